@@ -92,13 +92,13 @@ bool CZUNA_ISO_Base::OpenVolume(const char16_t* a_pszPath, bool a_bWantWrite)
         else if (IsoGetLe16(m_pvd + kPvdBlockSize) != IsoGetBe16(m_pvd + kPvdBlockSize + 2))
             ZUNA_RAISE(7);
         else if (IsoGetLe16(m_pvd + kPvdBlockSize) != kIsoBlockSize)
-            ZUNA_RAISE(8, static_cast<int>(static_cast<int16_t>(IsoGetLe16(m_pvd + kPvdBlockSize))));
+            ZUNA_RAISE(8,
+                       static_cast<int>(static_cast<int16_t>(IsoGetLe16(m_pvd + kPvdBlockSize))));
         else if (m_pvd[kPvdRootRecord] != 34)
             ZUNA_RAISE(9);
         else if (IsoGetLe32(m_pvd + kPvdVolumeSpace) != IsoGetBe32(m_pvd + kPvdVolumeSpace + 4))
             ZUNA_RAISE(10);
-        else if (IsoGetLe32(m_pvd + kPvdPathTableSize) !=
-                 IsoGetBe32(m_pvd + kPvdPathTableSize + 4))
+        else if (IsoGetLe32(m_pvd + kPvdPathTableSize) != IsoGetBe32(m_pvd + kPvdPathTableSize + 4))
             ZUNA_RAISE(11);
         else if (IsoGetLe32(m_pvd + kPvdVolumeSet) != IsoGetBe32(m_pvd + kPvdVolumeSet + 4))
             ZUNA_RAISE(12);
@@ -145,7 +145,8 @@ int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a
         return -1;
     }
 
-    auto EndMarker = [&a_OutDirEnt](int32_t a_nAt) {
+    auto EndMarker = [&a_OutDirEnt](int32_t a_nAt)
+    {
         std::memset(&a_OutDirEnt, 0, sizeof(a_OutDirEnt));
         return a_nAt;
     };
@@ -311,9 +312,12 @@ bool CZUNA_ISO_Base::ReadFileData(const ISO_DirEnt& a_FileDirEnt, int32_t a_nCou
     std::vector<uint8_t> run(static_cast<size_t>(kMaxSectorRun) * kIsoBlockSize);
     while (nLeft > 0)
     {
-        const int64_t nNeeded = (static_cast<int64_t>(i) + nLeft + kIsoBlockSize - 1) / kIsoBlockSize;
-        const int32_t nBlocks = static_cast<int32_t>(nNeeded < kMaxSectorRun ? nNeeded : kMaxSectorRun);
-        if (nLba + nBlocks - 1 > 0x7FFFFFFF || !ReadSectors(static_cast<int32_t>(nLba), nBlocks, run.data()))
+        const int64_t nNeeded =
+            (static_cast<int64_t>(i) + nLeft + kIsoBlockSize - 1) / kIsoBlockSize;
+        const int32_t nBlocks =
+            static_cast<int32_t>(nNeeded < kMaxSectorRun ? nNeeded : kMaxSectorRun);
+        if (nLba + nBlocks - 1 > 0x7FFFFFFF ||
+            !ReadSectors(static_cast<int32_t>(nLba), nBlocks, run.data()))
         {
             ZUNA_RAISE(32);
             return false;
@@ -443,7 +447,8 @@ bool CZUNA_ISO_Base::ExpandImage(int32_t a_nBlocks)
     const std::vector<uint8_t> zero(static_cast<size_t>(kMaxSectorRun) * kIsoBlockSize, 0);
     for (int64_t nLba = uOld; nLba < nNew; nLba += kMaxSectorRun)
     {
-        const int32_t nRun = static_cast<int32_t>(nNew - nLba < kMaxSectorRun ? nNew - nLba : kMaxSectorRun);
+        const int32_t nRun =
+            static_cast<int32_t>(nNew - nLba < kMaxSectorRun ? nNew - nLba : kMaxSectorRun);
         if (!WriteSectors(zero.data(), static_cast<int32_t>(nLba), nRun))
             return false;
     }
@@ -465,309 +470,364 @@ bool CZUNA_ISO_Base::CreateDirectory(const ISO_DirEnt& a_ParentDirEnt, const cha
     return WriteFile(nullptr, a_ParentDirEnt, a_pszName, nullptr, 96, 0, true, true);
 }
 
+// A write runs in steps: check the request, place the data (growing the image when no free
+// run is large enough), write the data, write the record. The data goes to the disc before
+// the record that points to it, and a step that fails leaves the block map as the disc has it.
+
+// One write in progress: the request and what the steps decided.
+struct CZUNA_ISO_Base::WritePlan
+{
+    const ISO_DirEnt& m_parent;
+    const char* m_pszName;
+    CZUNA_IFile* m_pSource;
+    int32_t m_nCount;
+    int32_t m_nOffset;
+    bool m_bResize;
+    bool m_bDirectory;
+    int32_t m_nNameLen = 0;
+    int32_t m_nRecLen = 0;       // length of the record for the name
+    int32_t m_nFound = -1;       // offset of the existing record in the parent, or -1
+    int32_t m_nRecordOffset = 0; // where the record goes in the parent's data
+    int64_t m_nImageBytes = -1;  // size of the image file before the data is written
+    ISO_DirEnt m_rec{};          // the record as it will be written
+};
+
+// Puts the block map back as the disc has it unless the write commits: the run the write took
+// is released and the run the existing file held is claimed again.
+class CZUNA_ISO_Base::MapRollback
+{
+public:
+    explicit MapRollback(CZUNA_ISO_Base& a_owner) : m_owner(a_owner) {}
+    ~MapRollback()
+    {
+        CZUNA_LbaMap* pMap = m_owner.m_pLbaMap; // growing the image replaces the map
+        if (m_bCommitted || pMap == nullptr)
+            return;
+        if (m_nTaken >= 0)
+            pMap->ReleaseBlocks(m_nTaken);
+        if (m_nHeld >= 0 && m_uHeldBlocks > 0)
+            pMap->MarkUsed(m_nHeld, m_uHeldBlocks);
+    }
+    MapRollback(const MapRollback&) = delete;
+    MapRollback& operator=(const MapRollback&) = delete;
+
+    void Released(int64_t a_nExtent, uint32_t a_uBlocks)
+    {
+        m_nHeld = a_nExtent;
+        m_uHeldBlocks = a_uBlocks;
+    }
+    void Taken(int64_t a_nExtent) { m_nTaken = a_nExtent; }
+    // The map was rebuilt from the disc: it holds nothing of this write any more.
+    void Rebuilt()
+    {
+        m_nTaken = -1;
+        m_nHeld = -1;
+        m_uHeldBlocks = 0;
+    }
+    void Commit() { m_bCommitted = true; }
+
+private:
+    CZUNA_ISO_Base& m_owner;
+    int64_t m_nTaken = -1; // run this write took
+    int64_t m_nHeld = -1;  // run the existing file held
+    uint32_t m_uHeldBlocks = 0;
+    bool m_bCommitted = false;
+};
+
 bool CZUNA_ISO_Base::WriteFile(const uint8_t* a_pDate, const ISO_DirEnt& a_ParentDirEnt,
                                const char* a_pszName, CZUNA_IFile* a_pSource, int32_t a_nCount,
                                int32_t a_nOffset, bool a_bResize, bool a_bDirectory)
 {
-    const size_t nNameLen = a_pszName ? std::strlen(a_pszName) : 0;
-    if (m_pLbaMap == nullptr || !CheckDirectory(a_ParentDirEnt) || nNameLen < 1 ||
-        nNameLen > 120 || a_nCount < 0 || a_nOffset < 0 ||
-        static_cast<int64_t>(a_nCount) + a_nOffset > 0x7FFFFFFF ||
-        (!a_bDirectory && a_nCount > 0 && a_pSource == nullptr))
+    WritePlan plan{a_ParentDirEnt, a_pszName, a_pSource,   a_nCount,
+                   a_nOffset,      a_bResize, a_bDirectory};
+    if (!CheckWrite(plan))
+        return false;
+    FindWriteTarget(plan);
+    if (plan.m_nFound >= 0 && a_bDirectory && DirEntIsDir(plan.m_rec))
+        return true; // the directory is there already
+
+    MapRollback rollback(*this);
+    if (!(plan.m_nFound >= 0 ? PlaceExisting(plan, rollback) : PlaceNew(plan, rollback)))
+        return false;
+    if (a_pDate != nullptr)
+        std::memcpy(plan.m_rec.m_Date, a_pDate, sizeof(plan.m_rec.m_Date));
+    else
+        NowAsRecordingDate(plan.m_rec.m_Date);
+    if (!(a_bDirectory ? WriteNewDirectoryBlock(plan) : WriteData(plan)) || !WriteRecord(plan))
+        return false;
+    rollback.Commit();
+    return true;
+}
+
+bool CZUNA_ISO_Base::CheckWrite(WritePlan& a_plan)
+{
+    const size_t nNameLen = a_plan.m_pszName ? std::strlen(a_plan.m_pszName) : 0;
+    if (m_pLbaMap == nullptr || !CheckDirectory(a_plan.m_parent) || nNameLen < 1 ||
+        nNameLen > 120 || a_plan.m_nCount < 0 || a_plan.m_nOffset < 0 ||
+        static_cast<int64_t>(a_plan.m_nCount) + a_plan.m_nOffset > 0x7FFFFFFF ||
+        (!a_plan.m_bDirectory && a_plan.m_nCount > 0 && a_plan.m_pSource == nullptr))
     {
         ZUNA_RAISE(17);
         return false;
     }
-    const int32_t nRecLen = DEF_FN_make_DirLen(static_cast<int32_t>(nNameLen));
-    if (nRecLen > 250)
+    a_plan.m_nNameLen = static_cast<int32_t>(nNameLen);
+    a_plan.m_nRecLen = DEF_FN_make_DirLen(a_plan.m_nNameLen);
+    if (a_plan.m_nRecLen > 250)
     {
         ZUNA_RAISE(34);
         return false;
     }
+    return true;
+}
 
+void CZUNA_ISO_Base::FindWriteTarget(WritePlan& a_plan)
+{
     // A missing name is not a failure here; keep whatever text was pending before.
-    ISO_DirEnt rec;
     const CZUNA_StringW strPending = m_strLastError;
-    const int32_t nEntryOffset = FindEntry(a_ParentDirEnt, a_pszName, rec);
-    const bool bExists = nEntryOffset >= 0;
-    if (!bExists)
+    a_plan.m_nFound = FindEntry(a_plan.m_parent, a_plan.m_pszName, a_plan.m_rec);
+    if (a_plan.m_nFound < 0)
         m_strLastError = strPending;
+}
 
-    // What the map looked like on the disc, to put back on failure.
-    int64_t nTaken = -1;       // run this call took, released on failure
-    int64_t nOldExtent = -1;   // run the existing file held
-    uint32_t uOldBlocks = 0;
-    auto RestoreMap = [&]() {
-        if (m_pLbaMap == nullptr)
-            return;
-        if (nTaken >= 0)
-            m_pLbaMap->ReleaseBlocks(nTaken);
-        if (nOldExtent >= 0 && uOldBlocks > 0)
-            m_pLbaMap->MarkUsed(nOldExtent, uOldBlocks);
-    };
-
-    int32_t nRecordOffset;
-    if (bExists)
+bool CZUNA_ISO_Base::PlaceExisting(WritePlan& a_plan, MapRollback& a_rollback)
+{
+    ISO_DirEnt& rec = a_plan.m_rec;
+    if (DirEntIsDir(rec))
     {
-        if (DirEntIsDir(rec))
-        {
-            if (a_bDirectory)
-                return true;
-            ZUNA_RAISE(35);
-            return false;
-        }
-        if (a_bDirectory)
-        {
-            ZUNA_RAISE(36);
-            return false;
-        }
-        if (rec.m_uLength != nRecLen)
-        {
-            ZUNA_RAISE(37);
-            return false;
-        }
-        const int64_t nWanted = static_cast<int64_t>(a_nCount) + a_nOffset;
-        const int64_t nOldSize = DirEntSizeU(rec);
-        const int64_t nNewSize = a_bResize ? nWanted : (nOldSize > nWanted ? nOldSize : nWanted);
-        const uint32_t k0 = BlocksFor(nOldSize);
-        const uint32_t k1 = BlocksFor(nNewSize);
-        const int32_t nExtent = DirEntExtent(rec);
-        if (k1 != k0)
-        {
-            int64_t nPlaced = -1;
-            if (k0 > 0)
-            {
-                if (!m_pLbaMap->ReleaseBlocks(nExtent))
-                {
-                    ZUNA_RAISE(38);
-                    return false;
-                }
-                nOldExtent = nExtent;
-                uOldBlocks = k0;
-                if (k1 > 0 && m_pLbaMap->MarkUsed(nExtent, k1))
-                    nPlaced = nExtent;
-            }
-            if (k1 > 0 && nPlaced < 0)
-                nPlaced = m_pLbaMap->AllocateBlocks(k1);
-            if (k1 > 0 && nPlaced < 0)
-            {
-                if (!ExpandImage(static_cast<int32_t>(k1)))
-                {
-                    RestoreMap();
-                    ZUNA_RAISE(39);
-                    return false;
-                }
-                // The map was rebuilt from the disc, where the file still holds its blocks.
-                if (k0 > 0 && !m_pLbaMap->ReleaseBlocks(nExtent))
-                {
-                    ZUNA_RAISE(40);
-                    return false;
-                }
-                nPlaced = m_pLbaMap->AllocateBlocks(k1);
-                if (nPlaced < 0)
-                {
-                    RestoreMap();
-                    ZUNA_RAISE(41);
-                    return false;
-                }
-            }
-            nTaken = nPlaced;
-            if (k1 > 0)
-            {
-                if (nPlaced != nExtent && a_nOffset != 0)
-                {
-                    RestoreMap();
-                    ZUNA_RAISE(42);
-                    return false;
-                }
-                DirEntSetExtent(rec, static_cast<uint32_t>(nPlaced));
-            }
-        }
-        DirEntSetSize(rec, static_cast<uint32_t>(nNewSize));
-        nRecordOffset = nEntryOffset;
-    }
-    else
-    {
-        if (!a_bResize)
-        {
-            ZUNA_RAISE(28);
-            return false;
-        }
-        if (a_nOffset != 0)
-        {
-            ZUNA_RAISE(43);
-            return false;
-        }
-        const uint32_t uBlocks = a_bDirectory ? 1 : (a_nCount == 0 ? 1 : BlocksFor(a_nCount));
-        ISO_DirEnt endRec;
-        const int32_t nEnd = FindEntry(a_ParentDirEnt, nullptr, endRec);
-        if (nEnd < 0)
-            return false;
-        // The record must fit into the directory's last block; a directory whose records
-        // fill it to the last byte has no room left either.
-        const int32_t nDirBlocks = static_cast<int32_t>(DirEntSizeU(a_ParentDirEnt) / kIsoBlockSize);
-        if (nEnd % kIsoBlockSize + nRecLen > kIsoBlockSize || nEnd / kIsoBlockSize >= nDirBlocks)
-        {
-            ZUNA_RAISE(44);
-            return false;
-        }
-        int64_t nPlaced = m_pLbaMap->AllocateBlocks(uBlocks);
-        if (nPlaced < 0)
-        {
-            if (!ExpandImage(static_cast<int32_t>(uBlocks)))
-            {
-                ZUNA_RAISE(39);
-                return false;
-            }
-            nPlaced = m_pLbaMap->AllocateBlocks(uBlocks);
-            if (nPlaced < 0)
-            {
-                ZUNA_RAISE(41);
-                return false;
-            }
-        }
-        nTaken = nPlaced;
-        std::memset(&rec, 0, sizeof(rec));
-        rec.m_uLength = static_cast<uint8_t>(nRecLen);
-        DirEntSetExtent(rec, static_cast<uint32_t>(nPlaced));
-        DirEntSetSize(rec, a_bDirectory ? kIsoBlockSize : static_cast<uint32_t>(a_nCount));
-        rec.m_uFlags = a_bDirectory ? kIsoFlagDirectory : 0;
-        rec.m_VolSeqLe[0] = 1;
-        rec.m_VolSeqBe[1] = 1;
-        rec.m_uNameLength = static_cast<uint8_t>(nNameLen);
-        nRecordOffset = nEnd;
-    }
-
-    if (a_pDate != nullptr)
-        std::memcpy(rec.m_Date, a_pDate, sizeof(rec.m_Date));
-    else
-        NowAsRecordingDate(rec.m_Date);
-
-    // The data goes to the disc before the record that points to it.
-    uint8_t block[kIsoBlockSize];
-    if (a_bDirectory)
-    {
-        uint8_t entries[96] = {};
-        std::memcpy(entries, &rec, 32);
-        std::memset(entries + 18, 0, 7); // own entry: date not specified
-        entries[0] = 48;
-        entries[32] = 1;
-        entries[33] = 0;
-        std::memcpy(entries + 34, kXaDirectory, 14);
-        std::memcpy(entries + 48, &a_ParentDirEnt, 32);
-        entries[48] = 48;
-        entries[48 + 32] = 1;
-        entries[48 + 33] = 1;
-        std::memcpy(entries + 48 + 34, kXaDirectory, 14);
-        CZUNA_memFile mem(2048);
-        if (mem.Write(entries, sizeof(entries)) != sizeof(entries))
-        {
-            RestoreMap();
-            ZUNA_RAISE(45);
-            return false;
-        }
-        std::memset(block, 0, sizeof(block));
-        std::memcpy(block, mem.GetData(), sizeof(entries));
-        if (!WriteSector(block, DirEntExtent(rec)))
-        {
-            RestoreMap();
-            return false;
-        }
-    }
-    else
-    {
-        const int64_t nExtent = DirEntExtent(rec);
-        const int64_t nImageBytes = m_file.GetSize();
-        std::vector<uint8_t> run(static_cast<size_t>(kMaxSectorRun) * kIsoBlockSize);
-        int64_t nPos = a_nOffset;
-        int32_t nLeft = a_nCount;
-        while (nLeft > 0)
-        {
-            const int64_t nLba = nExtent + nPos / kIsoBlockSize;
-            const int32_t i = static_cast<int32_t>(nPos % kIsoBlockSize);
-            const int32_t k = kIsoBlockSize - i < nLeft ? kIsoBlockSize - i : nLeft;
-            if (nLba > 0x7FFFFFFF)
-            {
-                RestoreMap();
-                return false;
-            }
-            if (i == 0 && nLeft >= 2 * kIsoBlockSize)
-            {
-                // Whole blocks move in runs; a short source still gets its whole blocks written.
-                const int32_t nWhole = nLeft / kIsoBlockSize;
-                int32_t nRun = nWhole < kMaxSectorRun ? nWhole : kMaxSectorRun;
-                if (nLba + nRun - 1 > 0x7FFFFFFF)
-                    nRun = static_cast<int32_t>(0x7FFFFFFF - nLba + 1);
-                const uint32_t uWant = static_cast<uint32_t>(nRun) * kIsoBlockSize;
-                const uint32_t uGot = a_pSource->Read(run.data(), uWant);
-                const int32_t nFull = static_cast<int32_t>(uGot / kIsoBlockSize);
-                if (nFull > 0 && !WriteSectors(run.data(), static_cast<int32_t>(nLba), nFull))
-                {
-                    RestoreMap();
-                    return false;
-                }
-                if (uGot != uWant)
-                {
-                    RestoreMap();
-                    ZUNA_RAISE(46);
-                    return false;
-                }
-                nPos += uWant;
-                nLeft -= static_cast<int32_t>(uWant);
-                continue;
-            }
-            if (k < kIsoBlockSize && !ReadSector(static_cast<int32_t>(nLba), block))
-            {
-                // A block past the end of the image file has nothing to keep.
-                if (nImageBytes < 0 || nLba * m_nSectorSize < nImageBytes)
-                {
-                    RestoreMap();
-                    return false;
-                }
-                std::memset(block, 0, sizeof(block));
-            }
-            if (a_pSource->Read(block + i, static_cast<uint32_t>(k)) != static_cast<uint32_t>(k))
-            {
-                RestoreMap();
-                ZUNA_RAISE(46);
-                return false;
-            }
-            if (!WriteSector(block, static_cast<int32_t>(nLba)))
-            {
-                RestoreMap();
-                return false;
-            }
-            nPos += k;
-            nLeft -= k;
-        }
-    }
-
-    // Then the record.
-    const int64_t nDirLba = static_cast<int64_t>(DirEntExtent(a_ParentDirEnt)) +
-                            nRecordOffset / kIsoBlockSize;
-    const int32_t nAt = nRecordOffset % kIsoBlockSize;
-    if (nDirLba > 0x7FFFFFFF || !ReadSector(static_cast<int32_t>(nDirLba), block))
-    {
-        RestoreMap();
+        ZUNA_RAISE(35);
         return false;
     }
-    std::memcpy(block + nAt, &rec, sizeof(rec));
-    if (!bExists)
+    if (a_plan.m_bDirectory)
     {
-        std::memcpy(block + nAt + sizeof(rec), a_pszName, nNameLen);
-        size_t nPos = nAt + sizeof(rec) + nNameLen;
-        if ((nNameLen & 1) == 0)
+        ZUNA_RAISE(36);
+        return false;
+    }
+    if (rec.m_uLength != a_plan.m_nRecLen)
+    {
+        ZUNA_RAISE(37);
+        return false;
+    }
+    const int64_t nWanted = static_cast<int64_t>(a_plan.m_nCount) + a_plan.m_nOffset;
+    const int64_t nOldSize = DirEntSizeU(rec);
+    const int64_t nNewSize = a_plan.m_bResize ? nWanted : (nOldSize > nWanted ? nOldSize : nWanted);
+    const uint32_t k0 = BlocksFor(nOldSize);
+    const uint32_t k1 = BlocksFor(nNewSize);
+    const int32_t nExtent = DirEntExtent(rec);
+    if (k1 != k0)
+    {
+        int64_t nPlaced = -1;
+        if (k0 > 0)
+        {
+            if (!m_pLbaMap->ReleaseBlocks(nExtent))
+            {
+                ZUNA_RAISE(38);
+                return false;
+            }
+            a_rollback.Released(nExtent, k0);
+            if (k1 > 0 && m_pLbaMap->MarkUsed(nExtent, k1))
+                nPlaced = nExtent;
+        }
+        if (k1 > 0 && nPlaced < 0)
+        {
+            nPlaced = AllocateGrowing(k1, k0 > 0 ? nExtent : -1, k0, a_rollback);
+            if (nPlaced < 0)
+                return false;
+        }
+        if (k1 > 0)
+        {
+            a_rollback.Taken(nPlaced);
+            if (nPlaced != nExtent && a_plan.m_nOffset != 0)
+            {
+                ZUNA_RAISE(42);
+                return false;
+            }
+            DirEntSetExtent(rec, static_cast<uint32_t>(nPlaced));
+        }
+    }
+    DirEntSetSize(rec, static_cast<uint32_t>(nNewSize));
+    a_plan.m_nRecordOffset = a_plan.m_nFound;
+    return true;
+}
+
+bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
+{
+    if (!a_plan.m_bResize)
+    {
+        ZUNA_RAISE(28);
+        return false;
+    }
+    if (a_plan.m_nOffset != 0)
+    {
+        ZUNA_RAISE(43);
+        return false;
+    }
+    const uint32_t uBlocks =
+        a_plan.m_bDirectory ? 1 : (a_plan.m_nCount == 0 ? 1 : BlocksFor(a_plan.m_nCount));
+    ISO_DirEnt endRec;
+    const int32_t nEnd = FindEntry(a_plan.m_parent, nullptr, endRec);
+    if (nEnd < 0)
+        return false;
+    // The record must fit into the directory's last block; a directory whose records fill it
+    // to the last byte has no room left either.
+    const int32_t nDirBlocks = static_cast<int32_t>(DirEntSizeU(a_plan.m_parent) / kIsoBlockSize);
+    if (nEnd % kIsoBlockSize + a_plan.m_nRecLen > kIsoBlockSize ||
+        nEnd / kIsoBlockSize >= nDirBlocks)
+    {
+        ZUNA_RAISE(44);
+        return false;
+    }
+    const int64_t nPlaced = AllocateGrowing(uBlocks, -1, 0, a_rollback);
+    if (nPlaced < 0)
+        return false;
+    a_rollback.Taken(nPlaced);
+
+    ISO_DirEnt& rec = a_plan.m_rec;
+    std::memset(&rec, 0, sizeof(rec));
+    rec.m_uLength = static_cast<uint8_t>(a_plan.m_nRecLen);
+    DirEntSetExtent(rec, static_cast<uint32_t>(nPlaced));
+    DirEntSetSize(rec,
+                  a_plan.m_bDirectory ? kIsoBlockSize : static_cast<uint32_t>(a_plan.m_nCount));
+    rec.m_uFlags = a_plan.m_bDirectory ? kIsoFlagDirectory : 0;
+    rec.m_VolSeqLe[0] = 1;
+    rec.m_VolSeqBe[1] = 1;
+    rec.m_uNameLength = static_cast<uint8_t>(a_plan.m_nNameLen);
+    a_plan.m_nRecordOffset = nEnd;
+    return true;
+}
+
+int64_t CZUNA_ISO_Base::AllocateGrowing(uint32_t a_uBlocks, int64_t a_nHeld, uint32_t a_uHeldBlocks,
+                                        MapRollback& a_rollback)
+{
+    int64_t nPlaced = m_pLbaMap->AllocateBlocks(a_uBlocks);
+    if (nPlaced >= 0)
+        return nPlaced;
+    if (!ExpandImage(static_cast<int32_t>(a_uBlocks)))
+    {
+        ZUNA_RAISE(39);
+        return -1;
+    }
+    // The map was rebuilt from the disc, where the existing file still holds its blocks.
+    a_rollback.Rebuilt();
+    if (a_nHeld >= 0)
+    {
+        if (!m_pLbaMap->ReleaseBlocks(a_nHeld))
+        {
+            ZUNA_RAISE(40);
+            return -1;
+        }
+        a_rollback.Released(a_nHeld, a_uHeldBlocks);
+    }
+    nPlaced = m_pLbaMap->AllocateBlocks(a_uBlocks);
+    if (nPlaced < 0)
+        ZUNA_RAISE(41);
+    return nPlaced;
+}
+
+bool CZUNA_ISO_Base::WriteNewDirectoryBlock(const WritePlan& a_plan)
+{
+    // "." takes the new record without a date, ".." the parent's; the rest stays zero.
+    uint8_t block[kIsoBlockSize] = {};
+    std::memcpy(block, &a_plan.m_rec, 32);
+    std::memset(block + 18, 0, 7);
+    block[0] = 48;
+    block[32] = 1;
+    block[33] = 0;
+    std::memcpy(block + 34, kXaDirectory, 14);
+    std::memcpy(block + 48, &a_plan.m_parent, 32);
+    block[48] = 48;
+    block[48 + 32] = 1;
+    block[48 + 33] = 1;
+    std::memcpy(block + 48 + 34, kXaDirectory, 14);
+    return WriteSector(block, DirEntExtent(a_plan.m_rec));
+}
+
+bool CZUNA_ISO_Base::WriteData(WritePlan& a_plan)
+{
+    a_plan.m_nImageBytes = m_file.GetSize();
+    const int64_t nExtent = DirEntExtent(a_plan.m_rec);
+    int64_t nPos = a_plan.m_nOffset;
+    int32_t nLeft = a_plan.m_nCount;
+    while (nLeft > 0)
+    {
+        const int64_t nLba = nExtent + nPos / kIsoBlockSize;
+        if (nLba > 0x7FFFFFFF)
+            return false;
+        // Whole blocks move in runs, the first and last partial blocks one by one.
+        const int32_t nDone =
+            (nPos % kIsoBlockSize == 0 && nLeft >= 2 * kIsoBlockSize)
+                ? WriteWholeBlocks(a_plan, nLba, nLeft)
+                : WritePartOfBlock(a_plan, nLba, static_cast<int32_t>(nPos % kIsoBlockSize), nLeft);
+        if (nDone < 0)
+            return false;
+        nPos += nDone;
+        nLeft -= nDone;
+    }
+    return true;
+}
+
+int32_t CZUNA_ISO_Base::WriteWholeBlocks(const WritePlan& a_plan, int64_t a_nLba, int32_t a_nLeft)
+{
+    const int32_t nWhole = a_nLeft / kIsoBlockSize;
+    int32_t nRun = nWhole < kMaxSectorRun ? nWhole : kMaxSectorRun;
+    if (a_nLba + nRun - 1 > 0x7FFFFFFF)
+        nRun = static_cast<int32_t>(0x7FFFFFFF - a_nLba + 1);
+    std::vector<uint8_t> run(static_cast<size_t>(kMaxSectorRun) * kIsoBlockSize);
+    const uint32_t uWant = static_cast<uint32_t>(nRun) * kIsoBlockSize;
+    const uint32_t uGot = a_plan.m_pSource->Read(run.data(), uWant);
+    // A short source still gets its whole blocks written.
+    const int32_t nFull = static_cast<int32_t>(uGot / kIsoBlockSize);
+    if (nFull > 0 && !WriteSectors(run.data(), static_cast<int32_t>(a_nLba), nFull))
+        return -1;
+    if (uGot != uWant)
+    {
+        ZUNA_RAISE(46);
+        return -1;
+    }
+    return static_cast<int32_t>(uWant);
+}
+
+int32_t CZUNA_ISO_Base::WritePartOfBlock(const WritePlan& a_plan, int64_t a_nLba, int32_t a_nAt,
+                                         int32_t a_nLeft)
+{
+    const int32_t k = kIsoBlockSize - a_nAt < a_nLeft ? kIsoBlockSize - a_nAt : a_nLeft;
+    uint8_t block[kIsoBlockSize];
+    if (k < kIsoBlockSize && !ReadSector(static_cast<int32_t>(a_nLba), block))
+    {
+        // A block past the end of the image file has nothing to keep.
+        if (a_plan.m_nImageBytes < 0 || a_nLba * m_nSectorSize < a_plan.m_nImageBytes)
+            return -1;
+        std::memset(block, 0, sizeof(block));
+    }
+    if (a_plan.m_pSource->Read(block + a_nAt, static_cast<uint32_t>(k)) != static_cast<uint32_t>(k))
+    {
+        ZUNA_RAISE(46);
+        return -1;
+    }
+    if (!WriteSector(block, static_cast<int32_t>(a_nLba)))
+        return -1;
+    return k;
+}
+
+bool CZUNA_ISO_Base::WriteRecord(const WritePlan& a_plan)
+{
+    const int64_t nDirLba = static_cast<int64_t>(DirEntExtent(a_plan.m_parent)) +
+                            a_plan.m_nRecordOffset / kIsoBlockSize;
+    const int32_t nAt = a_plan.m_nRecordOffset % kIsoBlockSize;
+    uint8_t block[kIsoBlockSize];
+    if (nDirLba > 0x7FFFFFFF || !ReadSector(static_cast<int32_t>(nDirLba), block))
+        return false;
+    std::memcpy(block + nAt, &a_plan.m_rec, sizeof(a_plan.m_rec));
+    if (a_plan.m_nFound < 0)
+    {
+        std::memcpy(block + nAt + sizeof(ISO_DirEnt), a_plan.m_pszName, a_plan.m_nNameLen);
+        size_t nPos = nAt + sizeof(ISO_DirEnt) + a_plan.m_nNameLen;
+        if ((a_plan.m_nNameLen & 1) == 0)
             block[nPos++] = 0;
-        std::memcpy(block + nPos, a_bDirectory ? kXaDirectory : kXaFile, 14);
-        // The rest of the block was padding after the end of the records; it need not be
-        // zero, and whatever follows the new record would be read as a record. Clear it.
+        std::memcpy(block + nPos, a_plan.m_bDirectory ? kXaDirectory : kXaFile, 14);
+        // The rest of the block was padding after the end of the records; it need not be zero,
+        // and whatever follows the new record would be read as a record. Clear it.
         nPos += 14;
         std::memset(block + nPos, 0, kIsoBlockSize - nPos);
     }
-    if (!WriteSector(block, static_cast<int32_t>(nDirLba)))
-    {
-        RestoreMap();
-        return false;
-    }
-    return true;
+    return WriteSector(block, static_cast<int32_t>(nDirLba));
 }

@@ -63,4 +63,24 @@ public:
 protected:
     void ReleaseMap();
     void CloseVolume();
+
+private:
+    // The steps of WriteFile, in the order it takes them.
+    struct WritePlan;
+    class MapRollback;
+    bool CheckWrite(WritePlan& a_plan);
+    void FindWriteTarget(WritePlan& a_plan);
+    bool PlaceExisting(WritePlan& a_plan, MapRollback& a_rollback);
+    bool PlaceNew(WritePlan& a_plan, MapRollback& a_rollback);
+    // A free run of a_uBlocks, growing the image when none is large enough. a_nHeld is the
+    // run the existing file gave up (or -1); it is given up again in the map rebuilt by growth.
+    int64_t AllocateGrowing(uint32_t a_uBlocks, int64_t a_nHeld, uint32_t a_uHeldBlocks,
+                            MapRollback& a_rollback);
+    bool WriteNewDirectoryBlock(const WritePlan& a_plan);
+    bool WriteData(WritePlan& a_plan);
+    // Each writes from the source at block a_nLba and returns the bytes done, or -1.
+    int32_t WriteWholeBlocks(const WritePlan& a_plan, int64_t a_nLba, int32_t a_nLeft);
+    int32_t WritePartOfBlock(const WritePlan& a_plan, int64_t a_nLba, int32_t a_nAt,
+                             int32_t a_nLeft);
+    bool WriteRecord(const WritePlan& a_plan);
 };
