@@ -117,32 +117,18 @@ void ReadDirectoryBlocks(benchmark::State& a_state, int a_nPerFolder)
     a_state.SetItemsProcessed(a_state.iterations() * nFiles);
 }
 
-void BM_OpenImage_Folders(benchmark::State& a_state)
+// Each measurement at 1,000, 10,000 and 100,000 files.
+void ImageSizes(benchmark::internal::Benchmark* a_pBench)
 {
-    OpenImage(a_state, 1000);
-}
-void BM_ReadDirBlocks_Folders(benchmark::State& a_state)
-{
-    ReadDirectoryBlocks(a_state, 1000);
-}
-void BM_OpenImage_Flat(benchmark::State& a_state)
-{
-    OpenImage(a_state, 0);
-}
-void BM_ReadDirBlocks_Flat(benchmark::State& a_state)
-{
-    ReadDirectoryBlocks(a_state, 0);
+    a_pBench->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
 
-BENCHMARK(BM_OpenImage_Folders)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadDirBlocks_Folders)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenImage_Flat)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadDirBlocks_Flat)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Folders of 1,000 files, and all files in one folder (0).
+BENCHMARK_CAPTURE(OpenImage, Folders, 1000)->Apply(ImageSizes);
+BENCHMARK_CAPTURE(ReadDirectoryBlocks, Folders, 1000)->Apply(ImageSizes);
+BENCHMARK_CAPTURE(OpenImage, Flat, 0)->Apply(ImageSizes);
+BENCHMARK_CAPTURE(ReadDirectoryBlocks, Flat, 0)->Apply(ImageSizes);
 
 BENCHMARK_MAIN();

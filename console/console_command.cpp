@@ -1,6 +1,5 @@
 #include "console/console_command.h"
 
-#include "Common/iso/zuna_iso_interface.h"
 #include "console/console_output.h"
 #include "operations/iso_operations.h"
 #include "storage/zuna_format.h"
@@ -81,7 +80,7 @@ int ShowUsage(CConsoleOutput& a_out, const std::string& a_strCommandLine)
 bool RunImport(CConsoleOutput& a_out, const ConsoleSettings& a_settings)
 {
     CIsoOperations ops;
-    if (!ops.OpenImage(a_settings.m_strIso.c_str(), 1, kImageKindUmd))
+    if (!ops.OpenImage(a_settings.m_strIso.c_str(), 1, kIsoKindUmd))
     {
         a_out.Print(ZunaFormatUtf8("Open iso file %s error.\n", {a_settings.m_strIso}));
         return false;

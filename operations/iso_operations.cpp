@@ -21,12 +21,7 @@ CIsoOperations::CIsoOperations() : m_pMsgTable(OpsMessageTable()), m_nMsgCount(k
 CIsoOperations::~CIsoOperations()
 {
     // Listing handles still open stay registered and are released at process end.
-    if (m_pEngine != nullptr)
-    {
-        m_pEngine->Close();
-        delete m_pEngine;
-        m_pEngine = nullptr;
-    }
+    CloseImage();
 }
 
 const char16_t* CIsoOperations::GetMessageText(uint32_t a_nMessage) const
@@ -51,23 +46,13 @@ void CIsoOperations::SetMessageError(uint32_t a_nMessage, std::initializer_list<
     SetError(GetMessageText(a_nMessage), a_args);
 }
 
-bool CIsoOperations::EngineOpen() const
-{
-    return m_pEngine != nullptr && m_pEngine->IsImageOpen();
-}
-
 int32_t CIsoOperations::OpenImage(const char16_t* a_pszPath, int32_t a_bWritable, int32_t a_nKind)
 {
-    if (m_pEngine != nullptr)
-    {
-        m_pEngine->Close();
-        delete m_pEngine;
-        m_pEngine = nullptr;
-    }
+    CloseImage();
     CZUNA_ISO_Interface* pEngine = nullptr;
-    if (a_nKind == kImageKindGeneric)
+    if (a_nKind == kIsoKindGeneric)
         pEngine = new (std::nothrow) CZUNA_PsxISO();
-    else if (a_nKind == kImageKindUmd)
+    else if (a_nKind == kIsoKindUmd)
         pEngine = new (std::nothrow) CZUNA_UMD();
     if (pEngine == nullptr)
     {

@@ -12,15 +12,68 @@
 #include "storage/zuna_format.h"
 #include "storage/zuna_str.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 class CCrc32;
 class CZUNA_IFile;
 class CZUNA_ISO_Interface;
+class IsoEngineAccess;
 struct FilePackHead;
 struct ImportFolderChain;
+
+// Kinds of image OpenImage takes.
+constexpr int32_t kIsoKindGeneric = 1; // a generic CD image
+constexpr int32_t kIsoKindUmd = 2;     // a UMD game image
+
+// What the open image is.
+struct IsoImageInfo
+{
+    int32_t m_nKind = 0;       // kIsoKindGeneric or kIsoKindUmd
+    int32_t m_nMode = 0;       // 0 plain 2048-byte sectors, 1 raw mode 1, 2 raw mode 2 form 1
+    int32_t m_nSectorSize = 0; // bytes of one sector in the image file
+    int64_t m_nSectors = 0;    // whole sectors in the image file; -1 when its size is unknown
+    std::string m_strVolumeId; // volume identifier without trailing blanks
+    bool m_bWritable = false;  // opened for writing
+};
+
+// The block map of the open image: its size and its free space.
+struct IsoSpaceStats
+{
+    uint32_t m_uTotalBlocks = 0; // blocks of the volume
+    uint32_t m_uFreeBlocks = 0;  // free blocks in all
+    uint32_t m_uFreeRuns = 0;    // runs of free blocks
+    uint32_t m_uLargestFree = 0; // blocks of the largest free run
+};
+
+// What is wrong with one raw sector, the first fault found.
+enum class IsoSectorFault
+{
+    None,
+    Unreadable,
+    Sync,    // sync pattern
+    Address, // header address differs from the sector number
+    Mode,    // mode byte differs from the image's mode
+    Edc,
+    Ecc // P or Q parity
+};
+
+struct IsoSectorDamage
+{
+    int64_t m_nSector;
+    IsoSectorFault m_fault;
+};
+
+// The outcome of checking the frames of an image's sectors.
+struct IsoVerifyReport
+{
+    int64_t m_nSectors = 0;               // sectors in the image file
+    int64_t m_nDamaged = 0;               // sectors with a fault
+    std::vector<IsoSectorDamage> m_first; // the first damaged sectors, in sector order
+};
 
 // One directory entry as handed to callers.
 struct IsoEntryInfo
@@ -47,10 +100,35 @@ public:
     CIsoOperations(const CIsoOperations&) = delete;
     CIsoOperations& operator=(const CIsoOperations&) = delete;
 
-    // --- image, errors, paths, names -------------------------------------------------
-    // Replaces the engine object with a new one of the kind (1 generic CD, 2 UMD) and opens
-    // the image. A failed open leaves the new engine object attached but not open.
+    // --- the image as a whole (iso_operations.cpp, iso_image.cpp) ---------------------
+    // Replaces the engine object with a new one of the kind (kIsoKind...) and opens the
+    // image. A failed open leaves the new engine object attached but not open. An image that
+    // cannot be written (read-only file, or locked by another program) opens for reading.
     int32_t OpenImage(const char16_t* a_pszPath, int32_t a_bWritable, int32_t a_nKind);
+    bool IsImageOpen() const;
+    // Open, and opened for writing.
+    bool IsImageWritable() const;
+    // Closes the image and releases the engine object; harmless without one.
+    void CloseImage();
+    // Hands everything written so far to the disk; false without an open image or when the
+    // system reports a failure.
+    bool FlushImage();
+    // False without an open image.
+    bool GetImageInfo(IsoImageInfo& a_info) const;
+    // False without an open image or block map; the volume's size is filled in all the same.
+    bool GetSpaceStats(IsoSpaceStats& a_stats) const;
+    // Grows the image by free blocks. After a failure m_strError holds the engine's own
+    // account alone (empty without an open image).
+    int32_t ExpandImage(int32_t a_nBlocks);
+    // Checks the frame of every sector (sync, header, EDC, P/Q parity; plain sectors only for
+    // being readable), keeping the first a_nKeep damaged ones. The check's reads count in a
+    // CIsoProgress (iso_progress.h). 0 without an open image.
+    int32_t VerifySectors(IsoVerifyReport& a_report, size_t a_nKeep);
+    // Gives the open image's engine object the engine texts of m_pEngineMsgOverride (the
+    // caller makes sure no operation runs meanwhile).
+    void SyncEngineMessageOverride();
+
+    // --- errors, paths, names -----------------------------------------------------------
 
     // m_strError = the format applied to the arguments; with an engine attached, followed by
     // the separator line and the engine's pending text, which is then cleared.
@@ -72,8 +150,9 @@ public:
     // The common write step: a_pszDisplayPath is used only in messages; the stream is read from
     // its current position; a_pDate is 7 bytes or null for the current local time.
     int32_t WriteFileToImage(int32_t* a_pImageModified, const char16_t* a_pszDisplayPath,
-                             CZUNA_IFile* a_pSource, const char* a_pszName, const char* a_pszDirPath,
-                             int32_t a_nOffset, int32_t a_bAllowCreate, const uint8_t* a_pDate);
+                             CZUNA_IFile* a_pSource, const char* a_pszName,
+                             const char* a_pszDirPath, int32_t a_nOffset, int32_t a_bAllowCreate,
+                             const uint8_t* a_pDate);
 
     // --- lookup and listing -----------------------------------------------------------
     // The named entry of a directory, or with an empty name the directory itself.
@@ -118,7 +197,6 @@ public:
     static bool IsSafeDiskName(const char* a_pszName);
 
     std::vector<IsoFindHandle*> m_findHandles;
-    CZUNA_ISO_Interface* m_pEngine = nullptr;
     CZUNA_StringW m_strError;
     const char16_t* const* m_pMsgTable;
     uint32_t m_nMsgCount;
@@ -128,7 +206,9 @@ public:
     uint32_t m_nEngineMsgOverrideCount = 0;
 
 private:
-    bool EngineOpen() const;
+    friend class IsoEngineAccess;
+
+    CZUNA_ISO_Interface* m_pEngine = nullptr; // owned; null until the first OpenImage
     int32_t ImportImpl(int32_t* a_pImageModified, const char16_t* a_pszDiskPath,
                        const char* a_pszDirPath, ImportFolderChain& a_chain);
     int32_t ImportFolderImpl(int32_t* a_pImageModified, const char* a_pszDirPath,

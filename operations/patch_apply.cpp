@@ -4,6 +4,7 @@
 #include "operations/iso_operations.h"
 
 #include "Common/iso/zuna_iso_interface.h"
+#include "operations/iso_engine_access.h"
 #include "operations/ops_flag.h"
 #include "operations/ops_messages.h"
 #include "operations/patch_format.h"
@@ -67,12 +68,12 @@ bool CheckPatch(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, FilePackHead& a_he
         RaisePatchMessage(a_ops, nMessage);
         return false;
     }
-    if (a_ops.m_pEngine == nullptr || !a_ops.m_pEngine->IsImageOpen())
+    if (!a_ops.IsImageOpen())
     {
         a_ops.SetMessageError(kOpsMsgGetHead);
         return false;
     }
-    if (!PatchFitsImage(a_head, a_ops.m_pEngine->m_pvd))
+    if (!PatchFitsImage(a_head, IsoEngineAccess::Engine(a_ops)->m_pvd))
     {
         a_ops.SetMessageError(kOpsMsgPatchNotForImage);
         return false;
@@ -130,7 +131,7 @@ bool CheckTargetFiles(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, const FilePa
         if (!a_ops.FindDir(block.m_szDir, dir))
             return false;
         ISO_DirEnt rec;
-        if (a_ops.m_pEngine->FindEntry(dir, block.m_szName, rec) < 0)
+        if (IsoEngineAccess::Engine(a_ops)->FindEntry(dir, block.m_szName, rec) < 0)
         {
             if (block.m_uOldFileCrc32 != 0)
             {
@@ -138,11 +139,11 @@ bool CheckTargetFiles(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, const FilePa
                 return false;
             }
             // A new file: the lookup's "not found" is expected and must not show up later.
-            a_ops.m_pEngine->m_strLastError.Clear();
+            IsoEngineAccess::Engine(a_ops)->m_strLastError.Clear();
             continue;
         }
         uint32_t uCrc = 0;
-        if (!ImageFileCrc(*a_ops.m_pEngine, rec, uCrc))
+        if (!ImageFileCrc(*IsoEngineAccess::Engine(a_ops), rec, uCrc))
             return false;
         if (uCrc != block.m_uOldFileCrc32)
         {

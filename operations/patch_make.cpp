@@ -44,12 +44,12 @@ void CopyText(char (&a_field)[kPatchTextSize], const char* a_psz)
 int32_t CIsoOperations::MakePatch(CIsoOperations* a_pBase, CZUNA_IFile* a_pPatch,
                                   int32_t a_bCheckBaseCrc)
 {
-    if (a_pBase == nullptr || !a_pBase->EngineOpen())
+    if (a_pBase == nullptr || !a_pBase->IsImageOpen())
     {
         SetMessageError(kOpsMsgBaseNotOpen);
         return 0;
     }
-    if (!EngineOpen())
+    if (!IsImageOpen())
     {
         SetMessageError(kOpsMsgImageNotOpen);
         return 0;

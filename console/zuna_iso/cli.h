@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,11 +36,11 @@ struct CliArgs
 struct CliCommand
 {
     const char* m_pszName;
-    const char* m_pszSynopsis;  // arguments after the name
-    const char* m_pszSummary;   // one line
-    const char* m_pszDetails;   // paragraph(s) for "help NAME"
+    const char* m_pszSynopsis; // arguments after the name
+    const char* m_pszSummary;  // one line
+    const char* m_pszDetails;  // paragraph(s) for "help NAME"
     size_t m_nMinArgs;
-    size_t m_nMaxArgs;          // SIZE_MAX for "any number"
+    size_t m_nMaxArgs; // SIZE_MAX for "any number"
     std::vector<std::string> m_switches;
     std::vector<std::string> m_valueOptions;
     int (*m_pfnRun)(const CliArgs&);
@@ -65,10 +66,18 @@ std::string FormatColumns(const std::vector<std::vector<std::string>>& a_rows,
                           const std::vector<bool>& a_rightAligned);
 
 // --- images -----------------------------------------------------------------------------
-// Opens the image; prints the failure and returns false when it cannot be opened, or when
-// write access was asked for and the image is read-only.
-bool OpenCliImage(CIsoOperations& a_ops, const std::string& a_strPath, bool a_bWrite,
-                  const CliArgs& a_args);
+enum class CliAccess
+{
+    Read,
+    Write
+};
+// The one path of every subcommand that works on an image: opens it (as --generic asks),
+// runs a_fnRun on it and, when it was opened for writing, flushes it to the disk. A failed
+// open (or a read-only image where writing was asked for) and a failed flush after a
+// successful run are reported here and give kExitFailed; otherwise a_fnRun's exit status,
+// whose failures a_fnRun reports itself.
+int RunOnImage(const CliArgs& a_args, const std::string& a_strImage, CliAccess a_access,
+               const std::function<int(CIsoOperations&)>& a_fnRun);
 // Splits "A/B/NAME" into the directory "A/B" and "NAME" (trailing "/" ignored).
 void SplitImagePath(const std::string& a_strPath, std::string& a_strDir, std::string& a_strName);
 

@@ -1,9 +1,12 @@
 #include "console/zuna_iso/cli.h"
 
-#include "Common/iso/zuna_iso_interface.h"
 #include "operations/iso_operations.h"
 #include "storage/zuna_text.h"
 
+namespace
+{
+// Prints the failure and returns false when the image cannot be opened, or when write access
+// was asked for and the image is read-only.
 bool OpenCliImage(CIsoOperations& a_ops, const std::string& a_strPath, bool a_bWrite,
                   const CliArgs& a_args)
 {
@@ -13,7 +16,7 @@ bool OpenCliImage(CIsoOperations& a_ops, const std::string& a_strPath, bool a_bW
         PrintOpsError(a_ops, "cannot open " + a_strPath);
         return false;
     }
-    if (a_bWrite && !a_ops.m_pEngine->m_file.CanWrite())
+    if (a_bWrite && !a_ops.IsImageWritable())
     {
         PrintErr("zuna-iso: " + a_strPath +
                  " can only be opened for reading (read-only file, or in use by another "
@@ -21,6 +24,24 @@ bool OpenCliImage(CIsoOperations& a_ops, const std::string& a_strPath, bool a_bW
         return false;
     }
     return true;
+}
+} // namespace
+
+int RunOnImage(const CliArgs& a_args, const std::string& a_strImage, CliAccess a_access,
+               const std::function<int(CIsoOperations&)>& a_fnRun)
+{
+    const bool bWrite = a_access == CliAccess::Write;
+    CIsoOperations ops;
+    if (!OpenCliImage(ops, a_strImage, bWrite, a_args))
+        return kExitFailed;
+    const int nResult = a_fnRun(ops);
+    // A failed run was reported already; what it wrote still goes to the disk.
+    if (bWrite && !ops.FlushImage() && nResult == kExitOk)
+    {
+        PrintErr("zuna-iso: " + a_strImage + " could not be written to the disk\n");
+        return kExitFailed;
+    }
+    return nResult;
 }
 
 void SplitImagePath(const std::string& a_strPath, std::string& a_strDir, std::string& a_strName)

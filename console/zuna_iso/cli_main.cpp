@@ -6,12 +6,11 @@ namespace
 {
 void PrintUsage(bool a_bToErr)
 {
-    std::string str =
-        "usage: zuna-iso [--generic] <command> [<args>]\n"
-        "\n"
-        "Edits ISO 9660 images of UMD games (and generic CD images) in place.\n"
-        "\n"
-        "commands:\n";
+    std::string str = "usage: zuna-iso [--generic] <command> [<args>]\n"
+                      "\n"
+                      "Edits ISO 9660 images of UMD games (and generic CD images) in place.\n"
+                      "\n"
+                      "commands:\n";
     std::vector<std::vector<std::string>> rows;
     for (const CliCommand& command : CliCommands())
         rows.push_back({"  " + std::string(command.m_pszName), command.m_pszSummary});
@@ -25,9 +24,8 @@ void PrintUsage(bool a_bToErr)
 
 void PrintCommandHelp(const CliCommand& a_command)
 {
-    PrintOut("usage: zuna-iso " + std::string(a_command.m_pszName) + " " +
-             a_command.m_pszSynopsis + " [--generic]\n\n" + a_command.m_pszSummary + ".\n\n" +
-             a_command.m_pszDetails + "\n");
+    PrintOut("usage: zuna-iso " + std::string(a_command.m_pszName) + " " + a_command.m_pszSynopsis +
+             " [--generic]\n\n" + a_command.m_pszSummary + ".\n\n" + a_command.m_pszDetails + "\n");
 }
 
 int Help(int a_argc, char** a_argv)

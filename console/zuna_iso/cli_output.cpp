@@ -81,7 +81,8 @@ std::string FormatColumns(const std::vector<std::vector<std::string>>& a_rows,
                           const std::vector<bool>& a_rightAligned)
 {
     std::vector<size_t> widths;
-    auto Width = [](const std::string& a_str) {
+    auto Width = [](const std::string& a_str)
+    {
         // Display width: one column per code point (good enough for names and numbers).
         return ZunaUtf8ToU16(a_str).size();
     };

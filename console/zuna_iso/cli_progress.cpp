@@ -1,12 +1,12 @@
 #include "console/zuna_iso/cli_progress.h"
 
-#include "Common/iso/zuna_iso_raw.h"
+#include "operations/iso_progress.h"
 
 #include <chrono>
 #include <cstdio>
 #include <unistd.h>
 
-CliProgress::CliProgress(const std::string& a_strLabel, const ZunaSectorCounter* a_pCounter,
+CliProgress::CliProgress(const std::string& a_strLabel, const CIsoProgress* a_pCounter,
                          uint64_t a_uTotal)
     : m_strLabel(a_strLabel), m_pCounter(a_pCounter), m_uTotal(a_uTotal),
       m_bActive(::isatty(STDERR_FILENO) == 1)
@@ -35,10 +35,7 @@ void CliProgress::Run()
 
 void CliProgress::Draw(bool a_bFinal)
 {
-    uint64_t uDone = m_uOwnDone.load();
-    if (m_pCounter != nullptr)
-        uDone += m_pCounter->m_uRead.load(std::memory_order_relaxed) +
-                 m_pCounter->m_uWritten.load(std::memory_order_relaxed);
+    const uint64_t uDone = m_pCounter != nullptr ? m_pCounter->Done() : 0;
     const uint64_t uTotal = m_uTotal.load();
     char line[160];
     const double dMiB = static_cast<double>(uDone) * 2048.0 / (1024.0 * 1024.0);
@@ -47,8 +44,8 @@ void CliProgress::Draw(bool a_bFinal)
         const uint64_t uShown = uDone < uTotal ? uDone : uTotal;
         const int nPercent = static_cast<int>(uShown * 100 / uTotal);
         const int nBar = static_cast<int>(uShown * 30 / uTotal);
-        std::snprintf(line, sizeof(line), "\r%-10.10s [%-30.*s] %3d%% %9.1f MiB", m_strLabel.c_str(),
-                      nBar, "##############################", nPercent, dMiB);
+        std::snprintf(line, sizeof(line), "\r%-10.10s [%-30.*s] %3d%% %9.1f MiB",
+                      m_strLabel.c_str(), nBar, "##############################", nPercent, dMiB);
     }
     else
     {

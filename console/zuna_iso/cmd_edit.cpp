@@ -1,8 +1,8 @@
 #include "console/zuna_iso/cli.h"
 
 #include "console/zuna_iso/cli_progress.h"
-#include "Common/iso/zuna_iso_interface.h"
 #include "operations/iso_operations.h"
+#include "operations/iso_progress.h"
 #include "storage/zuna_text.h"
 
 #include <cerrno>
@@ -15,8 +15,8 @@ bool ParseCount(const std::string& a_strText, int64_t a_nMax, int32_t& a_nOut)
 {
     if (a_strText.empty() || a_strText[0] == '-' || a_strText[0] == '+')
         return false;
-    const bool bHex = a_strText.size() > 2 && a_strText[0] == '0' &&
-                      (a_strText[1] == 'x' || a_strText[1] == 'X');
+    const bool bHex =
+        a_strText.size() > 2 && a_strText[0] == '0' && (a_strText[1] == 'x' || a_strText[1] == 'X');
     errno = 0;
     char* pEnd = nullptr;
     const long long n = std::strtoll(a_strText.c_str() + (bHex ? 2 : 0), &pEnd, bHex ? 16 : 10);
@@ -25,21 +25,67 @@ bool ParseCount(const std::string& a_strText, int64_t a_nMax, int32_t& a_nOut)
     a_nOut = static_cast<int32_t>(n);
     return true;
 }
+int MakeDir(CIsoOperations& a_ops, const CliArgs& a_args)
+{
+    int32_t nModified = 0;
+    if (!a_ops.CreateDir(&nModified, a_args.m_positionals[1].c_str(),
+                         a_args.m_positionals[2].c_str()))
+    {
+        PrintOpsError(a_ops, "cannot create the directory " + a_args.m_positionals[2]);
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int WriteAt(CIsoOperations& a_ops, const CliArgs& a_args, int32_t a_nOffset)
+{
+    std::string strDir, strName;
+    SplitImagePath(a_args.m_positionals[1], strDir, strName);
+    const std::u16string strDisk = ZunaUtf8ToU16(a_args.m_positionals[3]);
+    int32_t nModified = 0;
+    if (!a_ops.WriteAtOffset(&nModified, strDir.c_str(), strName.c_str(), a_nOffset,
+                             strDisk.c_str()))
+    {
+        PrintOpsError(a_ops, "cannot write into " + a_args.m_positionals[1]);
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int Expand(CIsoOperations& a_ops, int32_t a_nBlocks)
+{
+    IsoSpaceStats space;
+    a_ops.GetSpaceStats(space);
+    const uint32_t uTotal = space.m_uTotalBlocks;
+    if (static_cast<int64_t>(a_nBlocks) > 0x7FFFFFFFll - uTotal)
+    {
+        PrintErr("zuna-iso: expand: the image can grow by at most " +
+                 std::to_string(0x7FFFFFFFll - uTotal) + " blocks\n");
+        return kExitUsage;
+    }
+    int32_t bOk;
+    {
+        CIsoProgress counter({&a_ops});
+        CliProgress progress("expand", &counter, static_cast<uint64_t>(a_nBlocks));
+        bOk = a_ops.ExpandImage(a_nBlocks);
+    }
+    if (!bOk)
+    {
+        // The engine's own account, without a message of the operations layer.
+        const std::string strDetail = ZunaU16ToUtf8(a_ops.m_strError.ToU16());
+        a_ops.m_strError.Clear();
+        PrintErr("zuna-iso: expanding the image failed\n" + strDetail +
+                 (strDetail.empty() ? "" : "\n"));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
 } // namespace
 
 int CmdMkdir(const CliArgs& a_args)
 {
-    CIsoOperations ops;
-    if (!OpenCliImage(ops, a_args.m_positionals[0], true, a_args))
-        return kExitFailed;
-    int32_t nModified = 0;
-    if (!ops.CreateDir(&nModified, a_args.m_positionals[1].c_str(), a_args.m_positionals[2].c_str()))
-    {
-        PrintOpsError(ops, "cannot create the directory " + a_args.m_positionals[2]);
-        return kExitFailed;
-    }
-    ops.m_pEngine->m_file.Flush();
-    return kExitOk;
+    return RunOnImage(a_args, a_args.m_positionals[0], CliAccess::Write,
+                      [&](CIsoOperations& a_ops) { return MakeDir(a_ops, a_args); });
 }
 
 int CmdWriteAt(const CliArgs& a_args)
@@ -50,20 +96,8 @@ int CmdWriteAt(const CliArgs& a_args)
         PrintErr("zuna-iso: write-at: OFFSET must be a number from 0 to 2147483647\n");
         return kExitUsage;
     }
-    CIsoOperations ops;
-    if (!OpenCliImage(ops, a_args.m_positionals[0], true, a_args))
-        return kExitFailed;
-    std::string strDir, strName;
-    SplitImagePath(a_args.m_positionals[1], strDir, strName);
-    const std::u16string strDisk = ZunaUtf8ToU16(a_args.m_positionals[3]);
-    int32_t nModified = 0;
-    if (!ops.WriteAtOffset(&nModified, strDir.c_str(), strName.c_str(), nOffset, strDisk.c_str()))
-    {
-        PrintOpsError(ops, "cannot write into " + a_args.m_positionals[1]);
-        return kExitFailed;
-    }
-    ops.m_pEngine->m_file.Flush();
-    return kExitOk;
+    return RunOnImage(a_args, a_args.m_positionals[0], CliAccess::Write,
+                      [&](CIsoOperations& a_ops) { return WriteAt(a_ops, a_args, nOffset); });
 }
 
 int CmdExpand(const CliArgs& a_args)
@@ -74,31 +108,6 @@ int CmdExpand(const CliArgs& a_args)
         PrintErr("zuna-iso: expand: BLOCKS must be a number from 0 to 2147483647\n");
         return kExitUsage;
     }
-    CIsoOperations ops;
-    if (!OpenCliImage(ops, a_args.m_positionals[0], true, a_args))
-        return kExitFailed;
-    CZUNA_ISO_Interface& engine = *ops.m_pEngine;
-    const uint32_t uTotal = engine.GetLbaMap() ? engine.GetLbaMap()->GetTotal() : 0;
-    if (static_cast<int64_t>(nBlocks) > 0x7FFFFFFFll - uTotal)
-    {
-        PrintErr("zuna-iso: expand: the image can grow by at most " +
-                 std::to_string(0x7FFFFFFFll - uTotal) + " blocks\n");
-        return kExitUsage;
-    }
-    ZunaSectorCounter counter;
-    engine.m_pCounter = &counter;
-    bool bOk;
-    {
-        CliProgress progress("expand", &counter, static_cast<uint64_t>(nBlocks));
-        bOk = engine.ExpandImage(nBlocks);
-    }
-    engine.m_pCounter = nullptr;
-    engine.m_file.Flush();
-    if (!bOk)
-    {
-        std::string strDetail = ZunaU16ToUtf8(engine.m_strLastError.ToU16());
-        PrintErr("zuna-iso: expanding the image failed\n" + strDetail + (strDetail.empty() ? "" : "\n"));
-        return kExitFailed;
-    }
-    return kExitOk;
+    return RunOnImage(a_args, a_args.m_positionals[0], CliAccess::Write,
+                      [&](CIsoOperations& a_ops) { return Expand(a_ops, nBlocks); });
 }

@@ -1,8 +1,8 @@
 #include "console/zuna_iso/cli.h"
 
 #include "console/zuna_iso/cli_progress.h"
-#include "Common/iso/zuna_iso_interface.h"
 #include "operations/iso_operations.h"
+#include "operations/iso_progress.h"
 #include "storage/zuna_text.h"
 
 #include <cerrno>
@@ -36,13 +36,10 @@ uint64_t BlocksBelow(CIsoOperations& a_ops, const std::string& a_strDir, int a_n
     a_ops.m_strError.Assign(u"");
     return uBlocks;
 }
-} // namespace
 
-int CmdExtract(const CliArgs& a_args)
+// Copies the paths named after the image into the -o folder.
+int ExtractFrom(CIsoOperations& a_ops, const CliArgs& a_args)
 {
-    CIsoOperations ops;
-    if (!OpenCliImage(ops, a_args.m_positionals[0], false, a_args))
-        return kExitFailed;
     std::string strFolder = a_args.Value("-o");
     while (strFolder.size() > 1 && strFolder.back() == '/')
         strFolder.pop_back();
@@ -76,39 +73,45 @@ int CmdExtract(const CliArgs& a_args)
         else
         {
             IsoEntryInfo info;
-            if (!ops.GetEntryInfo(info, job.m_strDir.c_str(), job.m_strName.c_str()))
+            if (!a_ops.GetEntryInfo(info, job.m_strDir.c_str(), job.m_strName.c_str()))
             {
-                PrintOpsError(ops, "cannot find " + a_args.m_positionals[i]);
+                PrintOpsError(a_ops, "cannot find " + a_args.m_positionals[i]);
                 return kExitFailed;
             }
             job.m_bDir = info.m_bDir != 0;
             job.m_uSize = info.m_uDataLen;
         }
-        uTotal += job.m_bDir ? BlocksBelow(ops, job.m_strDir + "/" + job.m_strName + "/", 0)
+        uTotal += job.m_bDir ? BlocksBelow(a_ops, job.m_strDir + "/" + job.m_strName + "/", 0)
                              : (job.m_uSize + 2047) / 2048;
         jobs.push_back(job);
     }
 
-    ZunaSectorCounter counter;
-    ops.m_pEngine->m_pCounter = &counter;
+    CIsoProgress counter({&a_ops});
     CliProgress progress("extract", &counter, uTotal);
     for (const Job& job : jobs)
     {
-        const std::string strTarget = job.m_strName.empty() ? strFolder : strFolder + "/" + job.m_strName;
+        const std::string strTarget =
+            job.m_strName.empty() ? strFolder : strFolder + "/" + job.m_strName;
         const std::u16string strTarget16 = ZunaUtf8ToU16(strTarget);
         int32_t bOk;
         if (job.m_bDir)
-            bOk = ops.ExportDir(strTarget16.c_str(), (job.m_strDir + "/" + job.m_strName).c_str());
+            bOk =
+                a_ops.ExportDir(strTarget16.c_str(), (job.m_strDir + "/" + job.m_strName).c_str());
         else
-            bOk = ops.ExportFile(strTarget16.c_str(), (job.m_strDir + "/").c_str(),
-                                 job.m_strName.c_str());
+            bOk = a_ops.ExportFile(strTarget16.c_str(), (job.m_strDir + "/").c_str(),
+                                   job.m_strName.c_str());
         if (!bOk)
         {
-            ops.m_pEngine->m_pCounter = nullptr;
-            PrintOpsError(ops, "cannot extract " + job.m_strDir + "/" + job.m_strName);
+            PrintOpsError(a_ops, "cannot extract " + job.m_strDir + "/" + job.m_strName);
             return kExitFailed;
         }
     }
-    ops.m_pEngine->m_pCounter = nullptr;
     return kExitOk;
+}
+} // namespace
+
+int CmdExtract(const CliArgs& a_args)
+{
+    return RunOnImage(a_args, a_args.m_positionals[0], CliAccess::Read,
+                      [&](CIsoOperations& a_ops) { return ExtractFrom(a_ops, a_args); });
 }

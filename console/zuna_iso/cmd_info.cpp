@@ -1,6 +1,5 @@
 #include "console/zuna_iso/cli.h"
 
-#include "Common/iso/zuna_iso_interface.h"
 #include "operations/iso_operations.h"
 
 #include <string>
@@ -20,48 +19,44 @@ const char* SectorFormName(int32_t a_nMode)
     }
 }
 
-std::string VolumeId(const uint8_t* a_pPvd)
+int PrintInfo(CIsoOperations& a_ops, const CliArgs& a_args)
 {
-    std::string str(reinterpret_cast<const char*>(a_pPvd + kPvdVolumeId), 32);
-    while (!str.empty() && (str.back() == ' ' || str.back() == '\0'))
-        str.pop_back();
-    return str;
+    IsoImageInfo image;
+    a_ops.GetImageInfo(image);
+    IsoSpaceStats space;
+    a_ops.GetSpaceStats(space);
+    const bool bUmd = image.m_nKind == kIsoKindUmd;
+    const std::string strKind = bUmd ? "UMD" : "generic CD";
+    if (a_args.Flag("--json"))
+    {
+        PrintOut("{\"sector_form\": " +
+                 JsonString(image.m_nMode == 0   ? "2048"
+                            : image.m_nMode == 1 ? "raw mode 1"
+                                                 : "raw mode 2 form 1") +
+                 ", \"sector_size\": " + std::to_string(image.m_nSectorSize) +
+                 ", \"volume_id\": " + JsonString(image.m_strVolumeId) +
+                 ", \"kind\": " + JsonString(bUmd ? "umd" : "generic") +
+                 ", \"writable\": " + (image.m_bWritable ? "true" : "false") +
+                 ", \"total_blocks\": " + std::to_string(space.m_uTotalBlocks) +
+                 ", \"free_blocks\": " + std::to_string(space.m_uFreeBlocks) +
+                 ", \"free_runs\": " + std::to_string(space.m_uFreeRuns) +
+                 ", \"largest_free_run\": " + std::to_string(space.m_uLargestFree) + "}\n");
+        return kExitOk;
+    }
+    PrintOut(FormatColumns({{"Sector form:", SectorFormName(image.m_nMode)},
+                            {"Volume identifier:", image.m_strVolumeId},
+                            {"Opens as:", strKind + " image"},
+                            {"Total blocks:", std::to_string(space.m_uTotalBlocks)},
+                            {"Free blocks:", std::to_string(space.m_uFreeBlocks)},
+                            {"Free runs:", std::to_string(space.m_uFreeRuns)},
+                            {"Largest free run:", std::to_string(space.m_uLargestFree)}},
+                           {false, false}));
+    return kExitOk;
 }
 } // namespace
 
 int CmdInfo(const CliArgs& a_args)
 {
-    CIsoOperations ops;
-    if (!OpenCliImage(ops, a_args.m_positionals[0], false, a_args))
-        return kExitFailed;
-    CZUNA_ISO_Interface& engine = *ops.m_pEngine;
-    LbaFreeStats stats;
-    engine.GetFreeStats(stats);
-    const uint32_t uTotal = engine.GetLbaMap() ? engine.GetLbaMap()->GetTotal() : 0;
-    const std::string strKind = engine.m_nType == kImageKindUmd ? "UMD" : "generic CD";
-    const std::string strVolume = VolumeId(engine.m_pvd);
-    if (a_args.Flag("--json"))
-    {
-        PrintOut("{\"sector_form\": " + JsonString(engine.m_nMode == 0 ? "2048" :
-                                                   engine.m_nMode == 1 ? "raw mode 1"
-                                                                       : "raw mode 2 form 1") +
-                 ", \"sector_size\": " + std::to_string(engine.m_nSectorSize) +
-                 ", \"volume_id\": " + JsonString(strVolume) + ", \"kind\": " +
-                 JsonString(engine.m_nType == kImageKindUmd ? "umd" : "generic") +
-                 ", \"writable\": " + (engine.m_file.CanWrite() ? "true" : "false") +
-                 ", \"total_blocks\": " + std::to_string(uTotal) +
-                 ", \"free_blocks\": " + std::to_string(stats.m_uTotalFree) +
-                 ", \"free_runs\": " + std::to_string(stats.m_uFreeRuns) +
-                 ", \"largest_free_run\": " + std::to_string(stats.m_uLargestFree) + "}\n");
-        return kExitOk;
-    }
-    PrintOut(FormatColumns({{"Sector form:", SectorFormName(engine.m_nMode)},
-                            {"Volume identifier:", strVolume},
-                            {"Opens as:", strKind + " image"},
-                            {"Total blocks:", std::to_string(uTotal)},
-                            {"Free blocks:", std::to_string(stats.m_uTotalFree)},
-                            {"Free runs:", std::to_string(stats.m_uFreeRuns)},
-                            {"Largest free run:", std::to_string(stats.m_uLargestFree)}},
-                           {false, false}));
-    return kExitOk;
+    return RunOnImage(a_args, a_args.m_positionals[0], CliAccess::Read,
+                      [&](CIsoOperations& a_ops) { return PrintInfo(a_ops, a_args); });
 }

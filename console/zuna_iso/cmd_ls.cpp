@@ -59,18 +59,16 @@ bool Collect(CIsoOperations& a_ops, const std::string& a_strDir, bool a_bRecursi
             return false;
     return true;
 }
-} // namespace
 
-int CmdLs(const CliArgs& a_args)
+// The listing of the directory after the image (the root without one), -R for the tree.
+int ListImage(CIsoOperations& a_ops, const CliArgs& a_args)
 {
-    CIsoOperations ops;
-    if (!OpenCliImage(ops, a_args.m_positionals[0], false, a_args))
-        return kExitFailed;
-    const std::string strDir = Normalised(a_args.m_positionals.size() > 1 ? a_args.m_positionals[1] : "");
+    const std::string strDir =
+        Normalised(a_args.m_positionals.size() > 1 ? a_args.m_positionals[1] : "");
     const bool bRecursive = a_args.Flag("-R");
     std::vector<Listed> listed;
     std::vector<std::string> dirs;
-    if (!Collect(ops, strDir, bRecursive, listed, dirs))
+    if (!Collect(a_ops, strDir, bRecursive, listed, dirs))
         return kExitFailed;
 
     if (a_args.Flag("--json"))
@@ -79,9 +77,10 @@ int CmdLs(const CliArgs& a_args)
         for (size_t i = 0; i < listed.size(); ++i)
         {
             const IsoEntryInfo& info = listed[i].m_info;
-            out += std::string(i ? ",\n " : "\n ") + "{\"path\": " +
-                   JsonString(listed[i].m_strDir + info.m_szName) + ", \"name\": " +
-                   JsonString(info.m_szName) + ", \"dir\": " + (info.m_bDir ? "true" : "false") +
+            out += std::string(i ? ",\n " : "\n ") +
+                   "{\"path\": " + JsonString(listed[i].m_strDir + info.m_szName) +
+                   ", \"name\": " + JsonString(info.m_szName) +
+                   ", \"dir\": " + (info.m_bDir ? "true" : "false") +
                    ", \"lba\": " + std::to_string(info.m_uLba) +
                    ", \"size\": " + std::to_string(info.m_uDataLen) +
                    ", \"date\": " + JsonString(FormatRecordingDate(info.m_Date)) + "}";
@@ -109,4 +108,11 @@ int CmdLs(const CliArgs& a_args)
     }
     PrintOut(out);
     return kExitOk;
+}
+} // namespace
+
+int CmdLs(const CliArgs& a_args)
+{
+    return RunOnImage(a_args, a_args.m_positionals[0], CliAccess::Read,
+                      [&](CIsoOperations& a_ops) { return ListImage(a_ops, a_args); });
 }

@@ -1,75 +1,71 @@
 #include "console/zuna_iso/cli.h"
 
 #include "console/zuna_iso/cli_progress.h"
-#include "Common/iso/zuna_iso_interface.h"
 #include "operations/iso_operations.h"
+#include "operations/iso_progress.h"
 
 namespace
 {
-const char* FaultName(SectorFault a_fault)
+const char* FaultName(IsoSectorFault a_fault)
 {
     switch (a_fault)
     {
-    case SectorFault::Unreadable:
+    case IsoSectorFault::Unreadable:
         return "cannot be read";
-    case SectorFault::Sync:
+    case IsoSectorFault::Sync:
         return "bad sync pattern";
-    case SectorFault::Address:
+    case IsoSectorFault::Address:
         return "header address does not match the sector number";
-    case SectorFault::Mode:
+    case IsoSectorFault::Mode:
         return "mode byte differs from the image's mode";
-    case SectorFault::Edc:
+    case IsoSectorFault::Edc:
         return "EDC mismatch";
-    case SectorFault::Ecc:
+    case IsoSectorFault::Ecc:
         return "P/Q parity mismatch";
     default:
         return "ok";
     }
 }
 constexpr int kReportedFaults = 10;
-} // namespace
 
-int CmdVerify(const CliArgs& a_args)
+int VerifyImage(CIsoOperations& a_ops)
 {
-    CIsoOperations ops;
-    if (!OpenCliImage(ops, a_args.m_positionals[0], false, a_args))
-        return kExitFailed;
-    CZUNA_ISO_Interface& engine = *ops.m_pEngine;
-    const int64_t nSectors = engine.GetSectorCount();
-    if (engine.m_nMode == 0)
+    IsoImageInfo image;
+    a_ops.GetImageInfo(image);
+    const int64_t nSectors = image.m_nSectors;
+    if (image.m_nMode == 0)
     {
         PrintOut("volume ok; plain 2048-byte sectors have no frames to check (" +
                  std::to_string(nSectors) + " sectors)\n");
         return kExitOk;
     }
-    int64_t nBad = 0;
-    std::string strReport;
+    IsoVerifyReport report;
     {
-        CliProgress progress("verify", nullptr, static_cast<uint64_t>(nSectors));
-        for (int64_t n = 0; n < nSectors && n <= 0x7FFFFFFF; ++n)
-        {
-            const SectorFault fault = engine.VerifySector(static_cast<int32_t>(n));
-            if (fault != SectorFault::None)
-            {
-                if (nBad < kReportedFaults)
-                    strReport += "sector " + std::to_string(n) + ": " + FaultName(fault) + "\n";
-                ++nBad;
-            }
-            if ((n & 1023) == 0)
-                progress.SetDone(static_cast<uint64_t>(n));
-        }
-        progress.SetDone(static_cast<uint64_t>(nSectors));
+        CIsoProgress counter({&a_ops});
+        CliProgress progress("verify", &counter, static_cast<uint64_t>(nSectors));
+        a_ops.VerifySectors(report, kReportedFaults);
     }
-    const std::string strForm = engine.m_nMode == 1 ? "raw mode 1" : "raw mode 2 form 1";
-    if (nBad == 0)
+    const std::string strForm = image.m_nMode == 1 ? "raw mode 1" : "raw mode 2 form 1";
+    if (report.m_nDamaged == 0)
     {
         PrintOut("volume ok; " + std::to_string(nSectors) + " " + strForm + " sectors ok\n");
         return kExitOk;
     }
+    std::string strReport;
+    for (const IsoSectorDamage& damage : report.m_first)
+        strReport +=
+            "sector " + std::to_string(damage.m_nSector) + ": " + FaultName(damage.m_fault) + "\n";
     PrintErr(strReport);
-    if (nBad > kReportedFaults)
-        PrintErr("... and " + std::to_string(nBad - kReportedFaults) + " more\n");
-    PrintErr("zuna-iso: " + std::to_string(nBad) + " of " + std::to_string(nSectors) + " " +
-             strForm + " sectors are damaged\n");
+    if (report.m_nDamaged > kReportedFaults)
+        PrintErr("... and " + std::to_string(report.m_nDamaged - kReportedFaults) + " more\n");
+    PrintErr("zuna-iso: " + std::to_string(report.m_nDamaged) + " of " + std::to_string(nSectors) +
+             " " + strForm + " sectors are damaged\n");
     return kExitFailed;
+}
+} // namespace
+
+int CmdVerify(const CliArgs& a_args)
+{
+    return RunOnImage(a_args, a_args.m_positionals[0], CliAccess::Read,
+                      [](CIsoOperations& a_ops) { return VerifyImage(a_ops); });
 }

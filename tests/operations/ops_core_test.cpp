@@ -2,6 +2,7 @@
 // creating image directories.
 #include "ops_fixture.h"
 
+#include "operations/iso_engine_access.h"
 #include "operations/ops_messages.h"
 
 #include <array>
@@ -32,15 +33,16 @@ TEST(OpsSetError, SeparatorAndEnginePendingText)
 
     // A failed open leaves an engine object attached; its detail was collected by OpenImage.
     ops.OpenImage(u"/nonexistent/zuna.iso", 1, kImageKindUmd);
-    ASSERT_NE(ops.m_pEngine, nullptr);
-    ASSERT_TRUE(ops.m_pEngine->m_strLastError.IsEmpty());
+    ASSERT_NE(IsoEngineAccess::Engine(ops), nullptr);
+    ASSERT_TRUE(IsoEngineAccess::Engine(ops)->m_strLastError.IsEmpty());
     ops.SetError(u"X");
     EXPECT_EQ(Utf8(ops.m_strError), std::string("X") + kSeparatorLine);
 
-    ops.m_pEngine->m_strLastError.Assign(u"engine detail");
+    IsoEngineAccess::Engine(ops)->m_strLastError.Assign(u"engine detail");
     ops.SetError(u"%ls-%d", {u"Y", 7});
     EXPECT_EQ(Utf8(ops.m_strError), std::string("Y-7") + kSeparatorLine + "engine detail");
-    EXPECT_TRUE(ops.m_pEngine->m_strLastError.IsEmpty()) << "the engine's text is collected";
+    EXPECT_TRUE(IsoEngineAccess::Engine(ops)->m_strLastError.IsEmpty())
+        << "the engine's text is collected";
 }
 
 TEST_F(OpsTest, OpenImageFailuresLeaveReadableTexts)
@@ -50,7 +52,7 @@ TEST_F(OpsTest, OpenImageFailuresLeaveReadableTexts)
     ASSERT_TRUE(m_ops.OpenImage(U16(m_strImage).c_str(), 1, kImageKindUmd)) << Error();
     EXPECT_EQ(m_ops.OpenImage(U16(m_strImage).c_str(), 1, 3), 0);
     EXPECT_EQ(Error(), "???");
-    EXPECT_EQ(m_ops.m_pEngine, nullptr);
+    EXPECT_EQ(IsoEngineAccess::Engine(m_ops), nullptr);
 
     // A missing file: message 35 with the path, then the engine's detail with the system text.
     const std::string strMissing = m_tmp.File("missing.iso");
@@ -75,7 +77,7 @@ TEST_F(OpsTest, GenericImageIsNoUmdButOpensAsGenericKind)
     EXPECT_EQ(m_ops.OpenImage(U16(m_strImage).c_str(), 1, kImageKindUmd), 0);
     EXPECT_NE(Error().find("此ISO不是UMD"), std::string::npos) << Error();
     EXPECT_EQ(m_ops.OpenImage(U16(m_strImage).c_str(), 1, kImageKindGeneric), 1) << Error();
-    EXPECT_EQ(m_ops.m_pEngine->m_nType, kImageKindGeneric);
+    EXPECT_EQ(IsoEngineAccess::Engine(m_ops)->m_nType, kImageKindGeneric);
 }
 
 TEST_F(OpsTest, LanguageOverridesApplyToBothTables)

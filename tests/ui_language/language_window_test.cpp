@@ -6,6 +6,7 @@
 #include "Common/iso/zuna_iso_interface.h"
 #include "iso_builder.h"
 #include "localisation/zuna_locale.h"
+#include "operations/iso_engine_access.h"
 #include "storage/zuna_text.h"
 #include "ui/common/zuna_sort_list.h"
 #include "ui/main/dlg_language.h"
@@ -173,7 +174,7 @@ TEST_F(LanguageWindowTest, OpenImageReceivesTheEngineTextsOnceTheTaskHasEnded)
 
     ASSERT_TRUE(m_dlg.OpenIso(QString::fromStdString(MakeImage()), true));
     ASSERT_TRUE(WaitIdle());
-    CZUNA_ISO_Interface* pEngine = m_dlg.m_iso.m_pEngine;
+    CZUNA_ISO_Interface* pEngine = IsoEngineAccess::Engine(m_dlg.m_iso);
     ASSERT_NE(pEngine, nullptr);
     EXPECT_EQ(pEngine->m_pMsgOverride, pEnglish->m_arrEngineText.Data());
     EXPECT_EQ(Utf8(pEngine->GetMessageText(5)), "Not CD001");

@@ -3,6 +3,7 @@
 // task cleanly (closing the image when writing into it had begun).
 #include "window_fixture.h"
 
+#include "operations/iso_engine_access.h"
 #include "ui/main/ui_texts.h"
 
 #include <QApplication>
@@ -202,7 +203,7 @@ TEST_F(WindowTest, TaskFailureAfterWritingBeganClosesTheImage)
 
     EXPECT_FALSE(m_dlg.IsBusy());
     EXPECT_FALSE(m_dlg.IsImageOpen());
-    EXPECT_EQ(m_dlg.m_iso.m_pEngine, nullptr);
+    EXPECT_EQ(IsoEngineAccess::Engine(m_dlg.m_iso), nullptr);
     EXPECT_EQ(Utf8(m_dlg.windowTitle()), "ZUNA_UMD R48 v1.0.2011.07030");
     EXPECT_EQ(StateFlags(m_dlg), "10000");
     EXPECT_TRUE(ListRows().empty());

@@ -4,12 +4,12 @@
 // directory of the image.
 #include "ui/main/zuna_umd_dlg.h"
 
-#include "Common/iso/zuna_iso_interface.h"
 #include "storage/zuna_text.h"
 #include "ui/common/zuna_sort_list.h"
 #include "ui/main/ui_texts.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,9 +77,7 @@ bool CanStartWriting(CZUNA_UMDDlg& a_dlg)
 
 CZUNAFileDialog_Open& Picker(std::unique_ptr<CZUNAFileDialog_Open>& a_pPicker)
 {
-    if (!a_pPicker)
-        a_pPicker = std::make_unique<CZUNAFileDialog_Open>(QString::fromUtf16(kFilterAllFiles));
-    return *a_pPicker;
+    return KeptPicker(a_pPicker, QString::fromUtf16(kFilterAllFiles));
 }
 
 // --- background tasks -------------------------------------------------------------------
@@ -196,6 +194,30 @@ void OffsetImportThread(TaskRecord* a_pRecord)
         pDlg->TaskFailed(nImageModified, CZUNA_UMDDlg::BoxKind::Error);
     pDlg->FinishTask(a_pRecord);
 }
+
+// Add and replace: picks a disk file with the command's own picker and puts it into the
+// current directory under a_name, or without one under the file's own name.
+void PickAndPutFile(CZUNA_UMDDlg& a_dlg, std::unique_ptr<CZUNAFileDialog_Open>& a_pPicker,
+                    std::optional<std::string> a_name)
+{
+    CZUNAFileDialog_Open& picker = Picker(a_pPicker);
+    picker.SetTitle(a_dlg.UiText(kUiTextPickFileTitle));
+    if (picker.DoModal(&a_dlg) != kZunaIdOk)
+        return;
+    const QString strPath = picker.GetPathName();
+    if (!a_name)
+    {
+        const QString strName = NameAfterSeparator(strPath);
+        if (strName.isEmpty())
+            return;
+        a_name = ToImageName(strName);
+    }
+
+    auto* pRecord = new TaskRecord;
+    pRecord->strName = *a_name;
+    pRecord->strDiskPath = strPath.toStdU16String();
+    a_dlg.StartTask(pRecord, &PutFileThread);
+}
 } // namespace
 
 // --- the commands ---------------------------------------------------------------------------
@@ -250,19 +272,7 @@ void OnAddFile(CZUNA_UMDDlg& a_dlg)
 {
     if (!CanStartWriting(a_dlg))
         return;
-    CZUNAFileDialog_Open& picker = Picker(a_dlg.m_pickers.m_pAddFile);
-    picker.SetTitle(a_dlg.UiText(kUiTextPickFileTitle));
-    if (picker.DoModal(&a_dlg) != kZunaIdOk)
-        return;
-    const QString strPath = picker.GetPathName();
-    const QString strName = NameAfterSeparator(strPath);
-    if (strName.isEmpty())
-        return;
-
-    auto* pRecord = new TaskRecord;
-    pRecord->strName = ToImageName(strName);
-    pRecord->strDiskPath = strPath.toStdU16String();
-    a_dlg.StartTask(pRecord, &PutFileThread);
+    PickAndPutFile(a_dlg, a_dlg.m_pickers.m_pAddFile, std::nullopt);
 }
 
 void OnReplaceFile(CZUNA_UMDDlg& a_dlg)
@@ -273,15 +283,7 @@ void OnReplaceFile(CZUNA_UMDDlg& a_dlg)
     const std::vector<QString> names = SelectedNames(a_dlg);
     if (names.empty())
         return;
-    CZUNAFileDialog_Open& picker = Picker(a_dlg.m_pickers.m_pReplaceFile);
-    picker.SetTitle(a_dlg.UiText(kUiTextPickFileTitle));
-    if (picker.DoModal(&a_dlg) != kZunaIdOk)
-        return;
-
-    auto* pRecord = new TaskRecord;
-    pRecord->strName = ToImageName(names.front());
-    pRecord->strDiskPath = picker.GetPathName().toStdU16String();
-    a_dlg.StartTask(pRecord, &PutFileThread);
+    PickAndPutFile(a_dlg, a_dlg.m_pickers.m_pReplaceFile, ToImageName(names.front()));
 }
 
 void OnImportAtOffset(CZUNA_UMDDlg& a_dlg)

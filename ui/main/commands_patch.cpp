@@ -2,7 +2,6 @@
 // They run to completion on the user-interface thread after the busy check, without a task.
 #include "ui/main/zuna_umd_dlg.h"
 
-#include "Common/iso/zuna_iso_interface.h"
 #include "storage/zuna_file.h"
 #include "storage/zuna_format.h"
 #include "ui/main/ui_texts.h"
@@ -48,20 +47,18 @@ void CZUNA_UMDDlg::OnBnClickedApplyPatch()
 {
     if (RefuseWhenBusy(*this) || !IsImageWritable())
         return;
-    std::unique_ptr<CZUNAFileDialog_Open>& pPicker = m_pickers.m_pPatch;
-    if (!pPicker)
-        pPicker = std::make_unique<CZUNAFileDialog_Open>(Text(kFilterPatch));
-    if (pPicker->DoModal(this) != kZunaIdOk)
+    CZUNAFileDialog_Open& picker = KeptPicker(m_pickers.m_pPatch, Text(kFilterPatch));
+    if (picker.DoModal(this) != kZunaIdOk)
         return;
     CZUNA_File patch;
-    if (!patch.OpenFile(pPicker->GetPathName().toStdU16String(), OpenMode::Read))
+    if (!patch.OpenFile(picker.GetPathName().toStdU16String(), OpenMode::Read))
         return;
 
     int32_t nImageModified = 0;
     QString strText;
     if (m_iso.ApplyPatch(&patch, &nImageModified))
     {
-        m_iso.m_pEngine->m_file.Flush();
+        m_iso.FlushImage();
         strText = Text(kTextPatchApplied);
     }
     else if (nImageModified != 0)
@@ -83,18 +80,14 @@ void CZUNA_UMDDlg::OnBnClickedCreatePatch()
     // The open image, read-only or writable, is the modified one; the user picks the base.
     if (RefuseWhenBusy(*this) || !IsImageOpen())
         return;
-    std::unique_ptr<CZUNAFileDialog_Open>& pBasePicker = m_pickers.m_pBaseImage;
-    if (!pBasePicker)
-        pBasePicker = std::make_unique<CZUNAFileDialog_Open>(Text(kUiFilterIso));
-    pBasePicker->SetTitle(Text(kTitleBaseImage));
-    if (pBasePicker->DoModal(this) != kZunaIdOk)
+    CZUNAFileDialog_Open& basePicker = KeptPicker(m_pickers.m_pBaseImage, Text(kUiFilterIso));
+    basePicker.SetTitle(Text(kTitleBaseImage));
+    if (basePicker.DoModal(this) != kZunaIdOk)
         return;
-    std::unique_ptr<CZUNAFileDialog_Save>& pPatchPicker = m_pickers.m_pNewPatch;
-    if (!pPatchPicker)
-        pPatchPicker =
-            std::make_unique<CZUNAFileDialog_Save>(Text(kFilterPatch), Text(kPatchExtension));
-    pPatchPicker->SetTitle(Text(kTitleNewPatch));
-    if (pPatchPicker->DoModal(this) != kZunaIdOk)
+    CZUNAFileDialog_Save& patchPicker =
+        KeptPicker(m_pickers.m_pNewPatch, Text(kFilterPatch), Text(kPatchExtension));
+    patchPicker.SetTitle(Text(kTitleNewPatch));
+    if (patchPicker.DoModal(this) != kZunaIdOk)
         return;
 
     int32_t nCheckBaseCrc = 0;
@@ -111,10 +104,10 @@ void CZUNA_UMDDlg::OnBnClickedCreatePatch()
         return; // Cancel, or the box closed
     }
 
-    const QString strBasePath = pBasePicker->GetPathName();
-    const QString strPatchPath = pPatchPicker->GetPathName();
+    const QString strBasePath = basePicker.GetPathName();
+    const QString strPatchPath = patchPicker.GetPathName();
     CIsoOperations base;
-    if (!base.OpenImage(strBasePath.toStdU16String().c_str(), 0, kImageKindUmd))
+    if (!base.OpenImage(strBasePath.toStdU16String().c_str(), 0, kIsoKindUmd))
     {
         PlainBox(Text(kTextOpenBaseFailed), strBasePath);
         return;
@@ -138,15 +131,17 @@ void CZUNA_UMDDlg::OnBnClickedExpand()
 {
     if (RefuseWhenBusy(*this) || !IsImageWritable())
         return;
-    CZUNA_ISO_Interface* pEngine = m_iso.m_pEngine;
-    const CZUNA_LbaMap* pMap = pEngine->GetLbaMap();
-    const uint32_t uTotal = pMap != nullptr ? pMap->GetTotal() : 0;
+    IsoImageInfo image;
+    m_iso.GetImageInfo(image);
+    IsoSpaceStats space;
+    m_iso.GetSpaceStats(space);
+    const uint32_t uTotal = space.m_uTotalBlocks;
 
     NumberRequest req;
     req.m_pParent = this;
     req.m_strTitle = UiText(kUiTextExpand);
-    req.m_strPrompt = ZunaDisplayText(ZunaFormat(GetMessageText(m_uiText, kUiTextExpandPrompt),
-                                                 {static_cast<int32_t>(pEngine->m_nSectorSize)}));
+    req.m_strPrompt = ZunaDisplayText(
+        ZunaFormat(GetMessageText(m_uiText, kUiTextExpandPrompt), {image.m_nSectorSize}));
     req.m_nValue = 0;
     req.m_nMax = uTotal < 0x7FFFFFFFu ? 0x7FFFFFFFu - uTotal : 0;
     uint32_t nBlocks = 0;
@@ -154,11 +149,11 @@ void CZUNA_UMDDlg::OnBnClickedExpand()
         return;
     nBlocks = std::min(nBlocks, req.m_nMax);
 
-    const bool bOk = pEngine->ExpandImage(static_cast<int32_t>(nBlocks));
+    const bool bOk = m_iso.ExpandImage(static_cast<int32_t>(nBlocks)) != 0;
     // The engine's own text is not shown; it must not stay behind for the next failure.
-    pEngine->m_strLastError.Clear();
-    if (m_iso.m_pEngine != nullptr)
-        m_iso.m_pEngine->m_file.Flush();
+    if (!bOk)
+        m_iso.m_strError.Clear();
+    m_iso.FlushImage();
     PlainBox(UiText(bOk ? kUiTextExpandOk : kUiTextExpandFailed));
     StatsAndRefresh(true);
 }

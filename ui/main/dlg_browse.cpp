@@ -2,7 +2,6 @@
 // the free-space figures, entering folders and going up.
 #include "ui/main/zuna_umd_dlg.h"
 
-#include "Common/iso/zuna_iso_interface.h"
 #include "storage/zuna_format.h"
 #include "storage/zuna_text.h"
 #include "ui/common/zuna_sort_list.h"
@@ -32,11 +31,10 @@ void CZUNA_UMDDlg::OnBnClickedOpenIso()
         BusyMessage();
         return;
     }
-    if (!m_pOpenIsoPicker)
-        m_pOpenIsoPicker = std::make_unique<CZUNAFileDialog_Open>(QString::fromUtf16(kUiFilterIso));
-    if (m_pOpenIsoPicker->DoModal(this) != kZunaIdOk)
+    CZUNAFileDialog_Open& picker = KeptPicker(m_pickers.m_pImage, QString::fromUtf16(kUiFilterIso));
+    if (picker.DoModal(this) != kZunaIdOk)
         return;
-    OpenIso(m_pOpenIsoPicker->GetPathName(), true);
+    OpenIso(picker.GetPathName(), true);
 }
 
 bool CZUNA_UMDDlg::OpenIso(const QString& a_strPath, bool a_bWrite)
@@ -48,7 +46,7 @@ bool CZUNA_UMDDlg::OpenIso(const QString& a_strPath, bool a_bWrite)
     }
     CloseIso();
     const std::u16string strPath = a_strPath.toStdU16String();
-    if (!m_iso.OpenImage(strPath.c_str(), a_bWrite ? 1 : 0, kImageKindUmd))
+    if (!m_iso.OpenImage(strPath.c_str(), a_bWrite ? 1 : 0, kIsoKindUmd))
     {
         ShowLastError(BoxKind::Error);
         return false;
@@ -73,12 +71,7 @@ bool CZUNA_UMDDlg::OpenIso(const QString& a_strPath, bool a_bWrite)
 void CZUNA_UMDDlg::CloseIso()
 {
     SetNoImageState();
-    if (m_iso.m_pEngine != nullptr)
-    {
-        m_iso.m_pEngine->Close();
-        delete m_iso.m_pEngine;
-        m_iso.m_pEngine = nullptr;
-    }
+    m_iso.CloseImage();
     m_strCurDir.clear();
     m_strPath.clear();
     ListDirectory();
@@ -108,32 +101,35 @@ void CZUNA_UMDDlg::ListDirectory()
 
             int nFolders = 0;
             int nFiles = 0;
-            RunOnUi([&] {
-                m_listFiles->setUpdatesEnabled(false);
-                const QIcon iconFolder = ZunaFolderIcon();
-                const QIcon iconFile = ZunaFileIcon();
-                for (const ListedEntry& entry : entries)
+            RunOnUi(
+                [&]
                 {
-                    if (!entry.bDir)
-                        continue;
-                    QTreeWidgetItem* pItem = m_listFiles->AddRow({entry.strName}, 0);
-                    pItem->setIcon(0, iconFolder);
-                    ++nFolders;
-                }
-                for (const ListedEntry& entry : entries)
-                {
-                    if (entry.bDir)
-                        continue;
-                    QTreeWidgetItem* pItem = m_listFiles->AddRow(
-                        {entry.strName, Decimal(entry.uLba), Decimal(entry.uSize)}, 1);
-                    pItem->setIcon(0, iconFile);
-                    ++nFiles;
-                }
-                m_listFiles->setUpdatesEnabled(true);
-            });
+                    m_listFiles->setUpdatesEnabled(false);
+                    const QIcon iconFolder = ZunaFolderIcon();
+                    const QIcon iconFile = ZunaFileIcon();
+                    for (const ListedEntry& entry : entries)
+                    {
+                        if (!entry.bDir)
+                            continue;
+                        QTreeWidgetItem* pItem = m_listFiles->AddRow({entry.strName}, 0);
+                        pItem->setIcon(0, iconFolder);
+                        ++nFolders;
+                    }
+                    for (const ListedEntry& entry : entries)
+                    {
+                        if (entry.bDir)
+                            continue;
+                        QTreeWidgetItem* pItem = m_listFiles->AddRow(
+                            {entry.strName, Decimal(entry.uLba), Decimal(entry.uSize)}, 1);
+                        pItem->setIcon(0, iconFile);
+                        ++nFiles;
+                    }
+                    m_listFiles->setUpdatesEnabled(true);
+                });
 
-            const CZUNA_LbaMap* pMap = m_iso.m_pEngine->GetLbaMap();
-            const uint32_t uTotal = pMap != nullptr ? pMap->GetTotal() : 0;
+            IsoSpaceStats space;
+            m_iso.GetSpaceStats(space);
+            const uint32_t uTotal = space.m_uTotalBlocks;
             m_strInfo = ZunaFormat(GetMessageText(m_uiText, kUiTextInfo),
                                    {nFolders, nFiles, static_cast<int32_t>(uTotal),
                                     static_cast<int32_t>(m_nFreeLbaTotal),
@@ -164,12 +160,12 @@ void CZUNA_UMDDlg::UpdateStats()
 {
     if (!IsImageOpen())
         return;
-    LbaFreeStats stats;
-    if (!m_iso.m_pEngine->GetFreeStats(stats))
+    IsoSpaceStats space;
+    if (!m_iso.GetSpaceStats(space))
         return;
-    m_nMaxFreeBlock = stats.m_uLargestFree;
-    m_nFreeLbaTotal = stats.m_uTotalFree;
-    m_nFreeBlockCount = stats.m_uFreeRuns;
+    m_nMaxFreeBlock = space.m_uLargestFree;
+    m_nFreeLbaTotal = space.m_uFreeBlocks;
+    m_nFreeBlockCount = space.m_uFreeRuns;
 }
 
 void CZUNA_UMDDlg::StatsAndRefresh(bool a_bAsync)

@@ -65,6 +65,7 @@ void OnImportAtOffset(CZUNA_UMDDlg& a_dlg);
 // each remembers the last file its own command took.
 struct CCommandPickers
 {
+    std::unique_ptr<CZUNAFileDialog_Open> m_pImage; // image to open
     std::unique_ptr<CZUNAFileDialog_Open> m_pAddFile;
     std::unique_ptr<CZUNAFileDialog_Open> m_pReplaceFile;
     std::unique_ptr<CZUNAFileDialog_Open> m_pOffsetFile;
@@ -72,3 +73,13 @@ struct CCommandPickers
     std::unique_ptr<CZUNAFileDialog_Open> m_pBaseImage; // base image of a new patch
     std::unique_ptr<CZUNAFileDialog_Save> m_pNewPatch;  // patch to create
 };
+
+// The picker a command keeps in a_pPicker, made from a_args (filter, default extension) at
+// its first use.
+template <class Picker, class... Args>
+Picker& KeptPicker(std::unique_ptr<Picker>& a_pPicker, const Args&... a_args)
+{
+    if (!a_pPicker)
+        a_pPicker = std::make_unique<Picker>(a_args...);
+    return *a_pPicker;
+}

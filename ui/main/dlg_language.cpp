@@ -1,7 +1,6 @@
 // Languages of the main window: loading them at start and the Language button.
 #include "ui/main/dlg_language.h"
 
-#include "Common/iso/zuna_iso_interface.h"
 #include "localisation/sel_lang.h"
 #include "localisation/zuna_langscan.h"
 #include "localisation/zuna_locale.h"
@@ -26,9 +25,7 @@ void SyncEngineOverride(CZUNA_UMDDlg& a_dlg)
                            [pDlg = &a_dlg] { SyncEngineOverride(*pDlg); });
         return;
     }
-    if (a_dlg.m_iso.m_pEngine != nullptr)
-        a_dlg.m_iso.m_pEngine->SetMessageOverride(a_dlg.m_iso.m_pEngineMsgOverride,
-                                                  a_dlg.m_iso.m_nEngineMsgOverrideCount);
+    a_dlg.m_iso.SyncEngineMessageOverride();
 }
 } // namespace
 

@@ -2,7 +2,6 @@
 // threads and the common tail and failure handling of a task.
 #include "ui/main/zuna_umd_dlg.h"
 
-#include "Common/iso/zuna_iso_interface.h"
 #include "ui/common/zuna_sort_list.h"
 
 #include <QLineEdit>
@@ -26,12 +25,14 @@ void CZUNA_UMDDlg::EndTask(TaskRecord* a_pRecord)
 {
     // Everything on the user-interface thread, the busy flag last: once it is clear the window
     // may close, and this worker touches the window no more.
-    RunOnUi([&] {
-        m_progress->hide();
-        m_timer.stop();
-        m_listFiles->setEnabled(true);
-        m_bBusy = false;
-    });
+    RunOnUi(
+        [&]
+        {
+            m_progress->hide();
+            m_timer.stop();
+            m_listFiles->setEnabled(true);
+            m_bBusy = false;
+        });
     delete a_pRecord;
 }
 
@@ -83,8 +84,8 @@ void CZUNA_UMDDlg::ListThread(TaskRecord* a_pRecord)
 
 void CZUNA_UMDDlg::FinishTask(TaskRecord* a_pRecord, bool a_bFlush)
 {
-    if (a_bFlush && IsImageOpen())
-        m_iso.m_pEngine->m_file.Flush();
+    if (a_bFlush)
+        m_iso.FlushImage();
     if (IsImageOpen())
         UpdateStats();
     ListDirectory();

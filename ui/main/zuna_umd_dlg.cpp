@@ -1,7 +1,6 @@
 // The main window: controls, initialisation, texts, control states, message boxes, closing.
 #include "ui/main/zuna_umd_dlg.h"
 
-#include "Common/iso/zuna_iso_interface.h"
 #include "storage/zuna_format.h"
 #include "ui/common/dialog_seam.h"
 #include "ui/common/zuna_sort_list.h"
@@ -124,7 +123,8 @@ void CZUNA_UMDDlg::CreateControls()
                                  m_pBtnAbout, m_pBtnLanguage})
         pButton->setMinimumWidth(DluX(50));
     // UP is a narrow button in front of the path box.
-    m_pBtnUp->setFixedWidth(std::max(DluX(23), metrics.horizontalAdvance(QStringLiteral("向上")) + 20));
+    m_pBtnUp->setFixedWidth(
+        std::max(DluX(23), metrics.horizontalAdvance(QStringLiteral("向上")) + 20));
     m_progress->setFixedHeight(std::max(DluY(10), 8));
     // Room for the three lines of the information text. The height of a line comes from a
     // laid-out sample, so that the fonts standing in for the Chinese characters count too.
@@ -169,8 +169,7 @@ void CZUNA_UMDDlg::CreateControls()
     connect(m_pBtnOpenIso, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnBnClickedOpenIso);
     connect(m_pBtnUp, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnBnClickedUp);
     connect(m_pBtnApplyPatch, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnBnClickedApplyPatch);
-    connect(m_pBtnCreatePatch, &QPushButton::clicked, this,
-            &CZUNA_UMDDlg::OnBnClickedCreatePatch);
+    connect(m_pBtnCreatePatch, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnBnClickedCreatePatch);
     connect(m_pBtnExpand, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnBnClickedExpand);
     connect(m_pBtnAbout, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnBnClickedAbout);
     connect(m_pBtnLanguage, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnLanguage);
@@ -246,37 +245,38 @@ QString CZUNA_UMDDlg::BaseTitle()
 
 // --- message boxes --------------------------------------------------------------------
 
-void CZUNA_UMDDlg::ErrorBox(const QString& a_strText)
+QMessageBox::StandardButton CZUNA_UMDDlg::ShowBox(const QString& a_strCaption,
+                                                  const QString& a_strText,
+                                                  QMessageBox::Icon a_nIcon,
+                                                  QMessageBox::StandardButtons a_nButtons,
+                                                  bool a_bForeground)
 {
     MessageBoxRequest req;
     req.m_pParent = this;
-    req.m_strCaption = FromU16(kUiCaptionError);
+    req.m_strCaption = a_strCaption;
     req.m_strText = a_strText;
-    req.m_nIcon = QMessageBox::Critical;
-    req.m_bForeground = true;
-    ZunaShowMessage(req);
+    req.m_nIcon = a_nIcon;
+    req.m_nButtons = a_nButtons;
+    req.m_bForeground = a_bForeground;
+    return ZunaShowMessage(req);
+}
+
+void CZUNA_UMDDlg::ErrorBox(const QString& a_strText)
+{
+    ShowBox(FromU16(kUiCaptionError), a_strText, QMessageBox::Critical, QMessageBox::Ok, true);
 }
 
 void CZUNA_UMDDlg::HintBox(const QString& a_strText)
 {
-    MessageBoxRequest req;
-    req.m_pParent = this;
-    req.m_strCaption = FromU16(kUiCaptionHint);
-    req.m_strText = a_strText;
-    req.m_nIcon = QMessageBox::Information;
-    ZunaShowMessage(req);
+    ShowBox(FromU16(kUiCaptionHint), a_strText, QMessageBox::Information, QMessageBox::Ok, false);
 }
 
 QMessageBox::StandardButton CZUNA_UMDDlg::PlainBox(const QString& a_strText,
                                                    const QString& a_strCaption,
                                                    QMessageBox::StandardButtons a_nButtons)
 {
-    MessageBoxRequest req;
-    req.m_pParent = this;
-    req.m_strCaption = a_strCaption.isEmpty() ? FromU16(kUiAppTitle) : a_strCaption;
-    req.m_strText = a_strText;
-    req.m_nButtons = a_nButtons;
-    return ZunaShowMessage(req);
+    return ShowBox(a_strCaption.isEmpty() ? FromU16(kUiAppTitle) : a_strCaption, a_strText,
+                   QMessageBox::NoIcon, a_nButtons, false);
 }
 
 void CZUNA_UMDDlg::BusyMessage()
@@ -298,27 +298,29 @@ void CZUNA_UMDDlg::ShowLastError(BoxKind a_kind)
 
 bool CZUNA_UMDDlg::IsImageOpen() const
 {
-    return m_iso.m_pEngine != nullptr && m_iso.m_pEngine->IsImageOpen();
+    return m_iso.IsImageOpen();
 }
 
 bool CZUNA_UMDDlg::IsImageWritable() const
 {
-    return IsImageOpen() && m_iso.m_pEngine->m_file.CanWrite();
+    return m_iso.IsImageWritable();
 }
 
 void CZUNA_UMDDlg::SetImageState(bool a_bOpen, bool a_bWritable, uint32_t a_nTitleSuffix)
 {
-    RunOnUi([&] {
-        m_listFiles->setEnabled(a_bOpen);
-        m_pBtnUp->setEnabled(a_bOpen);
-        m_pBtnExpand->setEnabled(a_bWritable);
-        m_pBtnApplyPatch->setEnabled(a_bWritable);
-        m_pBtnCreatePatch->setEnabled(a_bOpen);
-        QString strTitle = BaseTitle();
-        if (a_nTitleSuffix != 0)
-            strTitle += u' ' + UiText(a_nTitleSuffix);
-        setWindowTitle(strTitle);
-    });
+    RunOnUi(
+        [&]
+        {
+            m_listFiles->setEnabled(a_bOpen);
+            m_pBtnUp->setEnabled(a_bOpen);
+            m_pBtnExpand->setEnabled(a_bWritable);
+            m_pBtnApplyPatch->setEnabled(a_bWritable);
+            m_pBtnCreatePatch->setEnabled(a_bOpen);
+            QString strTitle = BaseTitle();
+            if (a_nTitleSuffix != 0)
+                strTitle += u' ' + UiText(a_nTitleSuffix);
+            setWindowTitle(strTitle);
+        });
 }
 
 void CZUNA_UMDDlg::SetNoImageState()

@@ -42,17 +42,17 @@ class QTreeWidgetItem;
 class CZUNA_UMDDlg;
 
 // Object names of the window's controls (the numbers are the control ids of the dialog).
-inline constexpr char kObjFileList[] = "list_1000";      // file list
-inline constexpr char kObjOpenIso[] = "btn_open_1001";   // open image
-inline constexpr char kObjUp[] = "btn_up_1002";          // parent directory
-inline constexpr char kObjPath[] = "edit_path_1003";     // current directory
-inline constexpr char kObjInfo[] = "edit_info_1004";     // counts and free space
-inline constexpr char kObjAbout[] = "btn_about_1006";    // about box
-inline constexpr char kObjLanguage[] = "btn_lang_1007";  // language choice
-inline constexpr char kObjExpand[] = "btn_expand_1010";  // grow the image
+inline constexpr char kObjFileList[] = "list_1000";     // file list
+inline constexpr char kObjOpenIso[] = "btn_open_1001";  // open image
+inline constexpr char kObjUp[] = "btn_up_1002";         // parent directory
+inline constexpr char kObjPath[] = "edit_path_1003";    // current directory
+inline constexpr char kObjInfo[] = "edit_info_1004";    // counts and free space
+inline constexpr char kObjAbout[] = "btn_about_1006";   // about box
+inline constexpr char kObjLanguage[] = "btn_lang_1007"; // language choice
+inline constexpr char kObjExpand[] = "btn_expand_1010"; // grow the image
 inline constexpr char kObjApplyPatch[] = "btn_apply_patch_1012";
 inline constexpr char kObjCreatePatch[] = "btn_create_patch_1013";
-inline constexpr char kObjProgress[] = "progress_1015";  // activity of a running task
+inline constexpr char kObjProgress[] = "progress_1015"; // activity of a running task
 
 // What a background task is given. Created on the user-interface thread, handed to the
 // worker and destroyed by EndTask. Fields a task does not use stay empty.
@@ -215,11 +215,15 @@ private:
     // commands_context.cpp: builds the context menus; false ends the dialog.
     bool BuildContextMenus();
     void SetImageState(bool a_bOpen, bool a_bWritable, uint32_t a_nTitleSuffix);
+    // Every message box of the window goes through here.
+    QMessageBox::StandardButton ShowBox(const QString& a_strCaption, const QString& a_strText,
+                                        QMessageBox::Icon a_nIcon,
+                                        QMessageBox::StandardButtons a_nButtons,
+                                        bool a_bForeground);
     void OnTimer();
     void ShowTexts(const QString& a_strPath, const QString& a_strInfo);
 
     bool m_bInitOk = false;
-    std::unique_ptr<CZUNAFileDialog_Open> m_pOpenIsoPicker;
 };
 
 // Text for a control or a message box: "\r\n" line ends become "\n".

@@ -1,0 +1,130 @@
+// The open image as a whole, for the front ends: its state, closing and flushing it, its
+// figures, growing it and checking its sector frames.
+#include "operations/iso_operations.h"
+
+#include "Common/iso/zuna_iso_interface.h"
+
+static_assert(kIsoKindGeneric == kImageKindGeneric && kIsoKindUmd == kImageKindUmd);
+
+namespace
+{
+IsoSectorFault ToIsoFault(SectorFault a_fault)
+{
+    switch (a_fault)
+    {
+    case SectorFault::None:
+        return IsoSectorFault::None;
+    case SectorFault::Unreadable:
+        return IsoSectorFault::Unreadable;
+    case SectorFault::Sync:
+        return IsoSectorFault::Sync;
+    case SectorFault::Address:
+        return IsoSectorFault::Address;
+    case SectorFault::Mode:
+        return IsoSectorFault::Mode;
+    case SectorFault::Edc:
+        return IsoSectorFault::Edc;
+    case SectorFault::Ecc:
+        return IsoSectorFault::Ecc;
+    }
+    return IsoSectorFault::Unreadable;
+}
+} // namespace
+
+bool CIsoOperations::IsImageOpen() const
+{
+    return m_pEngine != nullptr && m_pEngine->IsImageOpen();
+}
+
+bool CIsoOperations::IsImageWritable() const
+{
+    return IsImageOpen() && m_pEngine->m_file.CanWrite();
+}
+
+void CIsoOperations::CloseImage()
+{
+    if (m_pEngine == nullptr)
+        return;
+    m_pEngine->Close();
+    delete m_pEngine;
+    m_pEngine = nullptr;
+}
+
+void CIsoOperations::SyncEngineMessageOverride()
+{
+    if (m_pEngine != nullptr)
+        m_pEngine->SetMessageOverride(m_pEngineMsgOverride, m_nEngineMsgOverrideCount);
+}
+
+bool CIsoOperations::FlushImage()
+{
+    return IsImageOpen() && m_pEngine->m_file.Flush();
+}
+
+bool CIsoOperations::GetImageInfo(IsoImageInfo& a_info) const
+{
+    a_info = IsoImageInfo();
+    if (!IsImageOpen())
+        return false;
+    a_info.m_nKind = m_pEngine->m_nType;
+    a_info.m_nMode = m_pEngine->m_nMode;
+    a_info.m_nSectorSize = m_pEngine->m_nSectorSize;
+    a_info.m_nSectors = m_pEngine->GetSectorCount();
+    a_info.m_bWritable = m_pEngine->m_file.CanWrite();
+    std::string strVolume(reinterpret_cast<const char*>(m_pEngine->m_pvd + kPvdVolumeId), 32);
+    while (!strVolume.empty() && (strVolume.back() == ' ' || strVolume.back() == '\0'))
+        strVolume.pop_back();
+    a_info.m_strVolumeId = strVolume;
+    return true;
+}
+
+bool CIsoOperations::GetSpaceStats(IsoSpaceStats& a_stats) const
+{
+    a_stats = IsoSpaceStats();
+    if (m_pEngine == nullptr || !m_pEngine->IsImageOpen())
+        return false;
+    const CZUNA_LbaMap* pMap = m_pEngine->GetLbaMap();
+    a_stats.m_uTotalBlocks = pMap != nullptr ? pMap->GetTotal() : 0;
+    LbaFreeStats free;
+    if (!m_pEngine->GetFreeStats(free))
+        return false;
+    a_stats.m_uFreeBlocks = free.m_uTotalFree;
+    a_stats.m_uFreeRuns = free.m_uFreeRuns;
+    a_stats.m_uLargestFree = free.m_uLargestFree;
+    return true;
+}
+
+int32_t CIsoOperations::ExpandImage(int32_t a_nBlocks)
+{
+    if (!IsImageOpen())
+    {
+        m_strError.Assign(u"");
+        return 0;
+    }
+    const bool bOk = m_pEngine->ExpandImage(a_nBlocks);
+    if (!bOk)
+        m_strError.Assign(m_pEngine->m_strLastError.ToU16());
+    m_pEngine->m_strLastError.Clear();
+    return bOk ? 1 : 0;
+}
+
+int32_t CIsoOperations::VerifySectors(IsoVerifyReport& a_report, size_t a_nKeep)
+{
+    a_report = IsoVerifyReport();
+    if (!IsImageOpen())
+        return 0;
+    const int64_t nSectors = m_pEngine->GetSectorCount();
+    a_report.m_nSectors = nSectors;
+    for (int64_t n = 0; n < nSectors && n <= 0x7FFFFFFF; ++n)
+    {
+        const SectorFault fault = m_pEngine->VerifySector(static_cast<int32_t>(n));
+        if (m_pEngine->m_pCounter != nullptr)
+            m_pEngine->m_pCounter->m_uRead.fetch_add(1, std::memory_order_relaxed);
+        if (fault == SectorFault::None)
+            continue;
+        if (a_report.m_first.size() < a_nKeep)
+            a_report.m_first.push_back({n, ToIsoFault(fault)});
+        ++a_report.m_nDamaged;
+    }
+    return 1;
+}
