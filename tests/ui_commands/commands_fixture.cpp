@@ -85,7 +85,7 @@ void CommandTest::GoTo(const std::string& a_strDir)
 
 void CommandTest::Select(const std::vector<std::string>& a_names)
 {
-    QTreeWidget* pList = m_dlg.m_listFiles;
+    QTreeWidget* pList = FileList(m_dlg);
     pList->clearSelection();
     for (const std::string& strName : a_names)
     {
@@ -105,7 +105,7 @@ int CommandTest::RightClick(int a_nRow)
     m_shownMenus.clear();
     m_nChooseRow = a_nRow;
     // The list's own request, at a point of its viewport.
-    emit m_dlg.m_listFiles->customContextMenuRequested(QPoint(4, 4));
+    emit FileList(m_dlg)->customContextMenuRequested(QPoint(4, 4));
     m_nChooseRow = -1;
     if (m_shownMenus.empty())
         return -1;

@@ -19,7 +19,7 @@ bool DropOnList(CZUNA_UMDDlg& a_dlg, const QList<QUrl>& a_urls)
 {
     QMimeData mime;
     mime.setUrls(a_urls);
-    QWidget* pViewport = a_dlg.m_listFiles->viewport();
+    QWidget* pViewport = FileList(a_dlg)->viewport();
     const QPointF pos(10, 10);
     QDragEnterEvent enter(pos.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(pViewport, &enter);

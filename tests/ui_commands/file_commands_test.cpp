@@ -264,16 +264,16 @@ TEST_F(CommandTest, ImportAtOffsetChangesExactlyTheBytesAsked)
     Select({"DATA.BIN"});
     const std::vector<uint8_t> image = Image();
     // A mark in the list that a new listing would remove.
-    m_dlg.m_listFiles->topLevelItem(0)->setText(1, QStringLiteral("marker"));
+    FileList(m_dlg)->topLevelItem(0)->setText(1, QStringLiteral("marker"));
     RunMenuCommand(kUiTextMenuImportAtOffset);
     ASSERT_EQ(m_answers.m_numbers.size(), 2u);
     EXPECT_EQ(m_answers.m_numbers[1].m_nValue, 1000u);
     EXPECT_EQ(Image(), image);
     EXPECT_TRUE(m_answers.m_messages.empty());
     // No listing after a cancel.
-    EXPECT_EQ(Utf8(m_dlg.m_listFiles->topLevelItem(0)->text(1)), "marker");
+    EXPECT_EQ(Utf8(FileList(m_dlg)->topLevelItem(0)->text(1)), "marker");
     EXPECT_FALSE(m_dlg.IsBusy());
-    EXPECT_TRUE(m_dlg.m_listFiles->isEnabled());
+    EXPECT_TRUE(FileList(m_dlg)->isEnabled());
 }
 
 TEST_F(CommandTest, FailedWriteAfterWritingBeganLeavesTheNoImageState)

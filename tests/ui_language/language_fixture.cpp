@@ -97,8 +97,8 @@ std::vector<std::string> LanguageWindowTest::ButtonTexts() const
 std::vector<std::string> LanguageWindowTest::ColumnHeadings() const
 {
     std::vector<std::string> texts;
-    for (int nCol = 0; nCol < m_dlg.m_listFiles->columnCount(); ++nCol)
-        texts.push_back(m_dlg.m_listFiles->headerItem()->text(nCol).toStdString());
+    for (int nCol = 0; nCol < FileList(m_dlg)->columnCount(); ++nCol)
+        texts.push_back(FileList(m_dlg)->headerItem()->text(nCol).toStdString());
     return texts;
 }
 

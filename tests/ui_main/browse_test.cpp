@@ -68,7 +68,7 @@ std::string StateFlags(const CZUNA_UMDDlg& a_dlg)
 
 void DoubleClickRow(CZUNA_UMDDlg& a_dlg, const QString& a_strName)
 {
-    QTreeWidget* pList = a_dlg.m_listFiles;
+    QTreeWidget* pList = FileList(a_dlg);
     const QList<QTreeWidgetItem*> items = pList->findItems(a_strName, Qt::MatchExactly, 0);
     ASSERT_EQ(items.size(), 1) << a_strName.toStdString();
     const QPoint pos = pList->visualItemRect(items[0]).center();
@@ -105,7 +105,7 @@ TEST_F(WindowTest, StartsWithoutImage)
     EXPECT_EQ(PathText(), "");
     EXPECT_EQ(InfoText(), "");
 
-    const QTreeWidget* pList = m_dlg.m_listFiles;
+    const QTreeWidget* pList = FileList(m_dlg);
     ASSERT_EQ(pList->columnCount(), 3);
     const QTreeWidgetItem* pHeader = pList->headerItem();
     EXPECT_EQ(Utf8(pHeader->text(0)), "文件名");
@@ -115,10 +115,10 @@ TEST_F(WindowTest, StartsWithoutImage)
     EXPECT_EQ(pList->columnWidth(1), 80);
     EXPECT_EQ(pList->columnWidth(2), 100);
     EXPECT_EQ(pList->selectionMode(), QAbstractItemView::ExtendedSelection);
-    EXPECT_FALSE(m_dlg.m_listFiles->IsNumericColumn(0));
-    EXPECT_TRUE(m_dlg.m_listFiles->IsNumericColumn(1));
-    EXPECT_TRUE(m_dlg.m_listFiles->IsNumericColumn(2));
-    EXPECT_EQ(m_dlg.m_listFiles->m_vecNumericCols.size(), 2u);
+    EXPECT_FALSE(FileList(m_dlg)->IsNumericColumn(0));
+    EXPECT_TRUE(FileList(m_dlg)->IsNumericColumn(1));
+    EXPECT_TRUE(FileList(m_dlg)->IsNumericColumn(2));
+    EXPECT_EQ(FileList(m_dlg)->m_vecNumericCols.size(), 2u);
     EXPECT_FALSE(m_dlg.windowIcon().isNull());
     EXPECT_TRUE(m_seam.m_messages.empty());
 }
@@ -147,7 +147,7 @@ TEST_F(WindowTest, OpensWritableImageAndListsFoldersFirst)
     EXPECT_EQ(ListRows(), expected);
     EXPECT_EQ(PathText(), "");
     EXPECT_EQ(m_dlg.m_strCurDir, "");
-    EXPECT_EQ(m_dlg.m_listFiles->header()->sortIndicatorSection(), -1);
+    EXPECT_EQ(FileList(m_dlg)->header()->sortIndicatorSection(), -1);
     // Six figures: the counts, then the block map's figures.
     EXPECT_TRUE(std::regex_match(InfoText(),
                                  std::regex("文件夹 1 ，文件 2\nLBA总数：\\d+ ，空闲LBA总数：\\d+ \n"
@@ -200,7 +200,7 @@ TEST_F(WindowTest, EntersFoldersAndGoesUp)
     EXPECT_EQ(ListRows(), rootRows);
 
     // UP at the root lists the root again.
-    m_dlg.m_listFiles->clear();
+    FileList(m_dlg)->clear();
     pUp->click();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(m_dlg.m_strCurDir, "");

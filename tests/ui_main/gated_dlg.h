@@ -2,12 +2,19 @@
 // hold a task while it checks what the window does meanwhile.
 #pragma once
 
+#include "ui/common/zuna_sort_list.h"
 #include "ui/main/zuna_umd_dlg.h"
 
 #include <QSemaphore>
 #include <QThread>
 
 #include <atomic>
+
+// The window's file list, found by its object name (the widgets are private).
+inline CListCtrl_SortItems* FileList(const CZUNA_UMDDlg& a_dlg)
+{
+    return a_dlg.findChild<CListCtrl_SortItems*>(kObjFileList);
+}
 
 class CGatedDlg : public CZUNA_UMDDlg
 {

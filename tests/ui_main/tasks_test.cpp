@@ -42,13 +42,13 @@ TEST_F(WindowTest, CommandsAndClosingAreRefusedWhileATaskRuns)
     m_dlg.findChild<QPushButton*>(kObjUp)->click();
     ASSERT_TRUE(m_dlg.IsBusy());
     EXPECT_EQ(m_dlg.m_strCurDir, "");
-    EXPECT_FALSE(m_dlg.m_listFiles->isEnabled());
+    EXPECT_FALSE(FileList(m_dlg)->isEnabled());
     EXPECT_TRUE(m_dlg.findChild<QProgressBar*>(kObjProgress)->isVisible());
     // The buttons keep their state.
     EXPECT_EQ(StateFlags(m_dlg), "01111");
     ASSERT_EQ(BusyMessages(), 0);
 
-    QTreeWidgetItem* pFolder = m_dlg.m_listFiles->topLevelItem(0);
+    QTreeWidgetItem* pFolder = FileList(m_dlg)->topLevelItem(0);
     ASSERT_NE(pFolder, nullptr);
     const size_t nPickers = m_seam.m_files.size();
     const std::pair<const char*, std::function<void()>> refused[] = {
@@ -95,7 +95,7 @@ TEST_F(WindowTest, CommandsAndClosingAreRefusedWhileATaskRuns)
 
     m_dlg.Release();
     ASSERT_TRUE(WaitIdle());
-    EXPECT_TRUE(m_dlg.m_listFiles->isEnabled());
+    EXPECT_TRUE(FileList(m_dlg)->isEnabled());
     EXPECT_TRUE(m_dlg.findChild<QProgressBar*>(kObjProgress)->isHidden());
     EXPECT_EQ(ListRows().size(), 3u);
     EXPECT_EQ(BusyMessages(), nExpected);
@@ -113,7 +113,7 @@ TEST_F(WindowTest, EnterAndEscDoNotCloseTheIdleWindow)
     m_dlg.setResult(-1);
     QTest::keyClick(&m_dlg, Qt::Key_Escape);
     QTest::keyClick(&m_dlg, Qt::Key_Enter);
-    QTest::keyClick(m_dlg.m_listFiles, Qt::Key_Return);
+    QTest::keyClick(FileList(m_dlg), Qt::Key_Return);
     EXPECT_TRUE(m_dlg.isVisible());
     EXPECT_EQ(m_dlg.result(), -1);
 }
@@ -221,7 +221,7 @@ TEST_F(WindowTest, TaskFailureBeforeWritingKeepsTheImage)
     OpenThroughButton(strImage);
     ASSERT_TRUE(WaitIdle());
     const std::vector<std::string> rows = ListRows();
-    m_dlg.m_listFiles->clear();
+    FileList(m_dlg)->clear();
 
     m_dlg.StartTask(new TaskRecord, &FailBeforeWriting);
     ASSERT_TRUE(WaitIdle());

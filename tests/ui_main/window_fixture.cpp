@@ -62,7 +62,7 @@ std::string WindowTest::MakeGenisoImage()
 std::vector<std::string> WindowTest::ListRows() const
 {
     std::vector<std::string> rows;
-    const QTreeWidget* pList = m_dlg.m_listFiles;
+    const QTreeWidget* pList = FileList(m_dlg);
     for (int i = 0; i < pList->topLevelItemCount(); ++i)
     {
         const QTreeWidgetItem* pItem = pList->topLevelItem(i);

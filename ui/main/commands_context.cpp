@@ -162,7 +162,7 @@ void DropImportThread(TaskRecord* a_pRecord)
     for (const std::u16string& strPath : a_pRecord->arrPaths)
     {
         int32_t nImageModified = 0;
-        if (!pDlg->m_iso.Import(&nImageModified, strPath.c_str(), a_pRecord->strName.c_str()))
+        if (!pDlg->m_iso.Import(&nImageModified, strPath.c_str(), a_pRecord->strDir.c_str()))
         {
             // The paths after the first failure are not imported.
             pDlg->TaskFailed(nImageModified, CZUNA_UMDDlg::BoxKind::Error);
@@ -178,11 +178,8 @@ void CZUNA_UMDDlg::OnDropFiles(const QStringList& a_paths)
     // Drops count only on an open, writable image; elsewhere they are ignored silently.
     if (!IsImageWritable())
         return;
-    if (m_bBusy)
-    {
-        BusyMessage();
+    if (RefuseWhenBusy())
         return;
-    }
     if (a_paths.isEmpty())
         return;
     auto* pRecord = new TaskRecord;
@@ -194,6 +191,6 @@ void CZUNA_UMDDlg::OnDropFiles(const QStringList& a_paths)
         pRecord->arrPaths.push_back(strPath.toStdU16String());
     }
     // Into the directory shown at the drop, whatever happens to the listing later.
-    pRecord->strName = m_strCurDir;
+    pRecord->strDir = m_strCurDir;
     StartTask(pRecord, &DropImportThread);
 }

@@ -1,7 +1,8 @@
 // The context menu's file commands: export files, add folder, add file, replace file and
 // import a file at an offset. Each asks the user on the user-interface thread (import at an
 // offset asks on its worker) and does the image work as a background task in the current
-// directory of the image.
+// directory of the image. The handlers put the directory and the selected rows into the
+// task's record before the worker starts; the workers read no widget.
 #include "ui/main/zuna_umd_dlg.h"
 
 #include "storage/zuna_text.h"
@@ -44,29 +45,11 @@ QString NameAfterSeparator(const QString& a_strPath)
     return QString();
 }
 
-// Column-0 texts of the selected rows, in list order. Called on a worker as well.
-std::vector<QString> SelectedNames(CZUNA_UMDDlg& a_dlg)
-{
-    std::vector<QString> names;
-    a_dlg.RunOnUi(
-        [&]
-        {
-            const QTreeWidget* pList = a_dlg.m_listFiles;
-            for (int i = 0; i < pList->topLevelItemCount(); ++i)
-                if (pList->topLevelItem(i)->isSelected())
-                    names.push_back(pList->topLevelItem(i)->text(0));
-        });
-    return names;
-}
-
 // What the writing commands check first: no task runs, and the open image is writable.
 bool CanStartWriting(CZUNA_UMDDlg& a_dlg)
 {
-    if (a_dlg.IsBusy())
-    {
-        a_dlg.BusyMessage();
+    if (a_dlg.RefuseWhenBusy())
         return false;
-    }
     if (!a_dlg.IsImageWritable())
     {
         a_dlg.PlainBox(a_dlg.UiText(kUiTextNoWritePermission));
@@ -86,9 +69,9 @@ void ExportThread(TaskRecord* a_pRecord)
 {
     CZUNA_UMDDlg* pDlg = a_pRecord->pDlg;
     CIsoOperations& iso = pDlg->m_iso;
-    const std::string strDir = pDlg->m_strCurDir;
+    const std::string& strDir = a_pRecord->strDir;
     const std::string strDirSlash = DirWithSlash(strDir);
-    for (const QString& strRow : SelectedNames(*pDlg))
+    for (const QString& strRow : a_pRecord->arrRows)
     {
         const std::string strName = ToImageName(strRow);
         IsoEntryInfo info{};
@@ -117,7 +100,7 @@ void PutFileThread(TaskRecord* a_pRecord)
     CZUNA_UMDDlg* pDlg = a_pRecord->pDlg;
     int32_t nImageModified = 0;
     // Whether the name exists already decides between adding and replacing.
-    if (!pDlg->m_iso.ImportFile(&nImageModified, pDlg->m_strCurDir.c_str(),
+    if (!pDlg->m_iso.ImportFile(&nImageModified, a_pRecord->strDir.c_str(),
                                 a_pRecord->strName.c_str(), a_pRecord->strDiskPath.c_str()))
         pDlg->TaskFailed(nImageModified, CZUNA_UMDDlg::BoxKind::Plain);
     pDlg->FinishTask(a_pRecord);
@@ -127,7 +110,7 @@ void AddFolderThread(TaskRecord* a_pRecord)
 {
     CZUNA_UMDDlg* pDlg = a_pRecord->pDlg;
     CIsoOperations& iso = pDlg->m_iso;
-    const std::string& strDir = pDlg->m_strCurDir;
+    const std::string& strDir = a_pRecord->strDir;
     int32_t nImageModified = 0;
     if (!iso.CreateDir(&nImageModified, strDir.c_str(), a_pRecord->strName.c_str()))
     {
@@ -147,14 +130,13 @@ void OffsetImportThread(TaskRecord* a_pRecord)
 {
     CZUNA_UMDDlg* pDlg = a_pRecord->pDlg;
     CIsoOperations& iso = pDlg->m_iso;
-    const std::string strDir = pDlg->m_strCurDir;
-    const std::vector<QString> names = SelectedNames(*pDlg);
-    if (names.empty())
+    const std::string& strDir = a_pRecord->strDir;
+    if (a_pRecord->arrRows.empty())
     {
         pDlg->EndTask(a_pRecord);
         return;
     }
-    const std::string strName = ToImageName(names.front());
+    const std::string strName = ToImageName(a_pRecord->arrRows.front());
     IsoEntryInfo info{};
     if (!iso.GetEntryInfo(info, strDir.c_str(), strName.c_str()))
     {
@@ -214,6 +196,7 @@ void PickAndPutFile(CZUNA_UMDDlg& a_dlg, std::unique_ptr<CZUNAFileDialog_Open>& 
     }
 
     auto* pRecord = new TaskRecord;
+    pRecord->strDir = a_dlg.m_strCurDir;
     pRecord->strName = *a_name;
     pRecord->strDiskPath = strPath.toStdU16String();
     a_dlg.StartTask(pRecord, &PutFileThread);
@@ -224,12 +207,9 @@ void PickAndPutFile(CZUNA_UMDDlg& a_dlg, std::unique_ptr<CZUNAFileDialog_Open>& 
 
 void OnExportFiles(CZUNA_UMDDlg& a_dlg)
 {
-    if (a_dlg.IsBusy())
-    {
-        a_dlg.BusyMessage();
+    if (a_dlg.RefuseWhenBusy())
         return;
-    }
-    if (a_dlg.m_listFiles->selectedItems().isEmpty())
+    if (a_dlg.SelectedRows().empty())
         return;
     // Starts in the last export folder; the user may go anywhere from there.
     CZUNA_DirDlg dirDlg(&a_dlg, QString::fromStdU16String(a_dlg.m_strOutDir),
@@ -243,6 +223,8 @@ void OnExportFiles(CZUNA_UMDDlg& a_dlg)
     a_dlg.m_strOutDir = strOutDir;
 
     auto* pRecord = new TaskRecord;
+    pRecord->strDir = a_dlg.m_strCurDir;
+    pRecord->arrRows = a_dlg.SelectedRows();
     pRecord->strDiskPath = strOutDir;
     a_dlg.StartTask(pRecord, &ExportThread);
 }
@@ -263,6 +245,7 @@ void OnAddFolder(CZUNA_UMDDlg& a_dlg)
         return;
 
     auto* pRecord = new TaskRecord;
+    pRecord->strDir = a_dlg.m_strCurDir;
     pRecord->strName = ToImageName(strName);
     pRecord->strDiskPath = strFolder.toStdU16String();
     a_dlg.StartTask(pRecord, &AddFolderThread);
@@ -280,7 +263,7 @@ void OnReplaceFile(CZUNA_UMDDlg& a_dlg)
     if (!CanStartWriting(a_dlg))
         return;
     // The first selected row in list order; a folder row is taken as well.
-    const std::vector<QString> names = SelectedNames(a_dlg);
+    const std::vector<QString> names = a_dlg.SelectedRows();
     if (names.empty())
         return;
     PickAndPutFile(a_dlg, a_dlg.m_pickers.m_pReplaceFile, ToImageName(names.front()));
@@ -290,8 +273,14 @@ void OnImportAtOffset(CZUNA_UMDDlg& a_dlg)
 {
     if (!CanStartWriting(a_dlg))
         return;
-    if (a_dlg.m_listFiles->selectedItems().isEmpty())
+    auto* pRecord = new TaskRecord;
+    pRecord->arrRows = a_dlg.SelectedRows();
+    if (pRecord->arrRows.empty())
+    {
+        delete pRecord;
         return;
+    }
+    pRecord->strDir = a_dlg.m_strCurDir;
     // The worker asks for the file and the offset.
-    a_dlg.StartTask(new TaskRecord, &OffsetImportThread);
+    a_dlg.StartTask(pRecord, &OffsetImportThread);
 }

@@ -33,19 +33,11 @@ QString TakeError(CZUNA_UMDDlg& a_dlg, const char16_t* a_pszFormat)
     a_dlg.m_iso.m_strError.Clear();
     return ZunaDisplayText(ZunaFormat(a_pszFormat, {strError}));
 }
-
-bool RefuseWhenBusy(CZUNA_UMDDlg& a_dlg)
-{
-    if (!a_dlg.IsBusy())
-        return false;
-    a_dlg.BusyMessage();
-    return true;
-}
 } // namespace
 
 void CZUNA_UMDDlg::OnBnClickedApplyPatch()
 {
-    if (RefuseWhenBusy(*this) || !IsImageWritable())
+    if (RefuseWhenBusy() || !IsImageWritable())
         return;
     CZUNAFileDialog_Open& picker = KeptPicker(m_pickers.m_pPatch, Text(kFilterPatch));
     if (picker.DoModal(this) != kZunaIdOk)
@@ -78,7 +70,7 @@ void CZUNA_UMDDlg::OnBnClickedApplyPatch()
 void CZUNA_UMDDlg::OnBnClickedCreatePatch()
 {
     // The open image, read-only or writable, is the modified one; the user picks the base.
-    if (RefuseWhenBusy(*this) || !IsImageOpen())
+    if (RefuseWhenBusy() || !IsImageOpen())
         return;
     CZUNAFileDialog_Open& basePicker = KeptPicker(m_pickers.m_pBaseImage, Text(kUiFilterIso));
     basePicker.SetTitle(Text(kTitleBaseImage));
@@ -129,7 +121,7 @@ void CZUNA_UMDDlg::OnBnClickedCreatePatch()
 
 void CZUNA_UMDDlg::OnBnClickedExpand()
 {
-    if (RefuseWhenBusy(*this) || !IsImageWritable())
+    if (RefuseWhenBusy() || !IsImageWritable())
         return;
     IsoImageInfo image;
     m_iso.GetImageInfo(image);

@@ -9,14 +9,6 @@
 
 namespace
 {
-struct ListedEntry
-{
-    bool bDir;
-    QString strName;
-    uint32_t uLba;
-    uint32_t uSize;
-};
-
 // "%d" of a 32-bit field, as the list shows it.
 QString Decimal(uint32_t a_uValue)
 {
@@ -26,11 +18,8 @@ QString Decimal(uint32_t a_uValue)
 
 void CZUNA_UMDDlg::OnBnClickedOpenIso()
 {
-    if (m_bBusy)
-    {
-        BusyMessage();
+    if (RefuseWhenBusy())
         return;
-    }
     CZUNAFileDialog_Open& picker = KeptPicker(m_pickers.m_pImage, QString::fromUtf16(kUiFilterIso));
     if (picker.DoModal(this) != kZunaIdOk)
         return;
@@ -39,11 +28,8 @@ void CZUNA_UMDDlg::OnBnClickedOpenIso()
 
 bool CZUNA_UMDDlg::OpenIso(const QString& a_strPath, bool a_bWrite)
 {
-    if (m_bBusy)
-    {
-        BusyMessage();
+    if (RefuseWhenBusy())
         return false;
-    }
     CloseIso();
     const std::u16string strPath = a_strPath.toStdU16String();
     if (!m_iso.OpenImage(strPath.c_str(), a_bWrite ? 1 : 0, kIsoKindUmd))
@@ -56,11 +42,7 @@ bool CZUNA_UMDDlg::OpenIso(const QString& a_strPath, bool a_bWrite)
         SetWriteState();
     else
         SetReadOnlyState();
-    if (m_bBusy)
-    {
-        BusyMessage();
-    }
-    else
+    if (!RefuseWhenBusy())
     {
         UpdateStats();
         RefreshList(true);
@@ -85,60 +67,75 @@ void CZUNA_UMDDlg::ListDirectory()
     RunOnUi([&] { m_listFiles->ClearItems(); });
     m_strInfo.clear();
 
-    if (IsImageOpen())
+    std::vector<ListedEntry> entries;
+    if (ReadDirectory(m_strCurDir, entries))
     {
-        IsoFindHandle* pFind = m_iso.FindFirstEntry(m_strCurDir.c_str());
-        if (pFind != nullptr)
-        {
-            // The whole directory is read before the first row goes in.
-            std::vector<ListedEntry> entries;
-            IsoEntryInfo info{};
-            while (m_iso.FindNextEntry(pFind, info))
-                entries.push_back({info.m_bDir != 0,
-                                   QString::fromStdU16String(ZunaUtf8ToU16(info.m_szName)),
-                                   info.m_uLba, info.m_uDataLen});
-            m_iso.CloseFind(pFind);
+        int nFolders = 0;
+        int nFiles = 0;
+        RunOnUi([&] { ShowDirectory(entries, nFolders, nFiles); });
 
-            int nFolders = 0;
-            int nFiles = 0;
-            RunOnUi(
-                [&]
-                {
-                    m_listFiles->setUpdatesEnabled(false);
-                    const QIcon iconFolder = ZunaFolderIcon();
-                    const QIcon iconFile = ZunaFileIcon();
-                    for (const ListedEntry& entry : entries)
-                    {
-                        if (!entry.bDir)
-                            continue;
-                        QTreeWidgetItem* pItem = m_listFiles->AddRow({entry.strName}, 0);
-                        pItem->setIcon(0, iconFolder);
-                        ++nFolders;
-                    }
-                    for (const ListedEntry& entry : entries)
-                    {
-                        if (entry.bDir)
-                            continue;
-                        QTreeWidgetItem* pItem = m_listFiles->AddRow(
-                            {entry.strName, Decimal(entry.uLba), Decimal(entry.uSize)}, 1);
-                        pItem->setIcon(0, iconFile);
-                        ++nFiles;
-                    }
-                    m_listFiles->setUpdatesEnabled(true);
-                });
-
-            IsoSpaceStats space;
-            m_iso.GetSpaceStats(space);
-            const uint32_t uTotal = space.m_uTotalBlocks;
-            m_strInfo = ZunaFormat(GetMessageText(m_uiText, kUiTextInfo),
-                                   {nFolders, nFiles, static_cast<int32_t>(uTotal),
-                                    static_cast<int32_t>(m_nFreeLbaTotal),
-                                    static_cast<int32_t>(m_nFreeBlockCount),
-                                    static_cast<int32_t>(m_nMaxFreeBlock)});
-            m_strPath = ZunaUtf8ToU16(m_strCurDir);
-        }
+        IsoSpaceStats space;
+        m_iso.GetSpaceStats(space);
+        const uint32_t uTotal = space.m_uTotalBlocks;
+        m_strInfo = ZunaFormat(
+            GetMessageText(m_uiText, kUiTextInfo),
+            {nFolders, nFiles, static_cast<int32_t>(uTotal), static_cast<int32_t>(m_nFreeLbaTotal),
+             static_cast<int32_t>(m_nFreeBlockCount), static_cast<int32_t>(m_nMaxFreeBlock)});
+        m_strPath = ZunaUtf8ToU16(m_strCurDir);
     }
     PostUpdateTexts();
+}
+
+bool CZUNA_UMDDlg::ReadDirectory(const std::string& a_strDir, std::vector<ListedEntry>& a_entries)
+{
+    if (!IsImageOpen())
+        return false;
+    IsoFindHandle* pFind = m_iso.FindFirstEntry(a_strDir.c_str());
+    if (pFind == nullptr)
+        return false;
+    // The whole directory is read before the first row goes in.
+    IsoEntryInfo info{};
+    while (m_iso.FindNextEntry(pFind, info))
+        a_entries.push_back({info.m_bDir != 0,
+                             QString::fromStdU16String(ZunaUtf8ToU16(info.m_szName)), info.m_uLba,
+                             info.m_uDataLen});
+    m_iso.CloseFind(pFind);
+    return true;
+}
+
+void CZUNA_UMDDlg::ShowDirectory(const std::vector<ListedEntry>& a_entries, int& a_nFolders,
+                                 int& a_nFiles)
+{
+    m_listFiles->setUpdatesEnabled(false);
+    const QIcon iconFolder = ZunaFolderIcon();
+    const QIcon iconFile = ZunaFileIcon();
+    for (const ListedEntry& entry : a_entries)
+    {
+        if (!entry.bDir)
+            continue;
+        QTreeWidgetItem* pItem = m_listFiles->AddRow({entry.strName}, 0);
+        pItem->setIcon(0, iconFolder);
+        ++a_nFolders;
+    }
+    for (const ListedEntry& entry : a_entries)
+    {
+        if (entry.bDir)
+            continue;
+        QTreeWidgetItem* pItem =
+            m_listFiles->AddRow({entry.strName, Decimal(entry.uLba), Decimal(entry.uSize)}, 1);
+        pItem->setIcon(0, iconFile);
+        ++a_nFiles;
+    }
+    m_listFiles->setUpdatesEnabled(true);
+}
+
+std::vector<QString> CZUNA_UMDDlg::SelectedRows() const
+{
+    std::vector<QString> names;
+    for (int i = 0; i < m_listFiles->topLevelItemCount(); ++i)
+        if (m_listFiles->topLevelItem(i)->isSelected())
+            names.push_back(m_listFiles->topLevelItem(i)->text(0));
+    return names;
 }
 
 void CZUNA_UMDDlg::RefreshList(bool a_bAsync)
@@ -148,11 +145,8 @@ void CZUNA_UMDDlg::RefreshList(bool a_bAsync)
         ListDirectory();
         return;
     }
-    if (m_bBusy)
-    {
-        BusyMessage();
+    if (RefuseWhenBusy())
         return;
-    }
     StartTask(new TaskRecord, &CZUNA_UMDDlg::ListThread);
 }
 
@@ -170,22 +164,16 @@ void CZUNA_UMDDlg::UpdateStats()
 
 void CZUNA_UMDDlg::StatsAndRefresh(bool a_bAsync)
 {
-    if (a_bAsync && m_bBusy)
-    {
-        BusyMessage();
+    if (a_bAsync && RefuseWhenBusy())
         return;
-    }
     UpdateStats();
     RefreshList(a_bAsync);
 }
 
 void CZUNA_UMDDlg::OnItemActivateFileList(QTreeWidgetItem* a_pItem)
 {
-    if (m_bBusy)
-    {
-        BusyMessage();
+    if (RefuseWhenBusy())
         return;
-    }
     if (a_pItem == nullptr || CListCtrl_Sortable::GetItemData(a_pItem) != 0)
         return; // files do nothing
     const std::string strName = ZunaU16ToUtf8(a_pItem->text(0).toStdU16String());
@@ -197,11 +185,8 @@ void CZUNA_UMDDlg::OnItemActivateFileList(QTreeWidgetItem* a_pItem)
 
 void CZUNA_UMDDlg::OnBnClickedUp()
 {
-    if (m_bBusy)
-    {
-        BusyMessage();
+    if (RefuseWhenBusy())
         return;
-    }
     // "/" never occurs inside a multi-byte character of UTF-8.
     const size_t nSlash = m_strCurDir.rfind('/');
     if (nSlash != std::string::npos)

@@ -284,6 +284,14 @@ void CZUNA_UMDDlg::BusyMessage()
     HintBox(FromU16(kUiTextBusy));
 }
 
+bool CZUNA_UMDDlg::RefuseWhenBusy()
+{
+    if (!m_bBusy)
+        return false;
+    BusyMessage();
+    return true;
+}
+
 void CZUNA_UMDDlg::ShowLastError(BoxKind a_kind)
 {
     const QString strText = ZunaDisplayText(m_iso.m_strError.ToU16());
@@ -342,11 +350,8 @@ void CZUNA_UMDDlg::SetWriteState()
 
 bool CZUNA_UMDDlg::OnClose()
 {
-    if (m_bBusy)
-    {
-        BusyMessage();
+    if (RefuseWhenBusy())
         return false;
-    }
     done(QDialog::Rejected);
     return true;
 }

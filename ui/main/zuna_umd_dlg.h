@@ -4,9 +4,12 @@
 //
 // Threads: the handlers run on the user-interface thread. Listing a directory and the file
 // commands run as background tasks on one worker thread at a time (BeginTask ... EndTask);
-// while a task runs m_bBusy is set, every command handler refuses with the busy message and
-// the window cannot be closed. A worker never touches a widget itself: it goes through
-// RunOnUi (a blocking call carried out by the user-interface thread) and PostUpdateTexts.
+// while a task runs m_bBusy is set, every command handler refuses with the busy message
+// (RefuseWhenBusy) and the window cannot be closed. The line between the two threads:
+// a handler reads everything a task needs from the widgets into its TaskRecord before the
+// worker starts; the widgets are private, and a worker reaches them only through RunOnUi (a
+// blocking call carried out by the user-interface thread) and PostUpdateTexts. A listing is
+// read on the worker (ReadDirectory) and shown on the user-interface thread (ShowDirectory).
 //
 // The command groups live in files of their own: browsing (dlg_browse.cpp), tasks
 // (dlg_tasks.cpp), context menu and drops (commands_context.cpp), patch and expand
@@ -54,14 +57,25 @@ inline constexpr char kObjApplyPatch[] = "btn_apply_patch_1012";
 inline constexpr char kObjCreatePatch[] = "btn_create_patch_1013";
 inline constexpr char kObjProgress[] = "progress_1015"; // activity of a running task
 
-// What a background task is given. Created on the user-interface thread, handed to the
-// worker and destroyed by EndTask. Fields a task does not use stay empty.
+// What a background task is given. Filled on the user-interface thread before the worker
+// starts, handed to the worker and destroyed by EndTask. Fields a task does not use stay empty.
 struct TaskRecord
 {
     CZUNA_UMDDlg* pDlg = nullptr;
-    std::string strName;                  // name inside the image (or directory of a drop)
+    std::string strDir;                   // image directory of the task: the current one
+    std::string strName;                  // name inside the image
     std::u16string strDiskPath;           // file or folder on disk
     std::vector<std::u16string> arrPaths; // dropped paths, in drop order
+    std::vector<QString> arrRows;         // names of the selected rows, in list order
+};
+
+// One entry of a directory listing, as read on the worker.
+struct ListedEntry
+{
+    bool bDir;
+    QString strName;
+    uint32_t uLba;
+    uint32_t uSize;
 };
 
 class CZUNA_UMDDlg : public QDialog
@@ -97,6 +111,8 @@ public:
     QMessageBox::StandardButton PlainBox(const QString& a_strText, const QString& a_strCaption = {},
                                          QMessageBox::StandardButtons a_nButtons = QMessageBox::Ok);
     void BusyMessage();
+    // While a task runs: the busy message, and true (the caller refuses).
+    bool RefuseWhenBusy();
     // Shows m_iso's last error text in the box of the kind and clears it.
     void ShowLastError(BoxKind a_kind);
 
@@ -104,6 +120,9 @@ public:
     bool IsImageOpen() const;
     bool IsImageWritable() const;
     bool IsBusy() const { return m_bBusy.load(); }
+    // Column-0 texts of the selected rows of the file list, in list order (user-interface
+    // thread only).
+    std::vector<QString> SelectedRows() const;
     void SetNoImageState();
     void SetReadOnlyState();
     void SetWriteState();
@@ -111,7 +130,9 @@ public:
     // --- browsing (dlg_browse.cpp) ------------------------------------------------------
     bool OpenIso(const QString& a_strPath, bool a_bWrite);
     void CloseIso();
-    // Lists m_strCurDir into the list; runs on the user-interface thread or on a worker.
+    // Lists m_strCurDir into the list; runs on the user-interface thread or on a worker:
+    // clears the list, reads the entries (ReadDirectory) where it runs, shows them
+    // (ShowDirectory) on the user-interface thread, and posts the texts.
     virtual void ListDirectory();
     void RefreshList(bool a_bAsync);
     void UpdateStats();
@@ -174,8 +195,6 @@ public:
     std::string m_strCurDir;    // "" for the root, else "/A/B"
     QIcon m_hIcon;
     std::atomic<bool> m_bBusy{false};
-    CListCtrl_SortItems* m_listFiles = nullptr;
-    QProgressBar* m_progress = nullptr;
     uint32_t m_nMaxFreeBlock = 0;
     uint32_t m_nFreeLbaTotal = 0;
     uint32_t m_nFreeBlockCount = 0;
@@ -184,19 +203,7 @@ public:
     QMenu* m_menuContext = nullptr;
     QMenu* m_menuPopup[kMenuCount] = {};
     std::map<uint16_t, const MenuItemDef*> m_mapCommand;
-    CCommandPickers m_pickers; // pickers of the file, patch and expand commands
-
-    QString m_strColumnHeadings[3];
-    QPushButton* m_pBtnOpenIso = nullptr;
-    QPushButton* m_pBtnApplyPatch = nullptr;
-    QPushButton* m_pBtnCreatePatch = nullptr;
-    QPushButton* m_pBtnExpand = nullptr;
-    QPushButton* m_pBtnAbout = nullptr;
-    QPushButton* m_pBtnLanguage = nullptr;
-    QPushButton* m_pBtnUp = nullptr;
-    QLineEdit* m_pEditPath = nullptr;
-    QPlainTextEdit* m_pEditInfo = nullptr;
-    QTimer m_timer; // timer 1: 50 ms animation of the progress bar
+    CCommandPickers m_pickers; // pickers of the open, file and patch commands
 
 public slots:
     // Enter and Esc never close the window.
@@ -222,8 +229,28 @@ private:
                                         bool a_bForeground);
     void OnTimer();
     void ShowTexts(const QString& a_strPath, const QString& a_strInfo);
+    // The worker part of a listing: the entries of a_strDir, read without touching a widget.
+    // False when the directory cannot be listed.
+    bool ReadDirectory(const std::string& a_strDir, std::vector<ListedEntry>& a_entries);
+    // The user-interface part: the entries into the cleared list, folders first; the numbers
+    // of folders and files shown.
+    void ShowDirectory(const std::vector<ListedEntry>& a_entries, int& a_nFolders, int& a_nFiles);
 
     bool m_bInitOk = false;
+    // The widgets, touched on the user-interface thread only.
+    CListCtrl_SortItems* m_listFiles = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QString m_strColumnHeadings[3];
+    QPushButton* m_pBtnOpenIso = nullptr;
+    QPushButton* m_pBtnApplyPatch = nullptr;
+    QPushButton* m_pBtnCreatePatch = nullptr;
+    QPushButton* m_pBtnExpand = nullptr;
+    QPushButton* m_pBtnAbout = nullptr;
+    QPushButton* m_pBtnLanguage = nullptr;
+    QPushButton* m_pBtnUp = nullptr;
+    QLineEdit* m_pEditPath = nullptr;
+    QPlainTextEdit* m_pEditInfo = nullptr;
+    QTimer m_timer; // timer 1: 50 ms animation of the progress bar
 };
 
 // Text for a control or a message box: "\r\n" line ends become "\n".
