@@ -13,9 +13,6 @@
 
 namespace
 {
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = -1;
-
 const char kTitle[] = "ZUNA_UMD Console Command Mode\n";
 
 struct ConsoleSettings
@@ -73,7 +70,7 @@ int ShowUsage(CConsoleOutput& a_out, const std::string& a_strCommandLine)
                 "--importdir=PSP_GAME/SYSDIR --log\n");
     a_out.Print("    ZUNA_UMD --iso=umd0002.iso --file=./PSP_GAME --log --quiet\n");
     a_out.CloseLog();
-    return kExitOk;
+    return kConsoleExitOk;
 }
 
 // Opens the image and imports; prints the outcome.
@@ -138,7 +135,7 @@ int RunConsoleCommand(int argc, char** argv)
     {
         const bool bOk = RunImport(out, settings);
         out.CloseLog();
-        return bOk ? kExitOk : kExitFailed;
+        return bOk ? kConsoleExitOk : kConsoleExitFailed;
     }
 
     if (settings.m_strIso.empty())

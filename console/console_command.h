@@ -2,9 +2,13 @@
 // on standard output and, with "--log", in "zuna_umd_log.txt" in the current folder.
 #pragma once
 
+// Exit codes of the console import command; zuna-iso has statuses of its own (kCliExit...).
+constexpr int kConsoleExitOk = 0;
+constexpr int kConsoleExitFailed = -1; // process status 255
+
 // Runs the command for the process arguments (program path first). Returns the exit code:
-// 0 after a successful import and after argument errors or "--help" (the usage text is
-// printed), -1 (process status 255) after a failed open or import.
+// kConsoleExitOk after a successful import and after argument errors or "--help" (the usage
+// text is printed), kConsoleExitFailed after a failed open or import.
 int RunConsoleCommand(int argc, char** argv);
 
 // Prints the usage text on standard output; returns 0.

@@ -1,14 +1,9 @@
-// ZUNA_UMD: with arguments, the console import command; without, the window (not yet part
-// of this build, so the usage text is shown instead).
-#include "console/console_command.h"
-
-#include <cstdio>
+// ZUNA_UMD: the program's only main(). The application object decides between the console
+// import command (arguments) and the window (none).
+#include "console/zuna_umd_app.h"
 
 int main(int argc, char** argv)
 {
-    if (argc > 1)
-        return RunConsoleCommand(argc, argv);
-    std::fputs("ZUNA_UMD: the window is not available in this build; use the console command.\n\n",
-               stdout);
-    return PrintConsoleUsage();
+    CZUNA_UMDApp app;
+    return app.Run(argc, argv);
 }

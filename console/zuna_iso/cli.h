@@ -10,10 +10,10 @@
 
 class CIsoOperations;
 
-// Exit statuses.
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+// Exit statuses of zuna-iso; ZUNA_UMD's console import command has its own (kConsoleExit...).
+constexpr int kCliExitOk = 0;
+constexpr int kCliExitFailed = 1;
+constexpr int kCliExitUsage = 2;
 
 struct CliArgs
 {
@@ -74,7 +74,7 @@ enum class CliAccess
 // The one path of every subcommand that works on an image: opens it (as --generic asks),
 // runs a_fnRun on it and, when it was opened for writing, flushes it to the disk. A failed
 // open (or a read-only image where writing was asked for) and a failed flush after a
-// successful run are reported here and give kExitFailed; otherwise a_fnRun's exit status,
+// successful run are reported here and give kCliExitFailed; otherwise a_fnRun's exit status,
 // whose failures a_fnRun reports itself.
 int RunOnImage(const CliArgs& a_args, const std::string& a_strImage, CliAccess a_access,
                const std::function<int(CIsoOperations&)>& a_fnRun);

@@ -33,13 +33,13 @@ int RunOnImage(const CliArgs& a_args, const std::string& a_strImage, CliAccess a
     const bool bWrite = a_access == CliAccess::Write;
     CIsoOperations ops;
     if (!OpenCliImage(ops, a_strImage, bWrite, a_args))
-        return kExitFailed;
+        return kCliExitFailed;
     const int nResult = a_fnRun(ops);
     // A failed run was reported already; what it wrote still goes to the disk.
-    if (bWrite && !ops.FlushImage() && nResult == kExitOk)
+    if (bWrite && !ops.FlushImage() && nResult == kCliExitOk)
     {
         PrintErr("zuna-iso: " + a_strImage + " could not be written to the disk\n");
-        return kExitFailed;
+        return kCliExitFailed;
     }
     return nResult;
 }

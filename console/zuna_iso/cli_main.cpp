@@ -33,16 +33,16 @@ int Help(int a_argc, char** a_argv)
     if (a_argc == 0)
     {
         PrintUsage(false);
-        return kExitOk;
+        return kCliExitOk;
     }
     const CliCommand* pCommand = FindCliCommand(a_argv[0]);
     if (pCommand == nullptr)
     {
         PrintErr("zuna-iso: no such command '" + std::string(a_argv[0]) + "'\n");
-        return kExitUsage;
+        return kCliExitUsage;
     }
     PrintCommandHelp(*pCommand);
-    return kExitOk;
+    return kCliExitOk;
 }
 } // namespace
 
@@ -62,12 +62,12 @@ int main(int argc, char** argv)
         }
         PrintErr("zuna-iso: unknown option " + std::string(argv[i]) + "\n");
         PrintUsage(true);
-        return kExitUsage;
+        return kCliExitUsage;
     }
     if (i >= argc)
     {
         PrintUsage(true);
-        return kExitUsage;
+        return kCliExitUsage;
     }
     const std::string strCommand = argv[i];
     if (strCommand == "help")
@@ -77,14 +77,14 @@ int main(int argc, char** argv)
     {
         PrintErr("zuna-iso: no such command '" + strCommand + "'\n");
         PrintUsage(true);
-        return kExitUsage;
+        return kCliExitUsage;
     }
     for (int k = i + 1; k < argc; ++k)
     {
         if (std::strcmp(argv[k], "--help") == 0 || std::strcmp(argv[k], "-h") == 0)
         {
             PrintCommandHelp(*pCommand);
-            return kExitOk;
+            return kCliExitOk;
         }
     }
     CliArgs args;
@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     {
         PrintErr("zuna-iso " + strCommand + ": " + strError + "\nusage: zuna-iso " + strCommand +
                  " " + pCommand->m_pszSynopsis + "\n");
-        return kExitUsage;
+        return kCliExitUsage;
     }
     if (bGeneric)
         args.m_flags["--generic"] = true;

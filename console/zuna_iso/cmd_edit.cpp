@@ -32,9 +32,9 @@ int MakeDir(CIsoOperations& a_ops, const CliArgs& a_args)
                          a_args.m_positionals[2].c_str()))
     {
         PrintOpsError(a_ops, "cannot create the directory " + a_args.m_positionals[2]);
-        return kExitFailed;
+        return kCliExitFailed;
     }
-    return kExitOk;
+    return kCliExitOk;
 }
 
 int WriteAt(CIsoOperations& a_ops, const CliArgs& a_args, int32_t a_nOffset)
@@ -47,9 +47,9 @@ int WriteAt(CIsoOperations& a_ops, const CliArgs& a_args, int32_t a_nOffset)
                              strDisk.c_str()))
     {
         PrintOpsError(a_ops, "cannot write into " + a_args.m_positionals[1]);
-        return kExitFailed;
+        return kCliExitFailed;
     }
-    return kExitOk;
+    return kCliExitOk;
 }
 
 int Expand(CIsoOperations& a_ops, int32_t a_nBlocks)
@@ -61,7 +61,7 @@ int Expand(CIsoOperations& a_ops, int32_t a_nBlocks)
     {
         PrintErr("zuna-iso: expand: the image can grow by at most " +
                  std::to_string(0x7FFFFFFFll - uTotal) + " blocks\n");
-        return kExitUsage;
+        return kCliExitUsage;
     }
     int32_t bOk;
     {
@@ -76,9 +76,9 @@ int Expand(CIsoOperations& a_ops, int32_t a_nBlocks)
         a_ops.m_strError.Clear();
         PrintErr("zuna-iso: expanding the image failed\n" + strDetail +
                  (strDetail.empty() ? "" : "\n"));
-        return kExitFailed;
+        return kCliExitFailed;
     }
-    return kExitOk;
+    return kCliExitOk;
 }
 } // namespace
 
@@ -94,7 +94,7 @@ int CmdWriteAt(const CliArgs& a_args)
     if (!ParseCount(a_args.m_positionals[2], 0x7FFFFFFF, nOffset))
     {
         PrintErr("zuna-iso: write-at: OFFSET must be a number from 0 to 2147483647\n");
-        return kExitUsage;
+        return kCliExitUsage;
     }
     return RunOnImage(a_args, a_args.m_positionals[0], CliAccess::Write,
                       [&](CIsoOperations& a_ops) { return WriteAt(a_ops, a_args, nOffset); });
@@ -106,7 +106,7 @@ int CmdExpand(const CliArgs& a_args)
     if (!ParseCount(a_args.m_positionals[1], 0x7FFFFFFF, nBlocks))
     {
         PrintErr("zuna-iso: expand: BLOCKS must be a number from 0 to 2147483647\n");
-        return kExitUsage;
+        return kCliExitUsage;
     }
     return RunOnImage(a_args, a_args.m_positionals[0], CliAccess::Write,
                       [&](CIsoOperations& a_ops) { return Expand(a_ops, nBlocks); });

@@ -48,7 +48,7 @@ int ExtractFrom(CIsoOperations& a_ops, const CliArgs& a_args)
     if (::mkdir(strFolder.c_str(), 0777) != 0 && errno != EEXIST)
     {
         PrintErr("zuna-iso: cannot create the folder " + strFolder + "\n");
-        return kExitFailed;
+        return kCliExitFailed;
     }
 
     struct Job
@@ -76,7 +76,7 @@ int ExtractFrom(CIsoOperations& a_ops, const CliArgs& a_args)
             if (!a_ops.GetEntryInfo(info, job.m_strDir.c_str(), job.m_strName.c_str()))
             {
                 PrintOpsError(a_ops, "cannot find " + a_args.m_positionals[i]);
-                return kExitFailed;
+                return kCliExitFailed;
             }
             job.m_bDir = info.m_bDir != 0;
             job.m_uSize = info.m_uDataLen;
@@ -103,10 +103,10 @@ int ExtractFrom(CIsoOperations& a_ops, const CliArgs& a_args)
         if (!bOk)
         {
             PrintOpsError(a_ops, "cannot extract " + job.m_strDir + "/" + job.m_strName);
-            return kExitFailed;
+            return kCliExitFailed;
         }
     }
-    return kExitOk;
+    return kCliExitOk;
 }
 } // namespace
 

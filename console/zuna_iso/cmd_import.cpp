@@ -53,10 +53,10 @@ int ImportInto(CIsoOperations& a_ops, const CliArgs& a_args)
         {
             PrintOpsError(a_ops, "cannot import " + a_args.m_positionals[i] +
                                      (nModified ? " (the image was partly written)" : ""));
-            return kExitFailed;
+            return kCliExitFailed;
         }
     }
-    return kExitOk;
+    return kCliExitOk;
 }
 } // namespace
 

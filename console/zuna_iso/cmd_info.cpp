@@ -41,7 +41,7 @@ int PrintInfo(CIsoOperations& a_ops, const CliArgs& a_args)
                  ", \"free_blocks\": " + std::to_string(space.m_uFreeBlocks) +
                  ", \"free_runs\": " + std::to_string(space.m_uFreeRuns) +
                  ", \"largest_free_run\": " + std::to_string(space.m_uLargestFree) + "}\n");
-        return kExitOk;
+        return kCliExitOk;
     }
     PrintOut(FormatColumns({{"Sector form:", SectorFormName(image.m_nMode)},
                             {"Volume identifier:", image.m_strVolumeId},
@@ -51,7 +51,7 @@ int PrintInfo(CIsoOperations& a_ops, const CliArgs& a_args)
                             {"Free runs:", std::to_string(space.m_uFreeRuns)},
                             {"Largest free run:", std::to_string(space.m_uLargestFree)}},
                            {false, false}));
-    return kExitOk;
+    return kCliExitOk;
 }
 } // namespace
 

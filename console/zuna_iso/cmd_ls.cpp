@@ -69,7 +69,7 @@ int ListImage(CIsoOperations& a_ops, const CliArgs& a_args)
     std::vector<Listed> listed;
     std::vector<std::string> dirs;
     if (!Collect(a_ops, strDir, bRecursive, listed, dirs))
-        return kExitFailed;
+        return kCliExitFailed;
 
     if (a_args.Flag("--json"))
     {
@@ -86,7 +86,7 @@ int ListImage(CIsoOperations& a_ops, const CliArgs& a_args)
                    ", \"date\": " + JsonString(FormatRecordingDate(info.m_Date)) + "}";
         }
         PrintOut(out + (listed.empty() ? "]\n" : "\n]\n"));
-        return kExitOk;
+        return kCliExitOk;
     }
 
     std::string out;
@@ -107,7 +107,7 @@ int ListImage(CIsoOperations& a_ops, const CliArgs& a_args)
         out += FormatColumns(rows, {false, true, true, false, false});
     }
     PrintOut(out);
-    return kExitOk;
+    return kCliExitOk;
 }
 } // namespace
 

@@ -17,7 +17,7 @@ int MakePatchFile(CIsoOperations& a_base, CIsoOperations& a_modified, const CliA
     {
         PrintErr("zuna-iso: cannot create " + strPatch + ": " +
                  ZunaU16ToUtf8(patch.GetLastErrorText()) + "\n");
-        return kExitFailed;
+        return kCliExitFailed;
     }
     int32_t bOk;
     {
@@ -35,9 +35,9 @@ int MakePatchFile(CIsoOperations& a_base, CIsoOperations& a_modified, const CliA
     if (!bOk)
     {
         PrintOpsError(a_modified, "making the patch failed");
-        return kExitFailed;
+        return kCliExitFailed;
     }
-    return kExitOk;
+    return kCliExitOk;
 }
 
 int ApplyPatchFile(CIsoOperations& a_ops, CZUNA_File& a_patch)
@@ -55,9 +55,9 @@ int ApplyPatchFile(CIsoOperations& a_ops, CZUNA_File& a_patch)
     {
         PrintOpsError(a_ops, nModified ? "applying the patch failed; the image may be damaged"
                                        : "applying the patch failed; the image is unchanged");
-        return kExitFailed;
+        return kCliExitFailed;
     }
-    return kExitOk;
+    return kCliExitOk;
 }
 } // namespace
 
@@ -82,7 +82,7 @@ int CmdApplypatch(const CliArgs& a_args)
     {
         PrintErr("zuna-iso: cannot open " + strPatch + ": " +
                  ZunaU16ToUtf8(patch.GetLastErrorText()) + "\n");
-        return kExitFailed;
+        return kCliExitFailed;
     }
     return RunOnImage(a_args, a_args.m_positionals[0], CliAccess::Write,
                       [&](CIsoOperations& a_ops) { return ApplyPatchFile(a_ops, patch); });

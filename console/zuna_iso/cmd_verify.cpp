@@ -37,7 +37,7 @@ int VerifyImage(CIsoOperations& a_ops)
     {
         PrintOut("volume ok; plain 2048-byte sectors have no frames to check (" +
                  std::to_string(nSectors) + " sectors)\n");
-        return kExitOk;
+        return kCliExitOk;
     }
     IsoVerifyReport report;
     {
@@ -49,7 +49,7 @@ int VerifyImage(CIsoOperations& a_ops)
     if (report.m_nDamaged == 0)
     {
         PrintOut("volume ok; " + std::to_string(nSectors) + " " + strForm + " sectors ok\n");
-        return kExitOk;
+        return kCliExitOk;
     }
     std::string strReport;
     for (const IsoSectorDamage& damage : report.m_first)
@@ -60,7 +60,7 @@ int VerifyImage(CIsoOperations& a_ops)
         PrintErr("... and " + std::to_string(report.m_nDamaged - kReportedFaults) + " more\n");
     PrintErr("zuna-iso: " + std::to_string(report.m_nDamaged) + " of " + std::to_string(nSectors) +
              " " + strForm + " sectors are damaged\n");
-    return kExitFailed;
+    return kCliExitFailed;
 }
 } // namespace
 
