@@ -2,7 +2,7 @@
 #pragma once
 
 #include "iso_builder.h"
-#include "iso_readback.h"
+#include "image_readback.h"
 #include "test_files.h"
 
 #include "Common/iso/zuna_iso_interface.h"

@@ -63,11 +63,11 @@ TEST_P(PatchRoundTripTest, TargetReadsBackAsTheModifiedImage)
 
     // Every file of A' reads back equal from the target, with A' recording dates; files the
     // patch does not carry (only in A) stay as they were.
-    const Bytes modPlain = PlainImage(strMod, form);
-    const Bytes targetPlain = PlainImage(strTarget, form);
-    auto expected = ImageFiles(modPlain);
+    const Bytes modPlain = zuna_test::PlainImageBytes(strMod, form);
+    const Bytes targetPlain = zuna_test::PlainImageBytes(strTarget, form);
+    auto expected = zuna_test::ReadAllFiles(modPlain);
     expected["/PSP_GAME/USRDIR/ONLYBASE.BIN"] = zuna_test::PatternBytes(100, 8);
-    const auto actual = ImageFiles(targetPlain);
+    const auto actual = zuna_test::ReadAllFiles(targetPlain);
     EXPECT_EQ(actual.size(), expected.size());
     for (const auto& [strPath, data] : expected)
     {
@@ -87,11 +87,11 @@ TEST_P(PatchRoundTripTest, TargetReadsBackAsTheModifiedImage)
     {
         if (!zuna_test::HaveTool("7z"))
             GTEST_SKIP() << "7z is not installed";
-        EXPECT_EQ(ExtractWith7z(strTarget, m_tmp.File("x")), expected);
+        EXPECT_EQ(zuna_test::ExtractAllWith7z(strTarget, m_tmp.File("x")), expected);
     }
     else
     {
-        const Bytes raw = ReadAll(strTarget);
+        const Bytes raw = zuna_test::ReadWholeFile(strTarget);
         EXPECT_EQ(zuna_test::CheckRawImage(raw, form == SectorForm::Mode1 ? 1 : 2), "");
     }
 }
@@ -134,7 +134,7 @@ TEST_F(PatchTest, ChangedTargetFileFailsTheBaseCrcCheckUntouched)
             ops.ImportFile(&nFlag, "PSP_GAME", "PARAM.SFO", U16(m_tmp.File("PARAM.SFO")).c_str()))
             << Utf8(ops.m_strError);
     }
-    const Bytes before = ReadAll(strTarget);
+    const Bytes before = zuna_test::ReadWholeFile(strTarget);
     const ApplyResult r = Apply(strTarget, withCrc);
     EXPECT_EQ(r.m_nResult, 0);
     EXPECT_EQ(r.m_nModified, 0);
@@ -143,12 +143,12 @@ TEST_F(PatchTest, ChangedTargetFileFailsTheBaseCrcCheckUntouched)
                      RefCrc32(ParamContent(false))});
     EXPECT_EQ(r.m_strError, strExpected + kSeparator) << r.m_strError;
     EXPECT_NE(strExpected.find(Hex8(RefCrc32(ParamContent(false)))), std::string::npos);
-    EXPECT_EQ(ReadAll(strTarget), before);
+    EXPECT_EQ(zuna_test::ReadWholeFile(strTarget), before);
 
     // Without base checksums the same target is simply overwritten.
     const ApplyResult r2 = Apply(strTarget, withoutCrc);
     EXPECT_EQ(r2.m_nResult, 1) << r2.m_strError;
-    EXPECT_EQ(ImageFiles(ReadAll(strTarget)).at("/PSP_GAME/PARAM.SFO"), ParamContent(true));
+    EXPECT_EQ(zuna_test::ReadAllFiles(zuna_test::ReadWholeFile(strTarget)).at("/PSP_GAME/PARAM.SFO"), ParamContent(true));
 }
 
 TEST_F(PatchTest, TargetLackingABaseFileFails)
@@ -159,14 +159,14 @@ TEST_F(PatchTest, TargetLackingABaseFileFails)
     TreeOptions lacking;
     lacking.m_bWithParam = false;
     const std::string strTarget = MakeImage("t.iso", lacking);
-    const Bytes before = ReadAll(strTarget);
+    const Bytes before = zuna_test::ReadWholeFile(strTarget);
     const ApplyResult r = Apply(strTarget, patch);
     EXPECT_EQ(r.m_nResult, 0);
     EXPECT_EQ(r.m_nModified, 0);
     EXPECT_TRUE(
         StartsWith(r.m_strError, std::string("blockInfo.m_uOldFileCrc32 != 0") + kSeparator))
         << r.m_strError;
-    EXPECT_EQ(ReadAll(strTarget), before);
+    EXPECT_EQ(zuna_test::ReadWholeFile(strTarget), before);
 }
 
 TEST_F(PatchTest, NewFileBlockAgainstAnExistingTargetFile)
@@ -195,7 +195,7 @@ TEST_F(PatchTest, NewFileBlockAgainstAnExistingTargetFile)
         else
         {
             EXPECT_EQ(
-                ImageFiles(ReadAll(strTarget)).at(std::string("/PSP_GAME/USRDIR/") + c.m_pszName),
+                zuna_test::ReadAllFiles(zuna_test::ReadWholeFile(strTarget)).at(std::string("/PSP_GAME/USRDIR/") + c.m_pszName),
                 Bytes({1, 2, 3}));
         }
     }
@@ -336,7 +336,7 @@ TEST_F(PatchTest, DamagedPatchesFailBeforeWriting)
         {"data cut short", [&](Bytes& p) { p = cut; }, OpsText(8)},
     };
     const std::string strTarget = MakeImage("t.iso", {});
-    const Bytes before = ReadAll(strTarget);
+    const Bytes before = zuna_test::ReadWholeFile(strTarget);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.m_pszWhat);
@@ -346,7 +346,7 @@ TEST_F(PatchTest, DamagedPatchesFailBeforeWriting)
         EXPECT_EQ(r.m_nResult, 0);
         EXPECT_EQ(r.m_nModified, 0);
         EXPECT_EQ(r.m_strError, c.m_strMessage + kSeparator) << r.m_strError;
-        if (ReadAll(strTarget) != before)
+        if (zuna_test::ReadWholeFile(strTarget) != before)
         {
             ADD_FAILURE() << "image changed";
             zuna_test::WriteWholeFile(strTarget, before);
@@ -381,7 +381,7 @@ TEST_F(PatchTest, ChangedDataIsNotDetectedAndExtraBytesAreIgnored)
     patch.insert(patch.end(), {0xAA, 0xBB, 0xCC});
     const ApplyResult r = Apply(strBase, patch);
     ASSERT_EQ(r.m_nResult, 1) << r.m_strError;
-    const auto files = ImageFiles(ReadAll(strBase));
+    const auto files = zuna_test::ReadAllFiles(zuna_test::ReadWholeFile(strBase));
     EXPECT_EQ(files.at("/PSP_GAME/USRDIR/ONE.BIN"), Bytes({9, 2, 3}));
     EXPECT_EQ(files.at("/LAST.BIN"), Bytes());
 }
@@ -393,7 +393,7 @@ TEST_F(PatchTest, EmptyLastBlockEndsExactlyAtTheEndOfThePatch)
     ASSERT_EQ(patch.size(), kHeadSize + kBlockSize);
     const ApplyResult r = Apply(strBase, patch);
     ASSERT_EQ(r.m_nResult, 1) << r.m_strError;
-    EXPECT_EQ(ImageFiles(ReadAll(strBase)).at("/PSP_GAME/EMPTY_END.BIN"), Bytes());
+    EXPECT_EQ(zuna_test::ReadAllFiles(zuna_test::ReadWholeFile(strBase)).at("/PSP_GAME/EMPTY_END.BIN"), Bytes());
 }
 
 // ---- failures while writing -------------------------------------------------------------
@@ -409,7 +409,7 @@ TEST_F(PatchTest, FailureAfterTheFirstBlockReportsTheImageModified)
     EXPECT_EQ(r.m_nModified, 1);
     EXPECT_EQ(r.m_strError, OpsText(7) + OpsText(32, {"BAD NAME.BIN"}) + kSeparator)
         << r.m_strError;
-    const auto files = ImageFiles(ReadAll(strTarget));
+    const auto files = zuna_test::ReadAllFiles(zuna_test::ReadWholeFile(strTarget));
     EXPECT_EQ(files.at("/PSP_GAME/GOOD.BIN"), Bytes({1, 2}));
     EXPECT_FALSE(files.count("/PSP_GAME/BAD NAME.BIN"));
 }
@@ -417,7 +417,7 @@ TEST_F(PatchTest, FailureAfterTheFirstBlockReportsTheImageModified)
 TEST_F(PatchTest, BadNameInTheFirstBlockLeavesTheFlagZero)
 {
     const std::string strTarget = MakeImage("t.iso", {});
-    const Bytes before = ReadAll(strTarget);
+    const Bytes before = zuna_test::ReadWholeFile(strTarget);
     for (const char* pszName : {"../ESCAPE", "A-B.BIN", "\xE6\x96\x87.BIN"})
     {
         SCOPED_TRACE(pszName);
@@ -426,7 +426,7 @@ TEST_F(PatchTest, BadNameInTheFirstBlockLeavesTheFlagZero)
         EXPECT_EQ(r.m_nResult, 0);
         EXPECT_EQ(r.m_nModified, 0) << r.m_strError;
         EXPECT_TRUE(StartsWith(r.m_strError, OpsText(7))) << r.m_strError;
-        EXPECT_EQ(ReadAll(strTarget), before);
+        EXPECT_EQ(zuna_test::ReadWholeFile(strTarget), before);
     }
 }
 
@@ -436,7 +436,7 @@ TEST_F(PatchTest, MissingDirectoryFailsInTheCheckOrWritePass)
     {
         SCOPED_TRACE(uFlags);
         const std::string strTarget = MakeImage("t.iso", {});
-        const Bytes before = ReadAll(strTarget);
+        const Bytes before = zuna_test::ReadWholeFile(strTarget);
         const ApplyResult r =
             Apply(strTarget, BuildPatch(BasePvd(), {{"/NODIR", "F.BIN", {1}, 0}}, uFlags));
         EXPECT_EQ(r.m_nResult, 0);
@@ -444,7 +444,7 @@ TEST_F(PatchTest, MissingDirectoryFailsInTheCheckOrWritePass)
         const std::string strMessage = OpsText(24, {"/NODIR"});
         EXPECT_TRUE(StartsWith(r.m_strError, uFlags ? strMessage : OpsText(7) + strMessage))
             << r.m_strError;
-        EXPECT_EQ(ReadAll(strTarget), before);
+        EXPECT_EQ(zuna_test::ReadWholeFile(strTarget), before);
     }
 }
 

@@ -157,65 +157,6 @@ Bytes BuildPatch(const Bytes& a_pvd, const std::vector<BlockSpec>& a_blocks, uin
 
 // ---- images ------------------------------------------------------------------------------
 
-Bytes ReadAll(const std::string& a_strPath)
-{
-    std::ifstream in(a_strPath, std::ios::binary | std::ios::ate);
-    if (!in)
-        return {};
-    Bytes data(static_cast<size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return in ? data : Bytes();
-}
-
-Bytes PlainImage(const std::string& a_strPath, SectorForm a_form)
-{
-    const Bytes image = ReadAll(a_strPath);
-    switch (a_form)
-    {
-    case SectorForm::Mode1:
-        return zuna_test::StripRawFrames(image, 1);
-    case SectorForm::Mode2:
-        return zuna_test::StripRawFrames(image, 2);
-    default:
-        return image;
-    }
-}
-
-std::map<std::string, Bytes> ImageFiles(const Bytes& a_plain)
-{
-    std::map<std::string, Bytes> files;
-    const auto root = zuna_test::LookupPath(a_plain, "");
-    if (!root)
-        return files;
-    std::function<void(const zuna_test::RecordView&, const std::string&)> walk =
-        [&](const zuna_test::RecordView& a_dir, const std::string& a_strPath)
-    {
-        for (const auto& rec :
-             zuna_test::ReadDirectory(a_plain, a_dir.m_uExtent, a_dir.m_uDataLength))
-        {
-            if (rec.m_strName == std::string(1, '\0') || rec.m_strName == std::string(1, '\1'))
-                continue;
-            const std::string strPath = a_strPath + "/" + rec.m_strName;
-            if (rec.IsDir())
-                walk(rec, strPath);
-            else
-            {
-                const uint64_t uStart = uint64_t(rec.m_uExtent) * 2048;
-                Bytes data;
-                if (uStart + rec.m_uDataLength <= a_plain.size())
-                    data.assign(a_plain.begin() + uStart,
-                                a_plain.begin() + uStart + rec.m_uDataLength);
-                else
-                    data = {0xDE, 0xAD}; // outside the image: never equal to real content
-                files[strPath] = data;
-            }
-        }
-    };
-    walk(*root, "");
-    return files;
-}
-
 std::array<uint8_t, 7> RecordDate(const Bytes& a_plain, const std::string& a_strPath)
 {
     std::array<uint8_t, 7> date{};
@@ -223,20 +164,6 @@ std::array<uint8_t, 7> RecordDate(const Bytes& a_plain, const std::string& a_str
     if (rec && rec->m_raw.size() >= 25)
         std::memcpy(date.data(), rec->m_raw.data() + 18, 7);
     return date;
-}
-
-std::map<std::string, Bytes> ExtractWith7z(const std::string& a_strImage,
-                                           const std::string& a_strOutDir)
-{
-    std::map<std::string, Bytes> files;
-    const auto r = zuna_test::RunCommand({"7z", "x", "-y", "-o" + a_strOutDir, a_strImage});
-    if (r.m_nStatus != 0)
-        return files;
-    namespace fs = std::filesystem;
-    for (const auto& e : fs::recursive_directory_iterator(a_strOutDir))
-        if (e.is_regular_file())
-            files["/" + fs::relative(e.path(), a_strOutDir).string()] = ReadAll(e.path().string());
-    return files;
 }
 
 // ---- fixture --------------------------------------------------------------------------
@@ -306,7 +233,7 @@ std::string PatchTest::MakeImage(const std::string& a_strName, const TreeOptions
 
 Bytes PatchTest::BasePvd()
 {
-    const Bytes image = ReadAll(MakeImage("pvd_probe.iso", {}));
+    const Bytes image = zuna_test::ReadWholeFile(MakeImage("pvd_probe.iso", {}));
     return Bytes(image.begin() + 16 * 2048, image.begin() + 17 * 2048);
 }
 
@@ -328,7 +255,7 @@ Bytes PatchTest::Make(const std::string& a_strModified, const std::string& a_str
     EXPECT_TRUE(out.OpenFile(U16(strPatch).c_str(), OpenMode::CreateWrite));
     EXPECT_NE(mod.MakePatch(&base, &out, a_bCheckCrc ? 1 : 0), 0) << Utf8(mod.m_strError);
     out.Close();
-    return ReadAll(strPatch);
+    return zuna_test::ReadWholeFile(strPatch);
 }
 
 PatchTest::ApplyResult PatchTest::Apply(const std::string& a_strImage, const Bytes& a_patch)

@@ -3,7 +3,9 @@
 // modified image A' built separately, and spare copies of A to apply patches to.
 #pragma once
 
+#include "image_readback.h"
 #include "iso_builder.h"
+#include "iso_view.h"
 #include "test_files.h"
 
 #include "operations/iso_operations.h"
@@ -81,17 +83,9 @@ void PutLe32(Bytes& a_b, size_t a_uAt, uint32_t a_u);
 void PutLe64(Bytes& a_b, size_t a_uAt, uint64_t a_u);
 
 // ---- images read back without the engine -------------------------------------------------
-// The whole file (empty when it cannot be read), read in one piece.
-Bytes ReadAll(const std::string& a_strPath);
-// The 2048-byte user blocks of an image file in the given form.
-Bytes PlainImage(const std::string& a_strPath, SectorForm a_form);
-// Every file of a plain image, by path ("/PSP_GAME/PARAM.SFO"), walked with the test reader.
-std::map<std::string, Bytes> ImageFiles(const Bytes& a_plain);
+// Images are read back with image_readback.h and iso_view.h.
 // The recording date of the record of a path in a plain image.
 std::array<uint8_t, 7> RecordDate(const Bytes& a_plain, const std::string& a_strPath);
-// Every file of a plain image file extracted with 7z (paths as above).
-std::map<std::string, Bytes> ExtractWith7z(const std::string& a_strImage,
-                                           const std::string& a_strOutDir);
 
 // ---- the fixture ---------------------------------------------------------------------------
 // Base image A:

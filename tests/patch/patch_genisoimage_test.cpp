@@ -57,7 +57,7 @@ TEST_F(PatchTest, GenisoimageImagesRoundTrip)
         ASSERT_EQ(zuna_test::RunCommand({"iso-read", "-i", strTarget, "-e", strPath, "-o", strOut})
                       .m_nStatus,
                   0);
-        EXPECT_EQ(ReadAll(strOut), data);
+        EXPECT_EQ(zuna_test::ReadWholeFile(strOut), data);
     }
 }
 

@@ -35,11 +35,11 @@ TEST_F(PatchTest, IdenticalImagesGiveAHeaderOnly)
 
     // Applying it succeeds and leaves the image as it was.
     const std::string strTarget = MakeImage("t.iso", {});
-    const Bytes before = ReadAll(strTarget);
+    const Bytes before = zuna_test::ReadWholeFile(strTarget);
     const ApplyResult r = Apply(strTarget, patch);
     EXPECT_EQ(r.m_nResult, 1) << r.m_strError;
     EXPECT_EQ(r.m_nModified, 0);
-    EXPECT_EQ(ReadAll(strTarget), before);
+    EXPECT_EQ(zuna_test::ReadWholeFile(strTarget), before);
 }
 
 class PatchBlocksTest : public PatchTest, public ::testing::WithParamInterface<bool>
@@ -59,9 +59,9 @@ TEST_P(PatchBlocksTest, BlocksHoldEveryNewOrChangedFileInWalkOrder)
     EXPECT_EQ(p.m_uFlags, bCrc ? 1u : 0u);
     EXPECT_EQ(p.m_nSize, static_cast<int64_t>(patch.size()));
 
-    const auto baseFiles = ImageFiles(ReadAll(strBase));
-    const Bytes modImage = ReadAll(strMod);
-    const auto modFiles = ImageFiles(modImage);
+    const auto baseFiles = zuna_test::ReadAllFiles(zuna_test::ReadWholeFile(strBase));
+    const Bytes modImage = zuna_test::ReadWholeFile(strMod);
+    const auto modFiles = zuna_test::ReadAllFiles(modImage);
     // Subdirectories before the directory's own files; files by lower-cased name ("_" sorts
     // before letters only once they are lower case); the root's files last.
     const std::vector<std::pair<std::string, std::string>> expected = {

@@ -1,5 +1,7 @@
 #include "iso_view.h"
 
+#include <functional>
+
 namespace zuna_test
 {
 namespace
@@ -118,6 +120,39 @@ std::optional<std::vector<uint8_t>> ReadImageFile(std::span<const uint8_t> a_ima
         return std::nullopt;
     return std::vector<uint8_t>(a_image.begin() + uStart,
                                 a_image.begin() + uStart + rec->m_uDataLength);
+}
+
+std::map<std::string, std::vector<uint8_t>> ReadAllFiles(std::span<const uint8_t> a_image)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    const auto root = LookupPath(a_image, "");
+    if (!root)
+        return files;
+    std::function<void(const RecordView&, const std::string&, int)> walk =
+        [&](const RecordView& a_dir, const std::string& a_strPath, int a_nDepth)
+    {
+        if (a_nDepth > 64) // a directory that contains itself
+            return;
+        for (const RecordView& rec : ReadDirectory(a_image, a_dir.m_uExtent, a_dir.m_uDataLength))
+        {
+            if (rec.m_strName == std::string(1, '\0') || rec.m_strName == std::string(1, '\1'))
+                continue;
+            const std::string strPath = a_strPath + "/" + rec.m_strName;
+            if (rec.IsDir())
+            {
+                walk(rec, strPath, a_nDepth + 1);
+                continue;
+            }
+            const uint64_t uStart = uint64_t(rec.m_uExtent) * 2048;
+            if (uStart + rec.m_uDataLength <= a_image.size())
+                files[strPath].assign(a_image.begin() + uStart,
+                                      a_image.begin() + uStart + rec.m_uDataLength);
+            else
+                files[strPath] = {0xDE, 0xAD}; // never equal to real content
+        }
+    };
+    walk(*root, "", 0);
+    return files;
 }
 
 } // namespace zuna_test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,5 +44,9 @@ std::optional<RecordView> LookupPath(std::span<const uint8_t> a_image,
 // The data-length bytes of the file at a_strPath, or nullopt when missing or outside the image.
 std::optional<std::vector<uint8_t>> ReadImageFile(std::span<const uint8_t> a_image,
                                                   const std::string& a_strPath);
+
+// Every file of a plain image by path ("/PSP_GAME/PARAM.SFO"), walking the directories from
+// the descriptor's root; a file whose extent lies outside the image reads as {0xDE, 0xAD}.
+std::map<std::string, std::vector<uint8_t>> ReadAllFiles(std::span<const uint8_t> a_image);
 
 } // namespace zuna_test

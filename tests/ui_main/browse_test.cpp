@@ -3,6 +3,8 @@
 // folders and going up, the information box, and a failed open.
 #include "window_fixture.h"
 
+#include "image_readback.h"
+
 #include "ui/common/zuna_sort_list.h"
 #include "ui/main/ui_texts.h"
 
@@ -27,26 +29,16 @@ const std::string kBaseTitle = "ZUNA_UMD R48 v1.0.2011.07030";
 // the form of WindowTest::ListRows, folders with empty LBA and size.
 std::vector<std::string> IsoinfoRows(const std::string& a_strImage, const std::string& a_strDir)
 {
-    const zuna_test::CommandResult result =
-        zuna_test::RunCommand({"isoinfo", "-l", "-i", a_strImage});
-    std::istringstream lines(result.m_strOut);
-    const std::regex header("^Directory listing of (.*)$");
-    const std::regex entry(R"(^(.)\S*\s+\d+\s+\d+\s+\d+\s+(\d+)\s+\S+\s+\d+\s+\d+\s+\[\s*(\d+)\s+\d+\]\s+(.*?)\s*$)");
     std::vector<std::string> dirs, files;
-    std::string strLine, strCurrent;
-    while (std::getline(lines, strLine))
+    for (const zuna_test::ListedRow& row : zuna_test::ListImageRows(a_strImage))
     {
-        std::smatch m;
-        if (std::regex_match(strLine, m, header))
-            strCurrent = m[1];
-        else if (strCurrent == a_strDir && std::regex_match(strLine, m, entry) && m[4] != "." &&
-                 m[4] != "..")
-        {
-            if (m[1] == "d")
-                dirs.push_back("D:" + m[4].str() + "||");
-            else
-                files.push_back("F:" + m[4].str() + "|" + m[3].str() + "|" + m[2].str());
-        }
+        if (row.m_strDir != a_strDir)
+            continue;
+        if (row.m_bDir)
+            dirs.push_back("D:" + row.m_strName + "||");
+        else
+            files.push_back("F:" + row.m_strName + "|" + std::to_string(row.m_uLba) + "|" +
+                            std::to_string(row.m_uSize));
     }
     dirs.insert(dirs.end(), files.begin(), files.end());
     return dirs;

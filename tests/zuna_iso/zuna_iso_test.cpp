@@ -1,6 +1,7 @@
 // zuna-iso driven as a process, checked against independent readers.
-#include "tests/support/iso_builder.h"
-#include "tests/support/test_files.h"
+#include "image_readback.h"
+#include "iso_builder.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -50,19 +51,8 @@ using Entry = std::tuple<std::string, std::string, uint32_t, uint32_t>; // dir, 
 std::set<Entry> IsoinfoEntries(const std::string& a_strImage)
 {
     std::set<Entry> entries;
-    const CommandResult r = RunCommand({"isoinfo", "-l", "-i", a_strImage});
-    std::istringstream in(r.m_strOut);
-    std::string line, strDir;
-    const std::regex header("^Directory listing of (.*)$");
-    const std::regex row("^[-d]\\S+\\s+\\S+\\s+\\S+\\s+\\S+\\s+(\\d+) .*\\[\\s*(\\d+) \\d+\\]\\s+(.*?)\\s*$");
-    std::smatch m;
-    while (std::getline(in, line))
-    {
-        if (std::regex_match(line, m, header))
-            strDir = m[1];
-        else if (std::regex_match(line, m, row) && m[3] != "." && m[3] != "..")
-            entries.insert({strDir, m[3], std::stoul(m[2]), std::stoul(m[1])});
-    }
+    for (const zuna_test::ListedRow& row : zuna_test::ListImageRows(a_strImage))
+        entries.insert({row.m_strDir, row.m_strName, row.m_uLba, row.m_uSize});
     return entries;
 }
 
@@ -84,15 +74,6 @@ std::set<Entry> ZunaEntries(const std::string& a_strImage)
     return entries;
 }
 
-std::map<std::string, Bytes> TreeFiles(const std::string& a_strRoot)
-{
-    std::map<std::string, Bytes> files;
-    for (const auto& e : fs::recursive_directory_iterator(a_strRoot))
-        if (e.is_regular_file())
-            files[fs::relative(e.path(), a_strRoot).string()] = ReadWholeFile(e.path().string());
-    return files;
-}
-
 std::string InfoField(const std::string& a_strImage, const std::string& a_strField)
 {
     const CommandResult r = Zuna({"info", a_strImage, "--json"}, false);
@@ -112,7 +93,7 @@ TEST(ZunaIso, LsMatchesIsoinfoAndExtractReproducesTheTree)
     const std::string strOut = fx.dir.File("out");
     const CommandResult r = Zuna({"extract", fx.strImage, "/", "-o", strOut});
     ASSERT_EQ(r.m_nStatus, 0) << r.m_strOut;
-    EXPECT_EQ(TreeFiles(strOut), TreeFiles(fx.strSource));
+    EXPECT_EQ(zuna_test::ReadDiskTree(strOut), zuna_test::ReadDiskTree(fx.strSource));
 
     // Single files and subtrees land under their own names.
     const std::string strPart = fx.dir.File("part");
@@ -215,8 +196,8 @@ TEST(ZunaIso, PatchMadeFromTwoImagesRebuildsTheModifiedOne)
     TempDir out;
     ASSERT_EQ(RunCommand({"7z", "x", "-y", "-o" + out.Path() + "/t", strTarget}).m_nStatus, 0);
     ASSERT_EQ(RunCommand({"7z", "x", "-y", "-o" + out.Path() + "/m", strModified}).m_nStatus, 0);
-    const auto target = TreeFiles(out.Path() + "/t");
-    EXPECT_EQ(target, TreeFiles(out.Path() + "/m"));
+    const auto target = zuna_test::ReadDiskTree(out.Path() + "/t");
+    EXPECT_EQ(target, zuna_test::ReadDiskTree(out.Path() + "/m"));
     EXPECT_EQ(target.at("PSP_GAME/SYSDIR/NEW.BIN"), PatternBytes(3000, 21));
 
     // A damaged patch is refused and the image stays as it was.

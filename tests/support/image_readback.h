@@ -1,5 +1,5 @@
-// Reading images back with independent tools (isoinfo, iso-read) instead of the engine, and
-// small helpers shared by the operations and console tests.
+// Reading images back with independent tools (isoinfo, iso-read, 7z) instead of the engine,
+// and small checks over what they list. Every test folder reads images back through these.
 #pragma once
 
 #include "iso_builder.h"
@@ -12,6 +12,20 @@
 
 namespace zuna_test
 {
+
+// One row of "isoinfo -l": the directory it is listed under ("/", "/PSP_GAME/") and the name
+// as isoinfo prints it.
+struct ListedRow
+{
+    std::string m_strDir;
+    std::string m_strName;
+    bool m_bDir = false;
+    uint32_t m_uLba = 0;
+    uint32_t m_uSize = 0;
+};
+
+// Every row of "isoinfo -l" in its own order, "." and ".." left out. Empty when isoinfo fails.
+std::vector<ListedRow> ListImageRows(const std::string& a_strImage);
 
 struct ListedEntry
 {
@@ -26,6 +40,14 @@ std::map<std::string, ListedEntry> ListImage(const std::string& a_strImage);
 
 // The bytes of one file of a plain image, read with iso-read; nullopt when it fails.
 std::optional<Bytes> ExtractFile(const std::string& a_strImage, const std::string& a_strPath);
+
+// Every file of an image extracted with 7z into a_strOutDir, keyed "/PSP_GAME/PARAM.SFO".
+// Empty when 7z fails.
+std::map<std::string, Bytes> ExtractAllWith7z(const std::string& a_strImage,
+                                              const std::string& a_strOutDir);
+
+// The 2048-byte user blocks of an image file in the given form (raw frames stripped unchecked).
+Bytes PlainImageBytes(const std::string& a_strImage, SectorForm a_form);
 
 // A plain copy of an image: raw images lose their frames (checked sector by sector first;
 // a_strProblem receives the first bad sector, if any). Plain images are copied as they are.

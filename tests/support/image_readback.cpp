@@ -1,4 +1,4 @@
-#include "iso_readback.h"
+#include "image_readback.h"
 
 #include "sector_check.h"
 #include "test_files.h"
@@ -12,12 +12,12 @@
 namespace zuna_test
 {
 
-std::map<std::string, ListedEntry> ListImage(const std::string& a_strImage)
+std::vector<ListedRow> ListImageRows(const std::string& a_strImage)
 {
-    std::map<std::string, ListedEntry> entries;
+    std::vector<ListedRow> rows;
     const CommandResult res = RunCommand({"isoinfo", "-l", "-i", a_strImage});
     if (res.m_nStatus != 0)
-        return entries;
+        return rows;
     static const std::regex reHeader(R"(^Directory listing of (/.*)$)");
     static const std::regex reEntry(
         R"(^([d-])\S*\s+\d+\s+\d+\s+\d+\s+(\d+)\s+\S+\s+\d+\s+\d+\s+\[\s*(\d+)\s+\d+\]\s+(.*?)\s*$)");
@@ -32,17 +32,24 @@ std::map<std::string, ListedEntry> ListImage(const std::string& a_strImage)
             strDir = m[1];
             continue;
         }
-        if (!std::regex_match(strLine, m, reEntry))
+        if (!std::regex_match(strLine, m, reEntry) || m[4] == "." || m[4] == "..")
             continue;
-        const std::string strName = m[4];
-        if (strName == "." || strName == "..")
-            continue;
-        ListedEntry e;
-        e.m_bDir = m[1] == "d";
-        e.m_uSize = static_cast<uint32_t>(std::stoul(m[2]));
-        e.m_uLba = static_cast<uint32_t>(std::stoul(m[3]));
-        entries[strDir + strName] = e;
+        ListedRow row;
+        row.m_strDir = strDir;
+        row.m_strName = m[4];
+        row.m_bDir = m[1] == "d";
+        row.m_uSize = static_cast<uint32_t>(std::stoul(m[2]));
+        row.m_uLba = static_cast<uint32_t>(std::stoul(m[3]));
+        rows.push_back(row);
     }
+    return rows;
+}
+
+std::map<std::string, ListedEntry> ListImage(const std::string& a_strImage)
+{
+    std::map<std::string, ListedEntry> entries;
+    for (const ListedRow& row : ListImageRows(a_strImage))
+        entries[row.m_strDir + row.m_strName] = ListedEntry{row.m_bDir, row.m_uLba, row.m_uSize};
     return entries;
 }
 
@@ -57,6 +64,25 @@ std::optional<Bytes> ExtractFile(const std::string& a_strImage, const std::strin
     Bytes data = ReadWholeFile(strOut);
     std::filesystem::remove(strOut);
     return data;
+}
+
+std::map<std::string, Bytes> ExtractAllWith7z(const std::string& a_strImage,
+                                              const std::string& a_strOutDir)
+{
+    std::map<std::string, Bytes> files;
+    if (RunCommand({"7z", "x", "-y", "-o" + a_strOutDir, a_strImage}).m_nStatus != 0)
+        return files;
+    for (const auto& [strPath, data] : ReadDiskTree(a_strOutDir))
+        files["/" + strPath] = data;
+    return files;
+}
+
+Bytes PlainImageBytes(const std::string& a_strImage, SectorForm a_form)
+{
+    const Bytes image = ReadWholeFile(a_strImage);
+    if (a_form == SectorForm::Plain)
+        return image;
+    return StripRawFrames(image, a_form == SectorForm::Mode1 ? 1 : 2);
 }
 
 bool MakePlainCopy(const std::string& a_strImage, SectorForm a_form, const std::string& a_strOut,
