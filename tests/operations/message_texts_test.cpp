@@ -1,0 +1,131 @@
+// Every built-in text of the engine and of the image operations, written out as it must read.
+// The product's tables are compared with these literals, so a slip in a table (a changed
+// placeholder, a lost character) fails here instead of passing through tests that build
+// their expected texts from the same tables.
+#include "storage/engine_messages.h"
+#include "operations/ops_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const std::vector<std::u16string> kEngineTexts = {
+    u"???",
+    u"未知的 2352 Mode",
+    u"创建LBA分配表失败",
+    u"设置LBA保留区失败",
+    u"分配 根目录LBA失败",
+    u"不是 CD001",
+    u"不支持的 卷描述 %d.%d",
+    u"逻辑块大小数不同",
+    u"逻辑块Size不为 2048 , (%d)",
+    u"根目录 size 错误",
+    u"LBA大小总数不同",
+    u"LBAPathTableSize大小不同",
+    u"v6大小不同",
+    u"根目录校验失败",
+    u"不支持的子ISO系统(ISO9660)",
+    u"不支持的子ISO系统(JOLIET)",
+    u"不支持的子ISO系统(未知)",
+    u"参数错误",
+    u"参数错误 nLbaIndex(%d) >= nLbaCount(%d)",
+    u"参数错误 a_ParentDirEnt.size_le = %08X , nLbaOffset = %d , (2048-DEF_FN_make_DirLen(0)) = %d",
+    u"读数据出错",
+    u"错误的目录项,文件名长度错误",
+    u"错误的目录项,目录项校验错误",
+    u"参数错误,错误的DirEnt",
+    u"不是DirEnt(1)",
+    u"不是DirEnt(2)",
+    u"申请LBA失败",
+    u"不能查找空文件名",
+    u"没找到文件",
+    u"dir预定长度超过250",
+    u"dir实际长度 != 预定长度",
+    u"文件长度不足",
+    u"读取数据错误",
+    u"输出数据错误",
+    u"预定长度超过250",
+    u"不能写目录",
+    u"创建目录失败,已存在同名文件",
+    u"目录项长度 与 预定长度不符",
+    u"释放LBA失败",
+    u"ISO空间不足,尝试扩容ISO失败",
+    u"释放LBA失败,这不可能",
+    u"申请LBA失败,这不可能,怎么会这样",
+    u"当前LBA块不足以容得下写入的数据，你可以先写偏移0，扩大文件后再写偏移",
+    u"添加文件只能从偏移 0 开始",
+    u"目录空间不足",
+    u"写文件失败",
+    u"读文件失败",
+    u"文件结构版本不为 1",
+    u"此ISO不是UMD",
+    u"文件结构版本不为 2 or 1",
+    u"读取ISO信息失败",
+};
+
+const std::vector<std::u16string> kOpsTexts = {
+    u"???",
+    u"GetHead error",
+    u"写补丁文件头部失败",
+    u"两ISO是不同的游戏",
+    u"ISO类型不同",
+    u"ISO还没打开呢",
+    u"原ISO还没打开呢",
+    u"写补丁失败\r\n",
+    u"初始化临时文件错误",
+    u"读取补丁文件错误",
+    u"文件(%hs/%hs)的crc32校验失败\r\n当前:%08X\r\n原来:%08X",
+    u"读取根目录失败",
+    u"补丁文件参数错误(m_nFileCount)",
+    u"补丁文件校验错误(m_uCrc32)",
+    u"补丁文件参数错误(m_uSize)",
+    u"此补丁不适用于本ISO",
+    u"文件大小错误（nFileSize < head.m_nSize）",
+    u"文件头校验错误（m_nSize）",
+    u"文件头校验错误（m_uCrc32）",
+    u"版本错误或者是不支持的版本",
+    u"不是\"%hs\"文件",
+    u"读补丁信息失败",
+    u"%hs\r\n在ISO中找不到文件",
+    u"%ls\r\n打开文件失败",
+    u"%hs\r\n错误的ISO路径",
+    u"%hs\r\n不能写ISO目录",
+    u"%ls\r\n创建目录失败",
+    u"%ls\r\n找不到输入文件",
+    u"%ls\r\n取文件名失败",
+    u"%ls\r\n文件大小错误",
+    u"%ls\r\n写文件到ISO出错",
+    u"%ls\r\n导出文件失败",
+    u"%hs\r\n文件名只能用 字母 数字 点 下划线",
+    u"%hs\r\n创建ISO目录失败",
+    u"%hs\r\n目录名只能用 字母 数字 点 下划线",
+    u"%ls\r\n打开ISO失败",
+    u"更新补丁文件头部失败",
+};
+
+void ExpectTable(const char* a_pszName, const char16_t* const* a_table, uint32_t a_nCount,
+                 const std::vector<std::u16string>& a_expected)
+{
+    ASSERT_EQ(a_nCount, a_expected.size()) << a_pszName;
+    for (uint32_t i = 0; i < a_nCount; ++i)
+    {
+        ASSERT_NE(a_table[i], nullptr) << a_pszName << " " << i;
+        EXPECT_TRUE(std::u16string(a_table[i]) == a_expected[i]) << a_pszName << " entry " << i;
+    }
+}
+
+} // namespace
+
+TEST(MessageTexts, EngineTableReadsAsWritten)
+{
+    ExpectTable("engine", EngineMessageTable(), kEngineMessageCount, kEngineTexts);
+}
+
+TEST(MessageTexts, OperationsTableReadsAsWritten)
+{
+    ExpectTable("operations", OpsMessageTable(), kOpsMessageCount, kOpsTexts);
+}
