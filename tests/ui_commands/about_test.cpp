@@ -57,10 +57,10 @@ TEST_F(CommandTest, AboutBoxShowsTheProgramItsLinksAndTheProjectsCredits)
 
     // Each line: label, " : ", an anchor that shows its own address.
     const std::string strLinks = Text(pBox, "about_links_1001");
-    for (const char16_t* pszAddress :
-         {kAboutProjectRepository, kAboutLibraryRepository, kAboutWebSite})
+    for (const std::string strAddress :
+         {"https://zuna-umd.example/source", "https://code.qt.io/cgit/qt/qtbase.git",
+          "https://zuna-umd.example/"})
     {
-        const std::string strAddress = Utf8(QString::fromUtf16(pszAddress));
         EXPECT_NE(strLinks.find("<a href=\"" + strAddress + "\">" + strAddress + "</a>"),
                   std::string::npos)
             << strLinks;
@@ -77,7 +77,7 @@ TEST_F(CommandTest, AboutBoxShowsTheProgramItsLinksAndTheProjectsCredits)
     emit pLinks->linkActivated(QString());
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     ASSERT_EQ(catcher.m_urls.size(), 1u);
-    EXPECT_EQ(catcher.m_urls[0], QUrl(QString::fromUtf16(kAboutWebSite)));
+    EXPECT_EQ(catcher.m_urls[0], QUrl(QStringLiteral("https://zuna-umd.example/")));
 
     // The link control is as wide as its text needs and the box leaves 8 pixels each side.
     EXPECT_EQ(pLinks->width(), std::min(pBox->LinkWidth(), pBox->width() - 16));

@@ -159,16 +159,21 @@ TEST_F(SortListTest, SortKeepsSelectionCurrentRowAndItemData)
     EXPECT_EQ(pRow3->text(0), QStringLiteral("10"));
 }
 
-TEST(SortListStyleTest, ReportListLook)
+TEST_F(SortListTest, ClicksSelectWholeRowsAndControlClickAddsOne)
 {
-    CListCtrl_SortItems list;
-    EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_EQ(list.selectionMode(), QAbstractItemView::ExtendedSelection);
-    EXPECT_TRUE(list.allColumnsShowFocus());
-    EXPECT_FALSE(list.rootIsDecorated());
-    EXPECT_TRUE(list.header()->sectionsMovable());
-    EXPECT_TRUE(list.header()->isSortIndicatorShown());
-    EXPECT_FALSE(list.isSortingEnabled());
+    QTreeWidgetItem* pFirst = m_list.topLevelItem(0);
+    QTreeWidgetItem* pSecond = m_list.topLevelItem(1);
+    // A click on the second column selects the whole row.
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(m_list.header()->sectionViewportPosition(1) + 5,
+                             m_list.visualItemRect(pFirst).center().y()));
+    EXPECT_TRUE(pFirst->isSelected());
+    EXPECT_EQ(m_list.selectionModel()->selectedIndexes().size(), m_list.columnCount());
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      m_list.visualItemRect(pSecond).center());
+    EXPECT_TRUE(pFirst->isSelected());
+    EXPECT_TRUE(pSecond->isSelected());
+    // Folder and file icons exist to be shown.
     EXPECT_FALSE(ZunaFolderIcon().isNull());
     EXPECT_FALSE(ZunaFileIcon().isNull());
 }

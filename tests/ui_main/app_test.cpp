@@ -24,10 +24,10 @@ TEST(StartupDispatch, ArgumentsRunTheConsoleCommandWithoutADisplay)
 
 TEST(StartupDispatch, NoArgumentsOpenTheWindow)
 {
-    // Without a display the window cannot start, which shows that it was asked for.
+    // The window keeps running until it is closed: after three seconds it is still there and
+    // ends only because it is told to (timeout's status 124), having printed no console banner.
     const zuna_test::CommandResult result = zuna_test::RunCommand(
-        {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb", ZUNA_UMD_EXE},
-        true);
-    EXPECT_NE(result.m_nStatus, 0);
+        {"env", "QT_QPA_PLATFORM=offscreen", "timeout", "-s", "TERM", "3", ZUNA_UMD_EXE}, true);
+    EXPECT_EQ(result.m_nStatus, 124) << result.m_strOut;
     EXPECT_EQ(result.m_strOut.find("Console Command Mode"), std::string::npos) << result.m_strOut;
 }
