@@ -8,10 +8,10 @@ TEST(StartupDispatch, ArgumentsRunTheConsoleCommandWithoutADisplay)
 {
     // The xcb platform without a display cannot make an application object: any use of the
     // window system would abort.
-    const zuna_test::CommandResult result = zuna_test::RunCommand(
-        {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb", ZUNA_UMD_EXE,
-         "--help"},
-        true);
+    const zuna_test::CommandResult result =
+        zuna_test::RunCommand({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                               "QT_QPA_PLATFORM=xcb", ZUNA_UMD_EXE, "--help"},
+                              true);
     EXPECT_EQ(result.m_nStatus, 0) << result.m_strOut;
     EXPECT_EQ(result.m_strOut.rfind("ZUNA_UMD Console Command Mode\n", 0), 0u) << result.m_strOut;
 
