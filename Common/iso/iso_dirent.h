@@ -1,6 +1,8 @@
 // ISO 9660 directory records as the engine reads and writes them.
 #pragma once
 
+#include "Common/iso/iso_limits.h"
+
 #include <cstdint>
 #include <cstring>
 

@@ -84,36 +84,37 @@ bool CZUNA_ISO_Base::OpenVolume(const char16_t* a_pszPath, bool a_bWantWrite)
         uint8_t next[kIsoBlockSize];
         const ISO_DirEnt& root = RootDirEnt();
         if (!ReadSector(16, m_pvd))
-            ZUNA_RAISE(50);
+            ZUNA_RAISE(kEngMsgReadImage);
         else if (std::memcmp(m_pvd + 1, "CD001", 5) != 0)
-            ZUNA_RAISE(5);
+            ZUNA_RAISE(kEngMsgNotCd001);
         else if (m_pvd[0] != 1 || m_pvd[6] != 1)
-            ZUNA_RAISE(6, static_cast<int>(m_pvd[0]), static_cast<int>(m_pvd[6]));
+            ZUNA_RAISE(kEngMsgDescriptorVersion, static_cast<int>(m_pvd[0]),
+                       static_cast<int>(m_pvd[6]));
         else if (IsoGetLe16(m_pvd + kPvdBlockSize) != IsoGetBe16(m_pvd + kPvdBlockSize + 2))
-            ZUNA_RAISE(7);
+            ZUNA_RAISE(kEngMsgBlockSizeCopies);
         else if (IsoGetLe16(m_pvd + kPvdBlockSize) != kIsoBlockSize)
-            ZUNA_RAISE(8,
+            ZUNA_RAISE(kEngMsgBlockSize,
                        static_cast<int>(static_cast<int16_t>(IsoGetLe16(m_pvd + kPvdBlockSize))));
         else if (m_pvd[kPvdRootRecord] != 34)
-            ZUNA_RAISE(9);
+            ZUNA_RAISE(kEngMsgRootRecordLength);
         else if (IsoGetLe32(m_pvd + kPvdVolumeSpace) != IsoGetBe32(m_pvd + kPvdVolumeSpace + 4))
-            ZUNA_RAISE(10);
+            ZUNA_RAISE(kEngMsgVolumeSpaceCopies);
         else if (IsoGetLe32(m_pvd + kPvdPathTableSize) != IsoGetBe32(m_pvd + kPvdPathTableSize + 4))
-            ZUNA_RAISE(11);
+            ZUNA_RAISE(kEngMsgPathTableSizeCopies);
         else if (IsoGetLe32(m_pvd + kPvdVolumeSet) != IsoGetBe32(m_pvd + kPvdVolumeSet + 4))
-            ZUNA_RAISE(12);
+            ZUNA_RAISE(kEngMsgVolumeSetCopies);
         else if (!DirEntCheck(root))
-            ZUNA_RAISE(13);
+            ZUNA_RAISE(kEngMsgRootRecord);
         else if (!ReadSector(17, next))
-            ZUNA_RAISE(50);
+            ZUNA_RAISE(kEngMsgReadImage);
         else if (next[0] != 255)
         {
             if (next[0] == 1)
-                ZUNA_RAISE(14);
+                ZUNA_RAISE(kEngMsgSecondPrimary);
             else if (next[0] == 2)
-                ZUNA_RAISE(15);
+                ZUNA_RAISE(kEngMsgSupplementary);
             else
-                ZUNA_RAISE(16);
+                ZUNA_RAISE(kEngMsgUnknownDescriptor);
         }
         else if (BuildLbaMap(GetVolumeSpaceSize()))
             return true;
@@ -132,7 +133,7 @@ int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a
     if (!DirEntCheck(a_ParentDirEnt) || DirEntExtent(a_ParentDirEnt) < DirEntExtent(RootDirEnt()) ||
         a_nOffset < 0 || (a_nOffset & 1) != 0)
     {
-        ZUNA_RAISE(17);
+        ZUNA_RAISE(kEngMsgBadArgument);
         return -1;
     }
     const int64_t nExtent = DirEntExtent(a_ParentDirEnt);
@@ -141,7 +142,7 @@ int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a
     int32_t nLbaOffset = a_nOffset % kIsoBlockSize;
     if (nLbaIndex >= nLbaCount)
     {
-        ZUNA_RAISE(18, nLbaIndex, nLbaCount);
+        ZUNA_RAISE(kEngMsgPastDirectoryEnd, nLbaIndex, nLbaCount);
         return -1;
     }
 
@@ -164,7 +165,8 @@ int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a
             {
                 if (bAdvance)
                 {
-                    ZUNA_RAISE(19, DirEntSizeU(a_ParentDirEnt), nLbaOffset, kLastRecordStart);
+                    ZUNA_RAISE(kEngMsgStepPastDirectoryEnd, DirEntSizeU(a_ParentDirEnt), nLbaOffset,
+                               kLastRecordStart);
                     return -1;
                 }
                 return EndMarker(nOffset);
@@ -175,9 +177,9 @@ int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a
         if (nLoaded != nLbaIndex)
         {
             const int64_t nLba = nExtent + nLbaIndex;
-            if (nLba > 0x7FFFFFFF || !ReadSector(static_cast<int32_t>(nLba), block))
+            if (nLba > kIsoMax32 || !ReadSector(static_cast<int32_t>(nLba), block))
             {
-                ZUNA_RAISE(20);
+                ZUNA_RAISE(kEngMsgReadDirectory);
                 return -1;
             }
             nLoaded = nLbaIndex;
@@ -194,14 +196,14 @@ int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a
         const ISO_DirEnt& rec = RecordAt(block, nLbaOffset);
         if (!DirEntCheck(rec))
         {
-            ZUNA_RAISE(22);
+            ZUNA_RAISE(kEngMsgBadRecord);
             return -1;
         }
         const int32_t nNameLen = rec.m_uNameLength;
         const int32_t nPadded = nNameLen + ((nNameLen & 1) == 0 ? 1 : 0);
         if (nLbaOffset > kLastRecordStart + 1 - nPadded)
         {
-            ZUNA_RAISE(21);
+            ZUNA_RAISE(kEngMsgNameCrossesBlock);
             return -1;
         }
         if (bAdvance)
@@ -231,20 +233,20 @@ bool CZUNA_ISO_Base::CheckDirectory(const ISO_DirEnt& a_DirEnt)
     if (!DirEntIsDir(a_DirEnt) || !DirEntCheck(a_DirEnt) ||
         DirEntExtent(a_DirEnt) < DirEntExtent(RootDirEnt()))
     {
-        ZUNA_RAISE(23);
+        ZUNA_RAISE(kEngMsgNotDirectory);
         return false;
     }
     ISO_DirEnt rec;
     if (ReadDirEntry(a_DirEnt, 0, false, rec) != 0 || rec.m_uLength != 48 ||
         rec.m_uNameLength != 1 || DirEntExtent(rec) != DirEntExtent(a_DirEnt))
     {
-        ZUNA_RAISE(24);
+        ZUNA_RAISE(kEngMsgNoDotRecord);
         return false;
     }
     if (ReadDirEntry(a_DirEnt, 48, false, rec) != 48 || rec.m_uLength != 48 ||
         rec.m_uNameLength != 1)
     {
-        ZUNA_RAISE(25);
+        ZUNA_RAISE(kEngMsgNoDotDotRecord);
         return false;
     }
     return true;
@@ -260,7 +262,7 @@ int32_t CZUNA_ISO_Base::FindEntry(const ISO_DirEnt& a_DirEnt, const char* a_pszN
     {
         if (a_pszName[0] == 0)
         {
-            ZUNA_RAISE(27);
+            ZUNA_RAISE(kEngMsgEmptyName);
             return -1;
         }
         strWanted = ZunaAsciiLowerCopy(a_pszName);
@@ -276,7 +278,7 @@ int32_t CZUNA_ISO_Base::FindEntry(const ISO_DirEnt& a_DirEnt, const char* a_pszN
         {
             if (a_pszName != nullptr)
             {
-                ZUNA_RAISE(28);
+                ZUNA_RAISE(kEngMsgNotFound);
                 return -1;
             }
             a_OutDirEnt = rec;
@@ -295,14 +297,14 @@ bool CZUNA_ISO_Base::ReadFileData(const ISO_DirEnt& a_FileDirEnt, int32_t a_nCou
                                   int32_t a_nStart, CZUNA_IFile* a_pOutput)
 {
     if (!DirEntCheck(a_FileDirEnt) || a_nCount < 0 || a_nStart < 0 ||
-        static_cast<int64_t>(a_nCount) + a_nStart > 0x7FFFFFFF || a_pOutput == nullptr)
+        static_cast<int64_t>(a_nCount) + a_nStart > kIsoMax32 || a_pOutput == nullptr)
     {
-        ZUNA_RAISE(17);
+        ZUNA_RAISE(kEngMsgBadArgument);
         return false;
     }
     if (static_cast<int64_t>(DirEntSize(a_FileDirEnt)) - a_nStart < a_nCount)
     {
-        ZUNA_RAISE(31);
+        ZUNA_RAISE(kEngMsgFileTooShort);
         return false;
     }
     int64_t nLba = static_cast<int64_t>(DirEntExtent(a_FileDirEnt)) + a_nStart / kIsoBlockSize;
@@ -316,17 +318,17 @@ bool CZUNA_ISO_Base::ReadFileData(const ISO_DirEnt& a_FileDirEnt, int32_t a_nCou
             (static_cast<int64_t>(i) + nLeft + kIsoBlockSize - 1) / kIsoBlockSize;
         const int32_t nBlocks =
             static_cast<int32_t>(nNeeded < kMaxSectorRun ? nNeeded : kMaxSectorRun);
-        if (nLba + nBlocks - 1 > 0x7FFFFFFF ||
+        if (nLba + nBlocks - 1 > kIsoMax32 ||
             !ReadSectors(static_cast<int32_t>(nLba), nBlocks, run.data()))
         {
-            ZUNA_RAISE(32);
+            ZUNA_RAISE(kEngMsgReadData);
             return false;
         }
         const int32_t nAvail = nBlocks * kIsoBlockSize - i;
         const int32_t k = nAvail < nLeft ? nAvail : nLeft;
         if (a_pOutput->Write(run.data() + i, static_cast<uint32_t>(k)) != static_cast<uint32_t>(k))
         {
-            ZUNA_RAISE(33);
+            ZUNA_RAISE(kEngMsgWriteOutput);
             return false;
         }
         nLba += nBlocks;
@@ -342,13 +344,13 @@ bool CZUNA_ISO_Base::ReadFileByName(const ISO_DirEnt& a_DirEnt, const char* a_ps
     if (!CheckDirectory(a_DirEnt) || a_nCount < 0 || a_pszName == nullptr ||
         std::strlen(a_pszName) > 120)
     {
-        ZUNA_RAISE(17);
+        ZUNA_RAISE(kEngMsgBadArgument);
         return false;
     }
     const int32_t nNameLen = static_cast<int32_t>(std::strlen(a_pszName));
     if (DEF_FN_make_DirLen(nNameLen) > 250)
     {
-        ZUNA_RAISE(29);
+        ZUNA_RAISE(kEngMsgReadNameTooLong);
         return false;
     }
     ISO_DirEnt rec;
@@ -356,7 +358,7 @@ bool CZUNA_ISO_Base::ReadFileByName(const ISO_DirEnt& a_DirEnt, const char* a_ps
         return false;
     if (rec.m_uLength != DEF_FN_make_DirLen(nNameLen))
     {
-        ZUNA_RAISE(30);
+        ZUNA_RAISE(kEngMsgReadRecordLength);
         return false;
     }
     return ReadFileData(rec, a_nCount, 0, a_pOutput);
@@ -372,7 +374,7 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
     m_pLbaMap = new (std::nothrow) CZUNA_LbaMap(a_uTotal);
     if (m_pLbaMap == nullptr)
     {
-        ZUNA_RAISE(2);
+        ZUNA_RAISE(kEngMsgMapCreate);
         return false;
     }
     const ISO_DirEnt& root = RootDirEnt();
@@ -382,14 +384,14 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
     if (nRoot < kFirstBlockAfterDescriptors ||
         m_pLbaMap->AllocateBlocks(static_cast<uint32_t>(nRoot)) != 0)
     {
-        ZUNA_RAISE(3);
+        ZUNA_RAISE(kEngMsgMapReserved);
         return false;
     }
     const uint32_t uRootSize = DirEntSizeU(root);
     if (uRootSize < kIsoBlockSize || uRootSize % kIsoBlockSize != 0 ||
         !m_pLbaMap->MarkUsed(nRoot, uRootSize / kIsoBlockSize))
     {
-        ZUNA_RAISE(4);
+        ZUNA_RAISE(kEngMsgMapRoot);
         return false;
     }
 
@@ -421,7 +423,7 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
         const uint32_t uBlocks = BlocksFor(DirEntSizeU(rec));
         if (uBlocks > 0 && !m_pLbaMap->MarkUsed(DirEntExtent(rec), uBlocks))
         {
-            ZUNA_RAISE(26);
+            ZUNA_RAISE(kEngMsgClaimBlocks);
             return false;
         }
         if (DirEntIsDir(rec))
@@ -442,7 +444,7 @@ bool CZUNA_ISO_Base::ExpandImage(int32_t a_nBlocks)
         return false;
     const uint32_t uOld = m_pLbaMap->GetTotal();
     const int64_t nNew = static_cast<int64_t>(uOld) + a_nBlocks;
-    if (nNew > 0x7FFFFFFF)
+    if (nNew > kIsoMax32)
         return false;
     const std::vector<uint8_t> zero(static_cast<size_t>(kMaxSectorRun) * kIsoBlockSize, 0);
     for (int64_t nLba = uOld; nLba < nNew; nLba += kMaxSectorRun)
@@ -564,17 +566,17 @@ bool CZUNA_ISO_Base::CheckWrite(WritePlan& a_plan)
     const size_t nNameLen = a_plan.m_pszName ? std::strlen(a_plan.m_pszName) : 0;
     if (m_pLbaMap == nullptr || !CheckDirectory(a_plan.m_parent) || nNameLen < 1 ||
         nNameLen > 120 || a_plan.m_nCount < 0 || a_plan.m_nOffset < 0 ||
-        static_cast<int64_t>(a_plan.m_nCount) + a_plan.m_nOffset > 0x7FFFFFFF ||
+        static_cast<int64_t>(a_plan.m_nCount) + a_plan.m_nOffset > kIsoMax32 ||
         (!a_plan.m_bDirectory && a_plan.m_nCount > 0 && a_plan.m_pSource == nullptr))
     {
-        ZUNA_RAISE(17);
+        ZUNA_RAISE(kEngMsgBadArgument);
         return false;
     }
     a_plan.m_nNameLen = static_cast<int32_t>(nNameLen);
     a_plan.m_nRecLen = DEF_FN_make_DirLen(a_plan.m_nNameLen);
     if (a_plan.m_nRecLen > 250)
     {
-        ZUNA_RAISE(34);
+        ZUNA_RAISE(kEngMsgWriteNameTooLong);
         return false;
     }
     return true;
@@ -594,17 +596,17 @@ bool CZUNA_ISO_Base::PlaceExisting(WritePlan& a_plan, MapRollback& a_rollback)
     ISO_DirEnt& rec = a_plan.m_rec;
     if (DirEntIsDir(rec))
     {
-        ZUNA_RAISE(35);
+        ZUNA_RAISE(kEngMsgIsDirectory);
         return false;
     }
     if (a_plan.m_bDirectory)
     {
-        ZUNA_RAISE(36);
+        ZUNA_RAISE(kEngMsgFileInTheWay);
         return false;
     }
     if (rec.m_uLength != a_plan.m_nRecLen)
     {
-        ZUNA_RAISE(37);
+        ZUNA_RAISE(kEngMsgWriteRecordLength);
         return false;
     }
     const int64_t nWanted = static_cast<int64_t>(a_plan.m_nCount) + a_plan.m_nOffset;
@@ -620,7 +622,7 @@ bool CZUNA_ISO_Base::PlaceExisting(WritePlan& a_plan, MapRollback& a_rollback)
         {
             if (!m_pLbaMap->ReleaseBlocks(nExtent))
             {
-                ZUNA_RAISE(38);
+                ZUNA_RAISE(kEngMsgReleaseBlocks);
                 return false;
             }
             a_rollback.Released(nExtent, k0);
@@ -638,7 +640,7 @@ bool CZUNA_ISO_Base::PlaceExisting(WritePlan& a_plan, MapRollback& a_rollback)
             a_rollback.Taken(nPlaced);
             if (nPlaced != nExtent && a_plan.m_nOffset != 0)
             {
-                ZUNA_RAISE(42);
+                ZUNA_RAISE(kEngMsgMoveNeedsOffsetZero);
                 return false;
             }
             DirEntSetExtent(rec, static_cast<uint32_t>(nPlaced));
@@ -653,12 +655,12 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
 {
     if (!a_plan.m_bResize)
     {
-        ZUNA_RAISE(28);
+        ZUNA_RAISE(kEngMsgNotFound);
         return false;
     }
     if (a_plan.m_nOffset != 0)
     {
-        ZUNA_RAISE(43);
+        ZUNA_RAISE(kEngMsgNewFileOffset);
         return false;
     }
     const uint32_t uBlocks =
@@ -673,7 +675,7 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
     if (nEnd % kIsoBlockSize + a_plan.m_nRecLen > kIsoBlockSize ||
         nEnd / kIsoBlockSize >= nDirBlocks)
     {
-        ZUNA_RAISE(44);
+        ZUNA_RAISE(kEngMsgDirectoryFull);
         return false;
     }
     const int64_t nPlaced = AllocateGrowing(uBlocks, -1, 0, a_rollback);
@@ -703,7 +705,7 @@ int64_t CZUNA_ISO_Base::AllocateGrowing(uint32_t a_uBlocks, int64_t a_nHeld, uin
         return nPlaced;
     if (!ExpandImage(static_cast<int32_t>(a_uBlocks)))
     {
-        ZUNA_RAISE(39);
+        ZUNA_RAISE(kEngMsgGrowImage);
         return -1;
     }
     // The map was rebuilt from the disc, where the existing file still holds its blocks.
@@ -712,14 +714,14 @@ int64_t CZUNA_ISO_Base::AllocateGrowing(uint32_t a_uBlocks, int64_t a_nHeld, uin
     {
         if (!m_pLbaMap->ReleaseBlocks(a_nHeld))
         {
-            ZUNA_RAISE(40);
+            ZUNA_RAISE(kEngMsgReleaseAfterGrowth);
             return -1;
         }
         a_rollback.Released(a_nHeld, a_uHeldBlocks);
     }
     nPlaced = m_pLbaMap->AllocateBlocks(a_uBlocks);
     if (nPlaced < 0)
-        ZUNA_RAISE(41);
+        ZUNA_RAISE(kEngMsgAllocateAfterGrowth);
     return nPlaced;
 }
 
@@ -750,7 +752,7 @@ bool CZUNA_ISO_Base::WriteData(WritePlan& a_plan)
     while (nLeft > 0)
     {
         const int64_t nLba = nExtent + nPos / kIsoBlockSize;
-        if (nLba > 0x7FFFFFFF)
+        if (nLba > kIsoMax32)
             return false;
         // Whole blocks move in runs, the first and last partial blocks one by one.
         const int32_t nDone =
@@ -769,8 +771,8 @@ int32_t CZUNA_ISO_Base::WriteWholeBlocks(const WritePlan& a_plan, int64_t a_nLba
 {
     const int32_t nWhole = a_nLeft / kIsoBlockSize;
     int32_t nRun = nWhole < kMaxSectorRun ? nWhole : kMaxSectorRun;
-    if (a_nLba + nRun - 1 > 0x7FFFFFFF)
-        nRun = static_cast<int32_t>(0x7FFFFFFF - a_nLba + 1);
+    if (a_nLba + nRun - 1 > kIsoMax32)
+        nRun = static_cast<int32_t>(kIsoMax32 - a_nLba + 1);
     std::vector<uint8_t> run(static_cast<size_t>(kMaxSectorRun) * kIsoBlockSize);
     const uint32_t uWant = static_cast<uint32_t>(nRun) * kIsoBlockSize;
     const uint32_t uGot = a_plan.m_pSource->Read(run.data(), uWant);
@@ -780,7 +782,7 @@ int32_t CZUNA_ISO_Base::WriteWholeBlocks(const WritePlan& a_plan, int64_t a_nLba
         return -1;
     if (uGot != uWant)
     {
-        ZUNA_RAISE(46);
+        ZUNA_RAISE(kEngMsgReadSource);
         return -1;
     }
     return static_cast<int32_t>(uWant);
@@ -800,7 +802,7 @@ int32_t CZUNA_ISO_Base::WritePartOfBlock(const WritePlan& a_plan, int64_t a_nLba
     }
     if (a_plan.m_pSource->Read(block + a_nAt, static_cast<uint32_t>(k)) != static_cast<uint32_t>(k))
     {
-        ZUNA_RAISE(46);
+        ZUNA_RAISE(kEngMsgReadSource);
         return -1;
     }
     if (!WriteSector(block, static_cast<int32_t>(a_nLba)))
@@ -814,7 +816,7 @@ bool CZUNA_ISO_Base::WriteRecord(const WritePlan& a_plan)
                             a_plan.m_nRecordOffset / kIsoBlockSize;
     const int32_t nAt = a_plan.m_nRecordOffset % kIsoBlockSize;
     uint8_t block[kIsoBlockSize];
-    if (nDirLba > 0x7FFFFFFF || !ReadSector(static_cast<int32_t>(nDirLba), block))
+    if (nDirLba > kIsoMax32 || !ReadSector(static_cast<int32_t>(nDirLba), block))
         return false;
     std::memcpy(block + nAt, &a_plan.m_rec, sizeof(a_plan.m_rec));
     if (a_plan.m_nFound < 0)

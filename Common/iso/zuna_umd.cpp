@@ -14,9 +14,9 @@ bool CZUNA_UMD::Open(const char16_t* a_pszPath, bool a_bWantWrite)
     {
         const uint8_t uVersion = m_pvd[kPvdFileStructureVersion];
         if (uVersion != 1 && uVersion != 2)
-            ZUNA_RAISE(49);
+            ZUNA_RAISE(kEngMsgUmdVersion);
         else if (std::memcmp(m_pvd + kPvdVolumeId, kUmdVolumeId, 32) != 0)
-            ZUNA_RAISE(48);
+            ZUNA_RAISE(kEngMsgNotUmd);
         else
             return true;
     }
