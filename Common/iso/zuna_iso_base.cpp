@@ -1,22 +1,19 @@
 #include "Common/iso/zuna_iso_base.h"
 
 #include "storage/zuna_ifile.h"
-#include "storage/zuna_memfile.h"
 #include "storage/zuna_text.h"
 
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
 {
-const uint8_t kXaFile[14] = {0x00, 0x00, 0x00, 0x00, 0x0D, 0x55, 0x58,
-                             0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-const uint8_t kXaDirectory[14] = {0x00, 0x00, 0x00, 0x00, 0x8D, 0x55, 0x58,
-                                  0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-constexpr int32_t kLastRecordStart = kIsoBlockSize - DEF_FN_make_DirLen(0); // 2000
+constexpr int32_t kLastRecordStart = kIsoBlockSize - IsoXaRecordLength(0); // 2000
 constexpr int32_t kFirstBlockAfterDescriptors = 18; // primary descriptor 16, terminator 17
 
 uint32_t BlocksFor(int64_t a_nBytes)
@@ -82,36 +79,38 @@ bool CZUNA_ISO_Base::OpenVolume(const char16_t* a_pszPath, bool a_bWantWrite)
     if (OpenImageFile(a_pszPath, a_bWantWrite))
     {
         uint8_t next[kIsoBlockSize];
-        const ISO_DirEnt& root = RootDirEnt();
+        const ISO_PrimaryDescriptor& pvd = Pvd();
+        const uint8_t& uNextType = PvdView(next).m_uType;
         if (!ReadSector(16, m_pvd))
             ZUNA_RAISE(kEngMsgReadImage);
-        else if (std::memcmp(m_pvd + 1, "CD001", 5) != 0)
+        else if (std::memcmp(pvd.m_StandardId, "CD001", sizeof(pvd.m_StandardId)) != 0)
             ZUNA_RAISE(kEngMsgNotCd001);
-        else if (m_pvd[0] != 1 || m_pvd[6] != 1)
-            ZUNA_RAISE(kEngMsgDescriptorVersion, static_cast<int>(m_pvd[0]),
-                       static_cast<int>(m_pvd[6]));
-        else if (IsoGetLe16(m_pvd + kPvdBlockSize) != IsoGetBe16(m_pvd + kPvdBlockSize + 2))
+        else if (pvd.m_uType != 1 || pvd.m_uVersion != 1)
+            ZUNA_RAISE(kEngMsgDescriptorVersion, static_cast<int>(pvd.m_uType),
+                       static_cast<int>(pvd.m_uVersion));
+        else if (IsoGetLe16(pvd.m_BlockSizeLe) != IsoGetBe16(pvd.m_BlockSizeBe))
             ZUNA_RAISE(kEngMsgBlockSizeCopies);
-        else if (IsoGetLe16(m_pvd + kPvdBlockSize) != kIsoBlockSize)
+        else if (IsoGetLe16(pvd.m_BlockSizeLe) != kIsoBlockSize)
             ZUNA_RAISE(kEngMsgBlockSize,
-                       static_cast<int>(static_cast<int16_t>(IsoGetLe16(m_pvd + kPvdBlockSize))));
-        else if (m_pvd[kPvdRootRecord] != 34)
+                       static_cast<int>(static_cast<int16_t>(IsoGetLe16(pvd.m_BlockSizeLe))));
+        else if (pvd.m_Root.m_uLength != 34)
             ZUNA_RAISE(kEngMsgRootRecordLength);
-        else if (IsoGetLe32(m_pvd + kPvdVolumeSpace) != IsoGetBe32(m_pvd + kPvdVolumeSpace + 4))
+        else if (IsoGetLe32(pvd.m_VolumeSpaceLe) != IsoGetBe32(pvd.m_VolumeSpaceBe))
             ZUNA_RAISE(kEngMsgVolumeSpaceCopies);
-        else if (IsoGetLe32(m_pvd + kPvdPathTableSize) != IsoGetBe32(m_pvd + kPvdPathTableSize + 4))
+        else if (IsoGetLe32(pvd.m_PathTableSizeLe) != IsoGetBe32(pvd.m_PathTableSizeBe))
             ZUNA_RAISE(kEngMsgPathTableSizeCopies);
-        else if (IsoGetLe32(m_pvd + kPvdVolumeSet) != IsoGetBe32(m_pvd + kPvdVolumeSet + 4))
+        // The volume set size and sequence number, read together as one both-endian number.
+        else if (IsoGetLe32(pvd.m_VolumeSetSize) != IsoGetBe32(pvd.m_VolumeSequence))
             ZUNA_RAISE(kEngMsgVolumeSetCopies);
-        else if (!DirEntCheck(root))
+        else if (!DirEntCheck(pvd.m_Root))
             ZUNA_RAISE(kEngMsgRootRecord);
         else if (!ReadSector(17, next))
             ZUNA_RAISE(kEngMsgReadImage);
-        else if (next[0] != 255)
+        else if (uNextType != 255)
         {
-            if (next[0] == 1)
+            if (uNextType == 1)
                 ZUNA_RAISE(kEngMsgSecondPrimary);
-            else if (next[0] == 2)
+            else if (uNextType == 2)
                 ZUNA_RAISE(kEngMsgSupplementary);
             else
                 ZUNA_RAISE(kEngMsgUnknownDescriptor);
@@ -193,22 +192,23 @@ int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a
             nLbaOffset = 0;
             continue;
         }
-        const ISO_DirEnt& rec = RecordAt(block, nLbaOffset);
-        if (!DirEntCheck(rec))
+        if (!DirEntCheck(RecordAt(block, nLbaOffset)))
         {
             ZUNA_RAISE(kEngMsgBadRecord);
             return -1;
         }
-        const int32_t nNameLen = rec.m_uNameLength;
-        const int32_t nPadded = nNameLen + ((nNameLen & 1) == 0 ? 1 : 0);
-        if (nLbaOffset > kLastRecordStart + 1 - nPadded)
+        // The identifier must leave room for the system use area this engine writes.
+        IsoRecordView rec;
+        if (nLbaOffset + IsoXaRecordLength(RecordAt(block, nLbaOffset).m_uNameLength) >
+                kIsoBlockSize ||
+            !DecodeDirRecord(std::span<const uint8_t>(block).subspan(nLbaOffset), rec))
         {
             ZUNA_RAISE(kEngMsgNameCrossesBlock);
             return -1;
         }
         if (bAdvance)
         {
-            nOffset += rec.m_uLength;
+            nOffset += rec.m_pFixed->m_uLength;
             if ((nOffset & 1) != 0)
                 ++nOffset;
             nLbaIndex = nOffset / kIsoBlockSize;
@@ -220,10 +220,10 @@ int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a
         }
         if (a_pszName != nullptr)
         {
-            std::memcpy(a_pszName, block + nLbaOffset + sizeof(ISO_DirEnt), nNameLen);
-            a_pszName[nNameLen] = 0;
+            std::memcpy(a_pszName, rec.m_identifier.data(), rec.m_identifier.size());
+            a_pszName[rec.m_identifier.size()] = 0;
         }
-        a_OutDirEnt = rec;
+        a_OutDirEnt = *rec.m_pFixed;
         return nOffset;
     }
 }
@@ -237,14 +237,15 @@ bool CZUNA_ISO_Base::CheckDirectory(const ISO_DirEnt& a_DirEnt)
         return false;
     }
     ISO_DirEnt rec;
-    if (ReadDirEntry(a_DirEnt, 0, false, rec) != 0 || rec.m_uLength != 48 ||
+    constexpr int32_t kDotLength = IsoXaRecordLength(1);
+    if (ReadDirEntry(a_DirEnt, 0, false, rec) != 0 || rec.m_uLength != kDotLength ||
         rec.m_uNameLength != 1 || DirEntExtent(rec) != DirEntExtent(a_DirEnt))
     {
         ZUNA_RAISE(kEngMsgNoDotRecord);
         return false;
     }
-    if (ReadDirEntry(a_DirEnt, 48, false, rec) != 48 || rec.m_uLength != 48 ||
-        rec.m_uNameLength != 1)
+    if (ReadDirEntry(a_DirEnt, kDotLength, false, rec) != kDotLength ||
+        rec.m_uLength != kDotLength || rec.m_uNameLength != 1)
     {
         ZUNA_RAISE(kEngMsgNoDotDotRecord);
         return false;
@@ -269,7 +270,7 @@ int32_t CZUNA_ISO_Base::FindEntry(const ISO_DirEnt& a_DirEnt, const char* a_pszN
     }
     char szName[256];
     ISO_DirEnt rec;
-    int32_t nOffset = ReadDirEntry(a_DirEnt, 48, true, rec, szName);
+    int32_t nOffset = ReadDirEntry(a_DirEnt, IsoXaRecordLength(1), true, rec, szName);
     for (;;)
     {
         if (nOffset < 0)
@@ -348,7 +349,7 @@ bool CZUNA_ISO_Base::ReadFileByName(const ISO_DirEnt& a_DirEnt, const char* a_ps
         return false;
     }
     const int32_t nNameLen = static_cast<int32_t>(std::strlen(a_pszName));
-    if (DEF_FN_make_DirLen(nNameLen) > 250)
+    if (IsoXaRecordLength(nNameLen) > kIsoMaxRecordLength)
     {
         ZUNA_RAISE(kEngMsgReadNameTooLong);
         return false;
@@ -356,7 +357,7 @@ bool CZUNA_ISO_Base::ReadFileByName(const ISO_DirEnt& a_DirEnt, const char* a_ps
     ISO_DirEnt rec;
     if (FindEntry(a_DirEnt, a_pszName, rec) < 0)
         return false;
-    if (rec.m_uLength != DEF_FN_make_DirLen(nNameLen))
+    if (rec.m_uLength != IsoXaRecordLength(nNameLen))
     {
         ZUNA_RAISE(kEngMsgReadRecordLength);
         return false;
@@ -406,7 +407,7 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
     std::vector<Level> stack;
     if (!CheckDirectory(root))
         return false;
-    stack.push_back(Level{root, 48});
+    stack.push_back(Level{root, IsoXaRecordLength(1)});
     while (!stack.empty())
     {
         ISO_DirEnt rec;
@@ -430,7 +431,7 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
         {
             if (!CheckDirectory(rec))
                 return false;
-            stack.push_back(Level{rec, 48});
+            stack.push_back(Level{rec, IsoXaRecordLength(1)});
         }
     }
     return true;
@@ -456,7 +457,8 @@ bool CZUNA_ISO_Base::ExpandImage(int32_t a_nBlocks)
     }
     uint8_t pvd[kIsoBlockSize];
     std::memcpy(pvd, m_pvd, sizeof(pvd));
-    IsoPutBoth32(pvd + kPvdVolumeSpace, static_cast<uint32_t>(nNew));
+    IsoPutLe32(PvdView(pvd).m_VolumeSpaceLe, static_cast<uint32_t>(nNew));
+    IsoPutBe32(PvdView(pvd).m_VolumeSpaceBe, static_cast<uint32_t>(nNew));
     if (!WriteSector(pvd, 16))
         return false;
     std::memcpy(m_pvd, pvd, sizeof(pvd));
@@ -491,7 +493,8 @@ struct CZUNA_ISO_Base::WritePlan
     int32_t m_nFound = -1;       // offset of the existing record in the parent, or -1
     int32_t m_nRecordOffset = 0; // where the record goes in the parent's data
     int64_t m_nImageBytes = -1;  // size of the image file before the data is written
-    ISO_DirEnt m_rec{};          // the record as it will be written
+    ISO_DirEnt m_found{};        // the existing record as found
+    IsoRecordFields m_fields{};  // the record's fields as they will be written
 };
 
 // Puts the block map back as the disc has it unless the write commits: the run the write took
@@ -545,16 +548,16 @@ bool CZUNA_ISO_Base::WriteFile(const uint8_t* a_pDate, const ISO_DirEnt& a_Paren
     if (!CheckWrite(plan))
         return false;
     FindWriteTarget(plan);
-    if (plan.m_nFound >= 0 && a_bDirectory && DirEntIsDir(plan.m_rec))
+    if (plan.m_nFound >= 0 && a_bDirectory && DirEntIsDir(plan.m_found))
         return true; // the directory is there already
 
     MapRollback rollback(*this);
     if (!(plan.m_nFound >= 0 ? PlaceExisting(plan, rollback) : PlaceNew(plan, rollback)))
         return false;
     if (a_pDate != nullptr)
-        std::memcpy(plan.m_rec.m_Date, a_pDate, sizeof(plan.m_rec.m_Date));
+        std::memcpy(plan.m_fields.m_Date, a_pDate, sizeof(plan.m_fields.m_Date));
     else
-        NowAsRecordingDate(plan.m_rec.m_Date);
+        NowAsRecordingDate(plan.m_fields.m_Date);
     if (!(a_bDirectory ? WriteNewDirectoryBlock(plan) : WriteData(plan)) || !WriteRecord(plan))
         return false;
     rollback.Commit();
@@ -573,8 +576,8 @@ bool CZUNA_ISO_Base::CheckWrite(WritePlan& a_plan)
         return false;
     }
     a_plan.m_nNameLen = static_cast<int32_t>(nNameLen);
-    a_plan.m_nRecLen = DEF_FN_make_DirLen(a_plan.m_nNameLen);
-    if (a_plan.m_nRecLen > 250)
+    a_plan.m_nRecLen = IsoXaRecordLength(a_plan.m_nNameLen);
+    if (a_plan.m_nRecLen > kIsoMaxRecordLength)
     {
         ZUNA_RAISE(kEngMsgWriteNameTooLong);
         return false;
@@ -586,14 +589,14 @@ void CZUNA_ISO_Base::FindWriteTarget(WritePlan& a_plan)
 {
     // A missing name is not a failure here; keep whatever text was pending before.
     const CZUNA_StringW strPending = m_strLastError;
-    a_plan.m_nFound = FindEntry(a_plan.m_parent, a_plan.m_pszName, a_plan.m_rec);
+    a_plan.m_nFound = FindEntry(a_plan.m_parent, a_plan.m_pszName, a_plan.m_found);
     if (a_plan.m_nFound < 0)
         m_strLastError = strPending;
 }
 
 bool CZUNA_ISO_Base::PlaceExisting(WritePlan& a_plan, MapRollback& a_rollback)
 {
-    ISO_DirEnt& rec = a_plan.m_rec;
+    const ISO_DirEnt& rec = a_plan.m_found;
     if (DirEntIsDir(rec))
     {
         ZUNA_RAISE(kEngMsgIsDirectory);
@@ -615,6 +618,7 @@ bool CZUNA_ISO_Base::PlaceExisting(WritePlan& a_plan, MapRollback& a_rollback)
     const uint32_t k0 = BlocksFor(nOldSize);
     const uint32_t k1 = BlocksFor(nNewSize);
     const int32_t nExtent = DirEntExtent(rec);
+    a_plan.m_fields = IsoRecordFieldsOf(rec);
     if (k1 != k0)
     {
         int64_t nPlaced = -1;
@@ -643,10 +647,10 @@ bool CZUNA_ISO_Base::PlaceExisting(WritePlan& a_plan, MapRollback& a_rollback)
                 ZUNA_RAISE(kEngMsgMoveNeedsOffsetZero);
                 return false;
             }
-            DirEntSetExtent(rec, static_cast<uint32_t>(nPlaced));
+            a_plan.m_fields.m_uExtent = static_cast<uint32_t>(nPlaced);
         }
     }
-    DirEntSetSize(rec, static_cast<uint32_t>(nNewSize));
+    a_plan.m_fields.m_uSize = static_cast<uint32_t>(nNewSize);
     a_plan.m_nRecordOffset = a_plan.m_nFound;
     return true;
 }
@@ -683,16 +687,11 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
         return false;
     a_rollback.Taken(nPlaced);
 
-    ISO_DirEnt& rec = a_plan.m_rec;
-    std::memset(&rec, 0, sizeof(rec));
-    rec.m_uLength = static_cast<uint8_t>(a_plan.m_nRecLen);
-    DirEntSetExtent(rec, static_cast<uint32_t>(nPlaced));
-    DirEntSetSize(rec,
-                  a_plan.m_bDirectory ? kIsoBlockSize : static_cast<uint32_t>(a_plan.m_nCount));
-    rec.m_uFlags = a_plan.m_bDirectory ? kIsoFlagDirectory : 0;
-    rec.m_VolSeqLe[0] = 1;
-    rec.m_VolSeqBe[1] = 1;
-    rec.m_uNameLength = static_cast<uint8_t>(a_plan.m_nNameLen);
+    IsoRecordFields& fields = a_plan.m_fields;
+    fields = IsoRecordFields{};
+    fields.m_uExtent = static_cast<uint32_t>(nPlaced);
+    fields.m_uSize = a_plan.m_bDirectory ? kIsoBlockSize : static_cast<uint32_t>(a_plan.m_nCount);
+    fields.m_uFlags = a_plan.m_bDirectory ? kIsoFlagDirectory : 0;
     a_plan.m_nRecordOffset = nEnd;
     return true;
 }
@@ -727,26 +726,20 @@ int64_t CZUNA_ISO_Base::AllocateGrowing(uint32_t a_uBlocks, int64_t a_nHeld, uin
 
 bool CZUNA_ISO_Base::WriteNewDirectoryBlock(const WritePlan& a_plan)
 {
-    // "." takes the new record without a date, ".." the parent's; the rest stays zero.
+    // "." is the new record without a date, ".." the parent's record; the rest stays zero.
     uint8_t block[kIsoBlockSize] = {};
-    std::memcpy(block, &a_plan.m_rec, 32);
-    std::memset(block + 18, 0, 7);
-    block[0] = 48;
-    block[32] = 1;
-    block[33] = 0;
-    std::memcpy(block + 34, kXaDirectory, 14);
-    std::memcpy(block + 48, &a_plan.m_parent, 32);
-    block[48] = 48;
-    block[48 + 32] = 1;
-    block[48 + 33] = 1;
-    std::memcpy(block + 48 + 34, kXaDirectory, 14);
-    return WriteSector(block, DirEntExtent(a_plan.m_rec));
+    IsoRecordFields self = a_plan.m_fields;
+    std::memset(self.m_Date, 0, sizeof(self.m_Date));
+    const int32_t nDot = EncodeDirRecord(self, kIsoDotIdentifier, kXaDirectorySystemUse, block);
+    EncodeDirRecord(IsoRecordFieldsOf(a_plan.m_parent), kIsoDotDotIdentifier, kXaDirectorySystemUse,
+                    std::span<uint8_t>(block).subspan(static_cast<size_t>(nDot)));
+    return WriteSector(block, static_cast<int32_t>(a_plan.m_fields.m_uExtent));
 }
 
 bool CZUNA_ISO_Base::WriteData(WritePlan& a_plan)
 {
     a_plan.m_nImageBytes = m_file.GetSize();
-    const int64_t nExtent = DirEntExtent(a_plan.m_rec);
+    const int64_t nExtent = a_plan.m_fields.m_uExtent;
     int64_t nPos = a_plan.m_nOffset;
     int32_t nLeft = a_plan.m_nCount;
     while (nLeft > 0)
@@ -818,18 +811,30 @@ bool CZUNA_ISO_Base::WriteRecord(const WritePlan& a_plan)
     uint8_t block[kIsoBlockSize];
     if (nDirLba > kIsoMax32 || !ReadSector(static_cast<int32_t>(nDirLba), block))
         return false;
-    std::memcpy(block + nAt, &a_plan.m_rec, sizeof(a_plan.m_rec));
-    if (a_plan.m_nFound < 0)
+    const std::span<uint8_t> at = std::span<uint8_t>(block).subspan(static_cast<size_t>(nAt));
+    if (a_plan.m_nFound >= 0)
     {
-        std::memcpy(block + nAt + sizeof(ISO_DirEnt), a_plan.m_pszName, a_plan.m_nNameLen);
-        size_t nPos = nAt + sizeof(ISO_DirEnt) + a_plan.m_nNameLen;
-        if ((a_plan.m_nNameLen & 1) == 0)
-            block[nPos++] = 0;
-        std::memcpy(block + nPos, a_plan.m_bDirectory ? kXaDirectory : kXaFile, 14);
+        // A rewritten record keeps its identifier as stored and its system use area.
+        uint8_t old[256];
+        const size_t nOld = at.size() < sizeof(old) ? at.size() : sizeof(old);
+        std::memcpy(old, at.data(), nOld);
+        IsoRecordView view;
+        if (!DecodeDirRecord(std::span<const uint8_t>(old, nOld), view) ||
+            EncodeDirRecord(a_plan.m_fields, view.m_identifier, view.m_systemUse, at) !=
+                a_plan.m_nRecLen)
+            return false;
+    }
+    else
+    {
+        const uint8_t* pUse = a_plan.m_bDirectory ? kXaDirectorySystemUse : kXaFileSystemUse;
+        const int32_t nLength =
+            EncodeDirRecord(a_plan.m_fields, std::string_view(a_plan.m_pszName),
+                            std::span<const uint8_t>(pUse, kXaSystemUseSize), at);
+        if (nLength != a_plan.m_nRecLen)
+            return false;
         // The rest of the block was padding after the end of the records; it need not be zero,
         // and whatever follows the new record would be read as a record. Clear it.
-        nPos += 14;
-        std::memset(block + nPos, 0, kIsoBlockSize - nPos);
+        std::memset(at.data() + nLength, 0, at.size() - static_cast<size_t>(nLength));
     }
     return WriteSector(block, static_cast<int32_t>(nDirLba));
 }
