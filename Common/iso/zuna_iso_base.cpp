@@ -61,6 +61,17 @@ void CZUNA_ISO_Base::CloseVolume()
     m_file.Close();
 }
 
+uint8_t* CZUNA_ISO_Base::ScratchBlocks(int32_t a_nBlocks)
+{
+    const size_t nBytes = static_cast<size_t>(a_nBlocks) * kIsoBlockSize;
+    if (nBytes > m_nScratchBytes)
+    {
+        m_pScratch = std::make_unique_for_overwrite<uint8_t[]>(nBytes);
+        m_nScratchBytes = nBytes;
+    }
+    return m_pScratch.get();
+}
+
 bool CZUNA_ISO_Base::GetFreeStats(LbaFreeStats& a_stats) const
 {
     if (m_pLbaMap == nullptr)
@@ -312,7 +323,6 @@ bool CZUNA_ISO_Base::ReadFileData(const ISO_DirEnt& a_FileDirEnt, int32_t a_nCou
     int32_t i = a_nStart % kIsoBlockSize;
     int32_t nLeft = a_nCount;
     // Runs of blocks move in one read each; a run is cut where the data ends.
-    std::vector<uint8_t> run(static_cast<size_t>(kMaxSectorRun) * kIsoBlockSize);
     while (nLeft > 0)
     {
         const int64_t nNeeded =
@@ -320,14 +330,15 @@ bool CZUNA_ISO_Base::ReadFileData(const ISO_DirEnt& a_FileDirEnt, int32_t a_nCou
         const int32_t nBlocks =
             static_cast<int32_t>(nNeeded < kMaxSectorRun ? nNeeded : kMaxSectorRun);
         if (nLba + nBlocks - 1 > kIsoMax32 ||
-            !ReadSectors(static_cast<int32_t>(nLba), nBlocks, run.data()))
+            !ReadSectors(static_cast<int32_t>(nLba), nBlocks, ScratchBlocks(nBlocks)))
         {
             ZUNA_RAISE(kEngMsgReadData);
             return false;
         }
         const int32_t nAvail = nBlocks * kIsoBlockSize - i;
         const int32_t k = nAvail < nLeft ? nAvail : nLeft;
-        if (a_pOutput->Write(run.data() + i, static_cast<uint32_t>(k)) != static_cast<uint32_t>(k))
+        if (a_pOutput->Write(m_pScratch.get() + i, static_cast<uint32_t>(k)) !=
+            static_cast<uint32_t>(k))
         {
             ZUNA_RAISE(kEngMsgWriteOutput);
             return false;
@@ -766,12 +777,12 @@ int32_t CZUNA_ISO_Base::WriteWholeBlocks(const WritePlan& a_plan, int64_t a_nLba
     int32_t nRun = nWhole < kMaxSectorRun ? nWhole : kMaxSectorRun;
     if (a_nLba + nRun - 1 > kIsoMax32)
         nRun = static_cast<int32_t>(kIsoMax32 - a_nLba + 1);
-    std::vector<uint8_t> run(static_cast<size_t>(kMaxSectorRun) * kIsoBlockSize);
+    uint8_t* pRun = ScratchBlocks(nRun);
     const uint32_t uWant = static_cast<uint32_t>(nRun) * kIsoBlockSize;
-    const uint32_t uGot = a_plan.m_pSource->Read(run.data(), uWant);
+    const uint32_t uGot = a_plan.m_pSource->Read(pRun, uWant);
     // A short source still gets its whole blocks written.
     const int32_t nFull = static_cast<int32_t>(uGot / kIsoBlockSize);
-    if (nFull > 0 && !WriteSectors(run.data(), static_cast<int32_t>(a_nLba), nFull))
+    if (nFull > 0 && !WriteSectors(pRun, static_cast<int32_t>(a_nLba), nFull))
         return -1;
     if (uGot != uWant)
     {

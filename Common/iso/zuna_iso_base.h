@@ -63,8 +63,14 @@ public:
 protected:
     void ReleaseMap();
     void CloseVolume();
+    // Room for a_nBlocks blocks (at most one run), kept from call to call so that reads and
+    // writes allocate nothing; its content is whatever the last user left.
+    uint8_t* ScratchBlocks(int32_t a_nBlocks);
 
 private:
+    std::unique_ptr<uint8_t[]> m_pScratch;
+    size_t m_nScratchBytes = 0;
+
     // The steps of WriteFile, in the order it takes them.
     struct WritePlan;
     class MapRollback;
