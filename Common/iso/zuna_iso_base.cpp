@@ -448,6 +448,35 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
     return true;
 }
 
+bool CZUNA_ISO_Base::ClearNewBlocks(int64_t a_nFrom, int64_t a_nTo)
+{
+    // A plain image grows by extending the file, which reads back as zeros; only blocks the
+    // file holds already (it may hold more than the volume) are written. Raw sectors need
+    // their frames, so every block of a raw image is written.
+    int64_t nWriteTo = a_nTo;
+    const int64_t nFileBytes = m_file.GetSize();
+    if (m_nMode == 0 && nFileBytes >= 0)
+    {
+        const int64_t nFileBlocks = (nFileBytes + kIsoBlockSize - 1) / kIsoBlockSize;
+        if (nFileBlocks < a_nTo)
+        {
+            if (!m_file.CanWrite() || !m_file.SetSize(a_nTo * kIsoBlockSize))
+                return false;
+            nWriteTo = nFileBlocks > a_nFrom ? nFileBlocks : a_nFrom;
+        }
+    }
+    for (int64_t nLba = a_nFrom; nLba < nWriteTo; nLba += kMaxSectorRun)
+    {
+        const int32_t nRun =
+            static_cast<int32_t>(nWriteTo - nLba < kMaxSectorRun ? nWriteTo - nLba : kMaxSectorRun);
+        uint8_t* pZero = ScratchBlocks(nRun);
+        std::memset(pZero, 0, static_cast<size_t>(nRun) * kIsoBlockSize);
+        if (!WriteSectors(pZero, static_cast<int32_t>(nLba), nRun))
+            return false;
+    }
+    return true;
+}
+
 bool CZUNA_ISO_Base::ExpandImage(int32_t a_nBlocks)
 {
     if (a_nBlocks == 0)
@@ -458,14 +487,8 @@ bool CZUNA_ISO_Base::ExpandImage(int32_t a_nBlocks)
     const int64_t nNew = static_cast<int64_t>(uOld) + a_nBlocks;
     if (nNew > kIsoMax32)
         return false;
-    const std::vector<uint8_t> zero(static_cast<size_t>(kMaxSectorRun) * kIsoBlockSize, 0);
-    for (int64_t nLba = uOld; nLba < nNew; nLba += kMaxSectorRun)
-    {
-        const int32_t nRun =
-            static_cast<int32_t>(nNew - nLba < kMaxSectorRun ? nNew - nLba : kMaxSectorRun);
-        if (!WriteSectors(zero.data(), static_cast<int32_t>(nLba), nRun))
-            return false;
-    }
+    if (!ClearNewBlocks(uOld, nNew))
+        return false;
     uint8_t pvd[kIsoBlockSize];
     std::memcpy(pvd, m_pvd, sizeof(pvd));
     IsoPutLe32(PvdView(pvd).m_VolumeSpaceLe, static_cast<uint32_t>(nNew));

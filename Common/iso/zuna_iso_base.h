@@ -66,6 +66,8 @@ protected:
     // Room for a_nBlocks blocks (at most one run), kept from call to call so that reads and
     // writes allocate nothing; its content is whatever the last user left.
     uint8_t* ScratchBlocks(int32_t a_nBlocks);
+    // Makes blocks [a_nFrom, a_nTo) of a growing image zero.
+    bool ClearNewBlocks(int64_t a_nFrom, int64_t a_nTo);
 
 private:
     std::unique_ptr<uint8_t[]> m_pScratch;
