@@ -2,7 +2,7 @@
 
 #include "localisation/zuna_memtext.h"
 #include "operations/ops_messages.h"
-#include "storage/engine_messages.h"
+#include "Common/iso/engine_messages.h"
 
 #include <cstring>
 

@@ -235,7 +235,7 @@ int32_t CIsoOperations::WriteFileToImage(int32_t* a_pImageModified,
     // Sizes of 2 GiB and more, and an unknown size (-1), do not fit a directory record.
     const uint64_t uSize =
         a_pSource != nullptr ? static_cast<uint64_t>(a_pSource->GetSize()) : ~uint64_t(0);
-    if (uSize > 0x7FFFFFFFu)
+    if (uSize > static_cast<uint64_t>(kIsoMax32))
     {
         SetMessageError(kOpsMsgFileSize, {pszDisplay});
         return 0;

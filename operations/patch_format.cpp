@@ -1,6 +1,6 @@
 #include "operations/patch_format.h"
 
-#include "Common/iso/iso_dirent.h"
+#include "Common/iso/iso_pvd.h"
 #include "operations/ops_messages.h"
 #include "storage/crc32.h"
 #include "storage/zuna_ifile.h"
@@ -10,8 +10,6 @@
 
 namespace
 {
-constexpr int kPvdSystemIdSize = 32;
-constexpr int kPvdApplicationUseSize = 512;
 
 bool EndsInField(const char (&a_field)[kPatchTextSize])
 {
@@ -72,15 +70,15 @@ uint32_t PatchCheckBlock(const FilePackBlockInfo& a_block)
 
 bool PatchFitsImage(const FilePackHead& a_head, const uint8_t* a_pPvd)
 {
-    return std::memcmp(a_head.m_VolumeDescriptor + kPvdSystemId, a_pPvd + kPvdSystemId,
-                       kPvdSystemIdSize) == 0 &&
+    return std::memcmp(PvdView(a_head.m_VolumeDescriptor).m_SystemId, PvdView(a_pPvd).m_SystemId,
+                       sizeof(ISO_PrimaryDescriptor::m_SystemId)) == 0 &&
            PatchSameGame(a_head.m_VolumeDescriptor, a_pPvd);
 }
 
 bool PatchSameGame(const uint8_t* a_pPvdA, const uint8_t* a_pPvdB)
 {
-    return std::memcmp(a_pPvdA + kPvdApplicationUse, a_pPvdB + kPvdApplicationUse,
-                       kPvdApplicationUseSize) == 0;
+    return std::memcmp(PvdView(a_pPvdA).m_ApplicationUse, PvdView(a_pPvdB).m_ApplicationUse,
+                       sizeof(ISO_PrimaryDescriptor::m_ApplicationUse)) == 0;
 }
 
 uint32_t PatchReadFull(CZUNA_IFile* a_pFile, void* a_pBuffer, uint32_t a_uCount)

@@ -1,6 +1,9 @@
 // ISO 9660 directory records as the engine reads and writes them.
 #pragma once
 
+#include "Common/iso/iso_limits.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -8,26 +11,35 @@
 // The 33-byte fixed part of a directory record (name, pad and system use area follow it).
 struct ISO_DirEnt
 {
-    uint8_t m_uLength;          // record length in bytes
-    uint8_t m_uExtAttrLength;   // extended attribute record length
-    uint8_t m_ExtentLe[4];      // extent location, little-endian
-    uint8_t m_ExtentBe[4];      //   and big-endian
-    uint8_t m_SizeLe[4];        // data length, little-endian
-    uint8_t m_SizeBe[4];        //   and big-endian
-    uint8_t m_Date[7];          // years since 1900, month, day, hour, minute, second, GMT offset
-    uint8_t m_uFlags;           // bit 1: directory
+    uint8_t m_uLength;        // record length in bytes
+    uint8_t m_uExtAttrLength; // extended attribute record length
+    uint8_t m_ExtentLe[4];    // extent location, little-endian
+    uint8_t m_ExtentBe[4];    //   and big-endian
+    uint8_t m_SizeLe[4];      // data length, little-endian
+    uint8_t m_SizeBe[4];      //   and big-endian
+    uint8_t m_Date[7];        // years since 1900, month, day, hour, minute, second, GMT offset
+    uint8_t m_uFlags;         // bit 1: directory
     uint8_t m_uFileUnitSize;
     uint8_t m_uInterleaveGap;
-    uint8_t m_VolSeqLe[2];      // volume sequence number, little-endian
-    uint8_t m_VolSeqBe[2];      //   and big-endian
-    uint8_t m_uNameLength;      // length of the file identifier
+    uint8_t m_VolSeqLe[2]; // volume sequence number, little-endian
+    uint8_t m_VolSeqBe[2]; //   and big-endian
+    uint8_t m_uNameLength; // length of the file identifier
 };
 #pragma pack(pop)
 static_assert(sizeof(ISO_DirEnt) == 33, "directory record fixed part is 33 bytes");
-
-// Length of a record this engine writes for a name of n bytes: fixed part, name, a pad
-// byte for even n, and the 14-byte CD-XA system use area.
-#define DEF_FN_make_DirLen(n) (47 + (n) + (((n) & 1) == 0 ? 1 : 0))
+static_assert(offsetof(ISO_DirEnt, m_uLength) == 0);
+static_assert(offsetof(ISO_DirEnt, m_uExtAttrLength) == 1);
+static_assert(offsetof(ISO_DirEnt, m_ExtentLe) == 2);
+static_assert(offsetof(ISO_DirEnt, m_ExtentBe) == 6);
+static_assert(offsetof(ISO_DirEnt, m_SizeLe) == 10);
+static_assert(offsetof(ISO_DirEnt, m_SizeBe) == 14);
+static_assert(offsetof(ISO_DirEnt, m_Date) == 18);
+static_assert(offsetof(ISO_DirEnt, m_uFlags) == 25);
+static_assert(offsetof(ISO_DirEnt, m_uFileUnitSize) == 26);
+static_assert(offsetof(ISO_DirEnt, m_uInterleaveGap) == 27);
+static_assert(offsetof(ISO_DirEnt, m_VolSeqLe) == 28);
+static_assert(offsetof(ISO_DirEnt, m_VolSeqBe) == 30);
+static_assert(offsetof(ISO_DirEnt, m_uNameLength) == 32);
 
 constexpr int kIsoBlockSize = 2048;
 constexpr uint8_t kIsoFlagDirectory = 0x02;
@@ -62,10 +74,15 @@ inline void IsoPutBe32(uint8_t* p, uint32_t v)
     p[1] = uint8_t(v >> 16);
     p[0] = uint8_t(v >> 24);
 }
-inline void IsoPutBoth32(uint8_t* p, uint32_t v)
+inline void IsoPutLe16(uint8_t* p, uint16_t v)
 {
-    IsoPutLe32(p, v);
-    IsoPutBe32(p + 4, v);
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline void IsoPutBe16(uint8_t* p, uint16_t v)
+{
+    p[1] = uint8_t(v);
+    p[0] = uint8_t(v >> 8);
 }
 
 // Readers of the fields the engine uses (little-endian copies).
@@ -98,14 +115,3 @@ inline void DirEntSetSize(ISO_DirEnt& a_ent, uint32_t a_uSize)
 
 // The record check every record must pass before the engine relies on it.
 bool DirEntCheck(const ISO_DirEnt& a_ent);
-
-// Primary volume descriptor offsets the engine uses.
-constexpr int kPvdVolumeId = 40;
-constexpr int kPvdVolumeSpace = 80;
-constexpr int kPvdVolumeSet = 120;
-constexpr int kPvdBlockSize = 128;
-constexpr int kPvdPathTableSize = 132;
-constexpr int kPvdRootRecord = 156;
-constexpr int kPvdFileStructureVersion = 881;
-constexpr int kPvdSystemId = 8;
-constexpr int kPvdApplicationUse = 883;

@@ -1,22 +1,19 @@
 #include "Common/iso/zuna_iso_base.h"
 
 #include "storage/zuna_ifile.h"
-#include "storage/zuna_memfile.h"
 #include "storage/zuna_text.h"
 
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
 {
-const uint8_t kXaFile[14] = {0x00, 0x00, 0x00, 0x00, 0x0D, 0x55, 0x58,
-                             0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-const uint8_t kXaDirectory[14] = {0x00, 0x00, 0x00, 0x00, 0x8D, 0x55, 0x58,
-                                  0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-constexpr int32_t kLastRecordStart = kIsoBlockSize - DEF_FN_make_DirLen(0); // 2000
+constexpr int32_t kLastRecordStart = kIsoBlockSize - IsoXaRecordLength(0); // 2000
 constexpr int32_t kFirstBlockAfterDescriptors = 18; // primary descriptor 16, terminator 17
 
 uint32_t BlocksFor(int64_t a_nBytes)
@@ -64,6 +61,17 @@ void CZUNA_ISO_Base::CloseVolume()
     m_file.Close();
 }
 
+uint8_t* CZUNA_ISO_Base::ScratchBlocks(int32_t a_nBlocks)
+{
+    const size_t nBytes = static_cast<size_t>(a_nBlocks) * kIsoBlockSize;
+    if (nBytes > m_nScratchBytes)
+    {
+        m_pScratch = std::make_unique_for_overwrite<uint8_t[]>(nBytes);
+        m_nScratchBytes = nBytes;
+    }
+    return m_pScratch.get();
+}
+
 bool CZUNA_ISO_Base::GetFreeStats(LbaFreeStats& a_stats) const
 {
     if (m_pLbaMap == nullptr)
@@ -82,38 +90,41 @@ bool CZUNA_ISO_Base::OpenVolume(const char16_t* a_pszPath, bool a_bWantWrite)
     if (OpenImageFile(a_pszPath, a_bWantWrite))
     {
         uint8_t next[kIsoBlockSize];
-        const ISO_DirEnt& root = RootDirEnt();
+        const ISO_PrimaryDescriptor& pvd = Pvd();
+        const uint8_t& uNextType = PvdView(next).m_uType;
         if (!ReadSector(16, m_pvd))
-            ZUNA_RAISE(50);
-        else if (std::memcmp(m_pvd + 1, "CD001", 5) != 0)
-            ZUNA_RAISE(5);
-        else if (m_pvd[0] != 1 || m_pvd[6] != 1)
-            ZUNA_RAISE(6, static_cast<int>(m_pvd[0]), static_cast<int>(m_pvd[6]));
-        else if (IsoGetLe16(m_pvd + kPvdBlockSize) != IsoGetBe16(m_pvd + kPvdBlockSize + 2))
-            ZUNA_RAISE(7);
-        else if (IsoGetLe16(m_pvd + kPvdBlockSize) != kIsoBlockSize)
-            ZUNA_RAISE(8,
-                       static_cast<int>(static_cast<int16_t>(IsoGetLe16(m_pvd + kPvdBlockSize))));
-        else if (m_pvd[kPvdRootRecord] != 34)
-            ZUNA_RAISE(9);
-        else if (IsoGetLe32(m_pvd + kPvdVolumeSpace) != IsoGetBe32(m_pvd + kPvdVolumeSpace + 4))
-            ZUNA_RAISE(10);
-        else if (IsoGetLe32(m_pvd + kPvdPathTableSize) != IsoGetBe32(m_pvd + kPvdPathTableSize + 4))
-            ZUNA_RAISE(11);
-        else if (IsoGetLe32(m_pvd + kPvdVolumeSet) != IsoGetBe32(m_pvd + kPvdVolumeSet + 4))
-            ZUNA_RAISE(12);
-        else if (!DirEntCheck(root))
-            ZUNA_RAISE(13);
+            ZUNA_RAISE(kEngMsgReadImage);
+        else if (std::memcmp(pvd.m_StandardId, "CD001", sizeof(pvd.m_StandardId)) != 0)
+            ZUNA_RAISE(kEngMsgNotCd001);
+        else if (pvd.m_uType != 1 || pvd.m_uVersion != 1)
+            ZUNA_RAISE(kEngMsgDescriptorVersion, static_cast<int>(pvd.m_uType),
+                       static_cast<int>(pvd.m_uVersion));
+        else if (IsoGetLe16(pvd.m_BlockSizeLe) != IsoGetBe16(pvd.m_BlockSizeBe))
+            ZUNA_RAISE(kEngMsgBlockSizeCopies);
+        else if (IsoGetLe16(pvd.m_BlockSizeLe) != kIsoBlockSize)
+            ZUNA_RAISE(kEngMsgBlockSize,
+                       static_cast<int>(static_cast<int16_t>(IsoGetLe16(pvd.m_BlockSizeLe))));
+        else if (pvd.m_Root.m_uLength != 34)
+            ZUNA_RAISE(kEngMsgRootRecordLength);
+        else if (IsoGetLe32(pvd.m_VolumeSpaceLe) != IsoGetBe32(pvd.m_VolumeSpaceBe))
+            ZUNA_RAISE(kEngMsgVolumeSpaceCopies);
+        else if (IsoGetLe32(pvd.m_PathTableSizeLe) != IsoGetBe32(pvd.m_PathTableSizeBe))
+            ZUNA_RAISE(kEngMsgPathTableSizeCopies);
+        // The volume set size and sequence number, read together as one both-endian number.
+        else if (IsoGetLe32(pvd.m_VolumeSetSize) != IsoGetBe32(pvd.m_VolumeSequence))
+            ZUNA_RAISE(kEngMsgVolumeSetCopies);
+        else if (!DirEntCheck(pvd.m_Root))
+            ZUNA_RAISE(kEngMsgRootRecord);
         else if (!ReadSector(17, next))
-            ZUNA_RAISE(50);
-        else if (next[0] != 255)
+            ZUNA_RAISE(kEngMsgReadImage);
+        else if (uNextType != 255)
         {
-            if (next[0] == 1)
-                ZUNA_RAISE(14);
-            else if (next[0] == 2)
-                ZUNA_RAISE(15);
+            if (uNextType == 1)
+                ZUNA_RAISE(kEngMsgSecondPrimary);
+            else if (uNextType == 2)
+                ZUNA_RAISE(kEngMsgSupplementary);
             else
-                ZUNA_RAISE(16);
+                ZUNA_RAISE(kEngMsgUnknownDescriptor);
         }
         else if (BuildLbaMap(GetVolumeSpaceSize()))
             return true;
@@ -132,7 +143,7 @@ int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a
     if (!DirEntCheck(a_ParentDirEnt) || DirEntExtent(a_ParentDirEnt) < DirEntExtent(RootDirEnt()) ||
         a_nOffset < 0 || (a_nOffset & 1) != 0)
     {
-        ZUNA_RAISE(17);
+        ZUNA_RAISE(kEngMsgBadArgument);
         return -1;
     }
     const int64_t nExtent = DirEntExtent(a_ParentDirEnt);
@@ -141,7 +152,7 @@ int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a
     int32_t nLbaOffset = a_nOffset % kIsoBlockSize;
     if (nLbaIndex >= nLbaCount)
     {
-        ZUNA_RAISE(18, nLbaIndex, nLbaCount);
+        ZUNA_RAISE(kEngMsgPastDirectoryEnd, nLbaIndex, nLbaCount);
         return -1;
     }
 
@@ -164,7 +175,8 @@ int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a
             {
                 if (bAdvance)
                 {
-                    ZUNA_RAISE(19, DirEntSizeU(a_ParentDirEnt), nLbaOffset, kLastRecordStart);
+                    ZUNA_RAISE(kEngMsgStepPastDirectoryEnd, DirEntSizeU(a_ParentDirEnt), nLbaOffset,
+                               kLastRecordStart);
                     return -1;
                 }
                 return EndMarker(nOffset);
@@ -175,9 +187,9 @@ int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a
         if (nLoaded != nLbaIndex)
         {
             const int64_t nLba = nExtent + nLbaIndex;
-            if (nLba > 0x7FFFFFFF || !ReadSector(static_cast<int32_t>(nLba), block))
+            if (nLba > kIsoMax32 || !ReadSector(static_cast<int32_t>(nLba), block))
             {
-                ZUNA_RAISE(20);
+                ZUNA_RAISE(kEngMsgReadDirectory);
                 return -1;
             }
             nLoaded = nLbaIndex;
@@ -191,22 +203,23 @@ int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a
             nLbaOffset = 0;
             continue;
         }
-        const ISO_DirEnt& rec = RecordAt(block, nLbaOffset);
-        if (!DirEntCheck(rec))
+        if (!DirEntCheck(RecordAt(block, nLbaOffset)))
         {
-            ZUNA_RAISE(22);
+            ZUNA_RAISE(kEngMsgBadRecord);
             return -1;
         }
-        const int32_t nNameLen = rec.m_uNameLength;
-        const int32_t nPadded = nNameLen + ((nNameLen & 1) == 0 ? 1 : 0);
-        if (nLbaOffset > kLastRecordStart + 1 - nPadded)
+        // The identifier must leave room for the system use area this engine writes.
+        IsoRecordView rec;
+        if (nLbaOffset + IsoXaRecordLength(RecordAt(block, nLbaOffset).m_uNameLength) >
+                kIsoBlockSize ||
+            !DecodeDirRecord(std::span<const uint8_t>(block).subspan(nLbaOffset), rec))
         {
-            ZUNA_RAISE(21);
+            ZUNA_RAISE(kEngMsgNameCrossesBlock);
             return -1;
         }
         if (bAdvance)
         {
-            nOffset += rec.m_uLength;
+            nOffset += rec.m_pFixed->m_uLength;
             if ((nOffset & 1) != 0)
                 ++nOffset;
             nLbaIndex = nOffset / kIsoBlockSize;
@@ -218,10 +231,10 @@ int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a
         }
         if (a_pszName != nullptr)
         {
-            std::memcpy(a_pszName, block + nLbaOffset + sizeof(ISO_DirEnt), nNameLen);
-            a_pszName[nNameLen] = 0;
+            std::memcpy(a_pszName, rec.m_identifier.data(), rec.m_identifier.size());
+            a_pszName[rec.m_identifier.size()] = 0;
         }
-        a_OutDirEnt = rec;
+        a_OutDirEnt = *rec.m_pFixed;
         return nOffset;
     }
 }
@@ -231,20 +244,21 @@ bool CZUNA_ISO_Base::CheckDirectory(const ISO_DirEnt& a_DirEnt)
     if (!DirEntIsDir(a_DirEnt) || !DirEntCheck(a_DirEnt) ||
         DirEntExtent(a_DirEnt) < DirEntExtent(RootDirEnt()))
     {
-        ZUNA_RAISE(23);
+        ZUNA_RAISE(kEngMsgNotDirectory);
         return false;
     }
     ISO_DirEnt rec;
-    if (ReadDirEntry(a_DirEnt, 0, false, rec) != 0 || rec.m_uLength != 48 ||
+    constexpr int32_t kDotLength = IsoXaRecordLength(1);
+    if (ReadDirEntry(a_DirEnt, 0, false, rec) != 0 || rec.m_uLength != kDotLength ||
         rec.m_uNameLength != 1 || DirEntExtent(rec) != DirEntExtent(a_DirEnt))
     {
-        ZUNA_RAISE(24);
+        ZUNA_RAISE(kEngMsgNoDotRecord);
         return false;
     }
-    if (ReadDirEntry(a_DirEnt, 48, false, rec) != 48 || rec.m_uLength != 48 ||
-        rec.m_uNameLength != 1)
+    if (ReadDirEntry(a_DirEnt, kDotLength, false, rec) != kDotLength ||
+        rec.m_uLength != kDotLength || rec.m_uNameLength != 1)
     {
-        ZUNA_RAISE(25);
+        ZUNA_RAISE(kEngMsgNoDotDotRecord);
         return false;
     }
     return true;
@@ -260,14 +274,14 @@ int32_t CZUNA_ISO_Base::FindEntry(const ISO_DirEnt& a_DirEnt, const char* a_pszN
     {
         if (a_pszName[0] == 0)
         {
-            ZUNA_RAISE(27);
+            ZUNA_RAISE(kEngMsgEmptyName);
             return -1;
         }
         strWanted = ZunaAsciiLowerCopy(a_pszName);
     }
     char szName[256];
     ISO_DirEnt rec;
-    int32_t nOffset = ReadDirEntry(a_DirEnt, 48, true, rec, szName);
+    int32_t nOffset = ReadDirEntry(a_DirEnt, IsoXaRecordLength(1), true, rec, szName);
     for (;;)
     {
         if (nOffset < 0)
@@ -276,7 +290,7 @@ int32_t CZUNA_ISO_Base::FindEntry(const ISO_DirEnt& a_DirEnt, const char* a_pszN
         {
             if (a_pszName != nullptr)
             {
-                ZUNA_RAISE(28);
+                ZUNA_RAISE(kEngMsgNotFound);
                 return -1;
             }
             a_OutDirEnt = rec;
@@ -295,38 +309,38 @@ bool CZUNA_ISO_Base::ReadFileData(const ISO_DirEnt& a_FileDirEnt, int32_t a_nCou
                                   int32_t a_nStart, CZUNA_IFile* a_pOutput)
 {
     if (!DirEntCheck(a_FileDirEnt) || a_nCount < 0 || a_nStart < 0 ||
-        static_cast<int64_t>(a_nCount) + a_nStart > 0x7FFFFFFF || a_pOutput == nullptr)
+        static_cast<int64_t>(a_nCount) + a_nStart > kIsoMax32 || a_pOutput == nullptr)
     {
-        ZUNA_RAISE(17);
+        ZUNA_RAISE(kEngMsgBadArgument);
         return false;
     }
     if (static_cast<int64_t>(DirEntSize(a_FileDirEnt)) - a_nStart < a_nCount)
     {
-        ZUNA_RAISE(31);
+        ZUNA_RAISE(kEngMsgFileTooShort);
         return false;
     }
     int64_t nLba = static_cast<int64_t>(DirEntExtent(a_FileDirEnt)) + a_nStart / kIsoBlockSize;
     int32_t i = a_nStart % kIsoBlockSize;
     int32_t nLeft = a_nCount;
     // Runs of blocks move in one read each; a run is cut where the data ends.
-    std::vector<uint8_t> run(static_cast<size_t>(kMaxSectorRun) * kIsoBlockSize);
     while (nLeft > 0)
     {
         const int64_t nNeeded =
             (static_cast<int64_t>(i) + nLeft + kIsoBlockSize - 1) / kIsoBlockSize;
         const int32_t nBlocks =
             static_cast<int32_t>(nNeeded < kMaxSectorRun ? nNeeded : kMaxSectorRun);
-        if (nLba + nBlocks - 1 > 0x7FFFFFFF ||
-            !ReadSectors(static_cast<int32_t>(nLba), nBlocks, run.data()))
+        if (nLba + nBlocks - 1 > kIsoMax32 ||
+            !ReadSectors(static_cast<int32_t>(nLba), nBlocks, ScratchBlocks(nBlocks)))
         {
-            ZUNA_RAISE(32);
+            ZUNA_RAISE(kEngMsgReadData);
             return false;
         }
         const int32_t nAvail = nBlocks * kIsoBlockSize - i;
         const int32_t k = nAvail < nLeft ? nAvail : nLeft;
-        if (a_pOutput->Write(run.data() + i, static_cast<uint32_t>(k)) != static_cast<uint32_t>(k))
+        if (a_pOutput->Write(m_pScratch.get() + i, static_cast<uint32_t>(k)) !=
+            static_cast<uint32_t>(k))
         {
-            ZUNA_RAISE(33);
+            ZUNA_RAISE(kEngMsgWriteOutput);
             return false;
         }
         nLba += nBlocks;
@@ -342,21 +356,21 @@ bool CZUNA_ISO_Base::ReadFileByName(const ISO_DirEnt& a_DirEnt, const char* a_ps
     if (!CheckDirectory(a_DirEnt) || a_nCount < 0 || a_pszName == nullptr ||
         std::strlen(a_pszName) > 120)
     {
-        ZUNA_RAISE(17);
+        ZUNA_RAISE(kEngMsgBadArgument);
         return false;
     }
     const int32_t nNameLen = static_cast<int32_t>(std::strlen(a_pszName));
-    if (DEF_FN_make_DirLen(nNameLen) > 250)
+    if (IsoXaRecordLength(nNameLen) > kIsoMaxRecordLength)
     {
-        ZUNA_RAISE(29);
+        ZUNA_RAISE(kEngMsgReadNameTooLong);
         return false;
     }
     ISO_DirEnt rec;
     if (FindEntry(a_DirEnt, a_pszName, rec) < 0)
         return false;
-    if (rec.m_uLength != DEF_FN_make_DirLen(nNameLen))
+    if (rec.m_uLength != IsoXaRecordLength(nNameLen))
     {
-        ZUNA_RAISE(30);
+        ZUNA_RAISE(kEngMsgReadRecordLength);
         return false;
     }
     return ReadFileData(rec, a_nCount, 0, a_pOutput);
@@ -372,7 +386,7 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
     m_pLbaMap = new (std::nothrow) CZUNA_LbaMap(a_uTotal);
     if (m_pLbaMap == nullptr)
     {
-        ZUNA_RAISE(2);
+        ZUNA_RAISE(kEngMsgMapCreate);
         return false;
     }
     const ISO_DirEnt& root = RootDirEnt();
@@ -382,14 +396,14 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
     if (nRoot < kFirstBlockAfterDescriptors ||
         m_pLbaMap->AllocateBlocks(static_cast<uint32_t>(nRoot)) != 0)
     {
-        ZUNA_RAISE(3);
+        ZUNA_RAISE(kEngMsgMapReserved);
         return false;
     }
     const uint32_t uRootSize = DirEntSizeU(root);
     if (uRootSize < kIsoBlockSize || uRootSize % kIsoBlockSize != 0 ||
         !m_pLbaMap->MarkUsed(nRoot, uRootSize / kIsoBlockSize))
     {
-        ZUNA_RAISE(4);
+        ZUNA_RAISE(kEngMsgMapRoot);
         return false;
     }
 
@@ -404,7 +418,7 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
     std::vector<Level> stack;
     if (!CheckDirectory(root))
         return false;
-    stack.push_back(Level{root, 48});
+    stack.push_back(Level{root, IsoXaRecordLength(1)});
     while (!stack.empty())
     {
         ISO_DirEnt rec;
@@ -421,15 +435,44 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
         const uint32_t uBlocks = BlocksFor(DirEntSizeU(rec));
         if (uBlocks > 0 && !m_pLbaMap->MarkUsed(DirEntExtent(rec), uBlocks))
         {
-            ZUNA_RAISE(26);
+            ZUNA_RAISE(kEngMsgClaimBlocks);
             return false;
         }
         if (DirEntIsDir(rec))
         {
             if (!CheckDirectory(rec))
                 return false;
-            stack.push_back(Level{rec, 48});
+            stack.push_back(Level{rec, IsoXaRecordLength(1)});
         }
+    }
+    return true;
+}
+
+bool CZUNA_ISO_Base::ClearNewBlocks(int64_t a_nFrom, int64_t a_nTo)
+{
+    // A plain image grows by extending the file, which reads back as zeros; only blocks the
+    // file holds already (it may hold more than the volume) are written. Raw sectors need
+    // their frames, so every block of a raw image is written.
+    int64_t nWriteTo = a_nTo;
+    const int64_t nFileBytes = m_file.GetSize();
+    if (m_nMode == 0 && nFileBytes >= 0)
+    {
+        const int64_t nFileBlocks = (nFileBytes + kIsoBlockSize - 1) / kIsoBlockSize;
+        if (nFileBlocks < a_nTo)
+        {
+            if (!m_file.CanWrite() || !m_file.SetSize(a_nTo * kIsoBlockSize))
+                return false;
+            nWriteTo = nFileBlocks > a_nFrom ? nFileBlocks : a_nFrom;
+        }
+    }
+    for (int64_t nLba = a_nFrom; nLba < nWriteTo; nLba += kMaxSectorRun)
+    {
+        const int32_t nRun =
+            static_cast<int32_t>(nWriteTo - nLba < kMaxSectorRun ? nWriteTo - nLba : kMaxSectorRun);
+        uint8_t* pZero = ScratchBlocks(nRun);
+        std::memset(pZero, 0, static_cast<size_t>(nRun) * kIsoBlockSize);
+        if (!WriteSectors(pZero, static_cast<int32_t>(nLba), nRun))
+            return false;
     }
     return true;
 }
@@ -442,19 +485,14 @@ bool CZUNA_ISO_Base::ExpandImage(int32_t a_nBlocks)
         return false;
     const uint32_t uOld = m_pLbaMap->GetTotal();
     const int64_t nNew = static_cast<int64_t>(uOld) + a_nBlocks;
-    if (nNew > 0x7FFFFFFF)
+    if (nNew > kIsoMax32)
         return false;
-    const std::vector<uint8_t> zero(static_cast<size_t>(kMaxSectorRun) * kIsoBlockSize, 0);
-    for (int64_t nLba = uOld; nLba < nNew; nLba += kMaxSectorRun)
-    {
-        const int32_t nRun =
-            static_cast<int32_t>(nNew - nLba < kMaxSectorRun ? nNew - nLba : kMaxSectorRun);
-        if (!WriteSectors(zero.data(), static_cast<int32_t>(nLba), nRun))
-            return false;
-    }
+    if (!ClearNewBlocks(uOld, nNew))
+        return false;
     uint8_t pvd[kIsoBlockSize];
     std::memcpy(pvd, m_pvd, sizeof(pvd));
-    IsoPutBoth32(pvd + kPvdVolumeSpace, static_cast<uint32_t>(nNew));
+    IsoPutLe32(PvdView(pvd).m_VolumeSpaceLe, static_cast<uint32_t>(nNew));
+    IsoPutBe32(PvdView(pvd).m_VolumeSpaceBe, static_cast<uint32_t>(nNew));
     if (!WriteSector(pvd, 16))
         return false;
     std::memcpy(m_pvd, pvd, sizeof(pvd));
@@ -489,7 +527,8 @@ struct CZUNA_ISO_Base::WritePlan
     int32_t m_nFound = -1;       // offset of the existing record in the parent, or -1
     int32_t m_nRecordOffset = 0; // where the record goes in the parent's data
     int64_t m_nImageBytes = -1;  // size of the image file before the data is written
-    ISO_DirEnt m_rec{};          // the record as it will be written
+    ISO_DirEnt m_found{};        // the existing record as found
+    IsoRecordFields m_fields{};  // the record's fields as they will be written
 };
 
 // Puts the block map back as the disc has it unless the write commits: the run the write took
@@ -543,16 +582,16 @@ bool CZUNA_ISO_Base::WriteFile(const uint8_t* a_pDate, const ISO_DirEnt& a_Paren
     if (!CheckWrite(plan))
         return false;
     FindWriteTarget(plan);
-    if (plan.m_nFound >= 0 && a_bDirectory && DirEntIsDir(plan.m_rec))
+    if (plan.m_nFound >= 0 && a_bDirectory && DirEntIsDir(plan.m_found))
         return true; // the directory is there already
 
     MapRollback rollback(*this);
     if (!(plan.m_nFound >= 0 ? PlaceExisting(plan, rollback) : PlaceNew(plan, rollback)))
         return false;
     if (a_pDate != nullptr)
-        std::memcpy(plan.m_rec.m_Date, a_pDate, sizeof(plan.m_rec.m_Date));
+        std::memcpy(plan.m_fields.m_Date, a_pDate, sizeof(plan.m_fields.m_Date));
     else
-        NowAsRecordingDate(plan.m_rec.m_Date);
+        NowAsRecordingDate(plan.m_fields.m_Date);
     if (!(a_bDirectory ? WriteNewDirectoryBlock(plan) : WriteData(plan)) || !WriteRecord(plan))
         return false;
     rollback.Commit();
@@ -564,17 +603,17 @@ bool CZUNA_ISO_Base::CheckWrite(WritePlan& a_plan)
     const size_t nNameLen = a_plan.m_pszName ? std::strlen(a_plan.m_pszName) : 0;
     if (m_pLbaMap == nullptr || !CheckDirectory(a_plan.m_parent) || nNameLen < 1 ||
         nNameLen > 120 || a_plan.m_nCount < 0 || a_plan.m_nOffset < 0 ||
-        static_cast<int64_t>(a_plan.m_nCount) + a_plan.m_nOffset > 0x7FFFFFFF ||
+        static_cast<int64_t>(a_plan.m_nCount) + a_plan.m_nOffset > kIsoMax32 ||
         (!a_plan.m_bDirectory && a_plan.m_nCount > 0 && a_plan.m_pSource == nullptr))
     {
-        ZUNA_RAISE(17);
+        ZUNA_RAISE(kEngMsgBadArgument);
         return false;
     }
     a_plan.m_nNameLen = static_cast<int32_t>(nNameLen);
-    a_plan.m_nRecLen = DEF_FN_make_DirLen(a_plan.m_nNameLen);
-    if (a_plan.m_nRecLen > 250)
+    a_plan.m_nRecLen = IsoXaRecordLength(a_plan.m_nNameLen);
+    if (a_plan.m_nRecLen > kIsoMaxRecordLength)
     {
-        ZUNA_RAISE(34);
+        ZUNA_RAISE(kEngMsgWriteNameTooLong);
         return false;
     }
     return true;
@@ -584,27 +623,27 @@ void CZUNA_ISO_Base::FindWriteTarget(WritePlan& a_plan)
 {
     // A missing name is not a failure here; keep whatever text was pending before.
     const CZUNA_StringW strPending = m_strLastError;
-    a_plan.m_nFound = FindEntry(a_plan.m_parent, a_plan.m_pszName, a_plan.m_rec);
+    a_plan.m_nFound = FindEntry(a_plan.m_parent, a_plan.m_pszName, a_plan.m_found);
     if (a_plan.m_nFound < 0)
         m_strLastError = strPending;
 }
 
 bool CZUNA_ISO_Base::PlaceExisting(WritePlan& a_plan, MapRollback& a_rollback)
 {
-    ISO_DirEnt& rec = a_plan.m_rec;
+    const ISO_DirEnt& rec = a_plan.m_found;
     if (DirEntIsDir(rec))
     {
-        ZUNA_RAISE(35);
+        ZUNA_RAISE(kEngMsgIsDirectory);
         return false;
     }
     if (a_plan.m_bDirectory)
     {
-        ZUNA_RAISE(36);
+        ZUNA_RAISE(kEngMsgFileInTheWay);
         return false;
     }
     if (rec.m_uLength != a_plan.m_nRecLen)
     {
-        ZUNA_RAISE(37);
+        ZUNA_RAISE(kEngMsgWriteRecordLength);
         return false;
     }
     const int64_t nWanted = static_cast<int64_t>(a_plan.m_nCount) + a_plan.m_nOffset;
@@ -613,6 +652,7 @@ bool CZUNA_ISO_Base::PlaceExisting(WritePlan& a_plan, MapRollback& a_rollback)
     const uint32_t k0 = BlocksFor(nOldSize);
     const uint32_t k1 = BlocksFor(nNewSize);
     const int32_t nExtent = DirEntExtent(rec);
+    a_plan.m_fields = IsoRecordFieldsOf(rec);
     if (k1 != k0)
     {
         int64_t nPlaced = -1;
@@ -620,7 +660,7 @@ bool CZUNA_ISO_Base::PlaceExisting(WritePlan& a_plan, MapRollback& a_rollback)
         {
             if (!m_pLbaMap->ReleaseBlocks(nExtent))
             {
-                ZUNA_RAISE(38);
+                ZUNA_RAISE(kEngMsgReleaseBlocks);
                 return false;
             }
             a_rollback.Released(nExtent, k0);
@@ -638,13 +678,13 @@ bool CZUNA_ISO_Base::PlaceExisting(WritePlan& a_plan, MapRollback& a_rollback)
             a_rollback.Taken(nPlaced);
             if (nPlaced != nExtent && a_plan.m_nOffset != 0)
             {
-                ZUNA_RAISE(42);
+                ZUNA_RAISE(kEngMsgMoveNeedsOffsetZero);
                 return false;
             }
-            DirEntSetExtent(rec, static_cast<uint32_t>(nPlaced));
+            a_plan.m_fields.m_uExtent = static_cast<uint32_t>(nPlaced);
         }
     }
-    DirEntSetSize(rec, static_cast<uint32_t>(nNewSize));
+    a_plan.m_fields.m_uSize = static_cast<uint32_t>(nNewSize);
     a_plan.m_nRecordOffset = a_plan.m_nFound;
     return true;
 }
@@ -653,12 +693,12 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
 {
     if (!a_plan.m_bResize)
     {
-        ZUNA_RAISE(28);
+        ZUNA_RAISE(kEngMsgNotFound);
         return false;
     }
     if (a_plan.m_nOffset != 0)
     {
-        ZUNA_RAISE(43);
+        ZUNA_RAISE(kEngMsgNewFileOffset);
         return false;
     }
     const uint32_t uBlocks =
@@ -673,7 +713,7 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
     if (nEnd % kIsoBlockSize + a_plan.m_nRecLen > kIsoBlockSize ||
         nEnd / kIsoBlockSize >= nDirBlocks)
     {
-        ZUNA_RAISE(44);
+        ZUNA_RAISE(kEngMsgDirectoryFull);
         return false;
     }
     const int64_t nPlaced = AllocateGrowing(uBlocks, -1, 0, a_rollback);
@@ -681,16 +721,11 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
         return false;
     a_rollback.Taken(nPlaced);
 
-    ISO_DirEnt& rec = a_plan.m_rec;
-    std::memset(&rec, 0, sizeof(rec));
-    rec.m_uLength = static_cast<uint8_t>(a_plan.m_nRecLen);
-    DirEntSetExtent(rec, static_cast<uint32_t>(nPlaced));
-    DirEntSetSize(rec,
-                  a_plan.m_bDirectory ? kIsoBlockSize : static_cast<uint32_t>(a_plan.m_nCount));
-    rec.m_uFlags = a_plan.m_bDirectory ? kIsoFlagDirectory : 0;
-    rec.m_VolSeqLe[0] = 1;
-    rec.m_VolSeqBe[1] = 1;
-    rec.m_uNameLength = static_cast<uint8_t>(a_plan.m_nNameLen);
+    IsoRecordFields& fields = a_plan.m_fields;
+    fields = IsoRecordFields{};
+    fields.m_uExtent = static_cast<uint32_t>(nPlaced);
+    fields.m_uSize = a_plan.m_bDirectory ? kIsoBlockSize : static_cast<uint32_t>(a_plan.m_nCount);
+    fields.m_uFlags = a_plan.m_bDirectory ? kIsoFlagDirectory : 0;
     a_plan.m_nRecordOffset = nEnd;
     return true;
 }
@@ -703,7 +738,7 @@ int64_t CZUNA_ISO_Base::AllocateGrowing(uint32_t a_uBlocks, int64_t a_nHeld, uin
         return nPlaced;
     if (!ExpandImage(static_cast<int32_t>(a_uBlocks)))
     {
-        ZUNA_RAISE(39);
+        ZUNA_RAISE(kEngMsgGrowImage);
         return -1;
     }
     // The map was rebuilt from the disc, where the existing file still holds its blocks.
@@ -712,45 +747,39 @@ int64_t CZUNA_ISO_Base::AllocateGrowing(uint32_t a_uBlocks, int64_t a_nHeld, uin
     {
         if (!m_pLbaMap->ReleaseBlocks(a_nHeld))
         {
-            ZUNA_RAISE(40);
+            ZUNA_RAISE(kEngMsgReleaseAfterGrowth);
             return -1;
         }
         a_rollback.Released(a_nHeld, a_uHeldBlocks);
     }
     nPlaced = m_pLbaMap->AllocateBlocks(a_uBlocks);
     if (nPlaced < 0)
-        ZUNA_RAISE(41);
+        ZUNA_RAISE(kEngMsgAllocateAfterGrowth);
     return nPlaced;
 }
 
 bool CZUNA_ISO_Base::WriteNewDirectoryBlock(const WritePlan& a_plan)
 {
-    // "." takes the new record without a date, ".." the parent's; the rest stays zero.
+    // "." is the new record without a date, ".." the parent's record; the rest stays zero.
     uint8_t block[kIsoBlockSize] = {};
-    std::memcpy(block, &a_plan.m_rec, 32);
-    std::memset(block + 18, 0, 7);
-    block[0] = 48;
-    block[32] = 1;
-    block[33] = 0;
-    std::memcpy(block + 34, kXaDirectory, 14);
-    std::memcpy(block + 48, &a_plan.m_parent, 32);
-    block[48] = 48;
-    block[48 + 32] = 1;
-    block[48 + 33] = 1;
-    std::memcpy(block + 48 + 34, kXaDirectory, 14);
-    return WriteSector(block, DirEntExtent(a_plan.m_rec));
+    IsoRecordFields self = a_plan.m_fields;
+    std::memset(self.m_Date, 0, sizeof(self.m_Date));
+    const int32_t nDot = EncodeDirRecord(self, kIsoDotIdentifier, kXaDirectorySystemUse, block);
+    EncodeDirRecord(IsoRecordFieldsOf(a_plan.m_parent), kIsoDotDotIdentifier, kXaDirectorySystemUse,
+                    std::span<uint8_t>(block).subspan(static_cast<size_t>(nDot)));
+    return WriteSector(block, static_cast<int32_t>(a_plan.m_fields.m_uExtent));
 }
 
 bool CZUNA_ISO_Base::WriteData(WritePlan& a_plan)
 {
     a_plan.m_nImageBytes = m_file.GetSize();
-    const int64_t nExtent = DirEntExtent(a_plan.m_rec);
+    const int64_t nExtent = a_plan.m_fields.m_uExtent;
     int64_t nPos = a_plan.m_nOffset;
     int32_t nLeft = a_plan.m_nCount;
     while (nLeft > 0)
     {
         const int64_t nLba = nExtent + nPos / kIsoBlockSize;
-        if (nLba > 0x7FFFFFFF)
+        if (nLba > kIsoMax32)
             return false;
         // Whole blocks move in runs, the first and last partial blocks one by one.
         const int32_t nDone =
@@ -769,18 +798,18 @@ int32_t CZUNA_ISO_Base::WriteWholeBlocks(const WritePlan& a_plan, int64_t a_nLba
 {
     const int32_t nWhole = a_nLeft / kIsoBlockSize;
     int32_t nRun = nWhole < kMaxSectorRun ? nWhole : kMaxSectorRun;
-    if (a_nLba + nRun - 1 > 0x7FFFFFFF)
-        nRun = static_cast<int32_t>(0x7FFFFFFF - a_nLba + 1);
-    std::vector<uint8_t> run(static_cast<size_t>(kMaxSectorRun) * kIsoBlockSize);
+    if (a_nLba + nRun - 1 > kIsoMax32)
+        nRun = static_cast<int32_t>(kIsoMax32 - a_nLba + 1);
+    uint8_t* pRun = ScratchBlocks(nRun);
     const uint32_t uWant = static_cast<uint32_t>(nRun) * kIsoBlockSize;
-    const uint32_t uGot = a_plan.m_pSource->Read(run.data(), uWant);
+    const uint32_t uGot = a_plan.m_pSource->Read(pRun, uWant);
     // A short source still gets its whole blocks written.
     const int32_t nFull = static_cast<int32_t>(uGot / kIsoBlockSize);
-    if (nFull > 0 && !WriteSectors(run.data(), static_cast<int32_t>(a_nLba), nFull))
+    if (nFull > 0 && !WriteSectors(pRun, static_cast<int32_t>(a_nLba), nFull))
         return -1;
     if (uGot != uWant)
     {
-        ZUNA_RAISE(46);
+        ZUNA_RAISE(kEngMsgReadSource);
         return -1;
     }
     return static_cast<int32_t>(uWant);
@@ -800,7 +829,7 @@ int32_t CZUNA_ISO_Base::WritePartOfBlock(const WritePlan& a_plan, int64_t a_nLba
     }
     if (a_plan.m_pSource->Read(block + a_nAt, static_cast<uint32_t>(k)) != static_cast<uint32_t>(k))
     {
-        ZUNA_RAISE(46);
+        ZUNA_RAISE(kEngMsgReadSource);
         return -1;
     }
     if (!WriteSector(block, static_cast<int32_t>(a_nLba)))
@@ -814,20 +843,32 @@ bool CZUNA_ISO_Base::WriteRecord(const WritePlan& a_plan)
                             a_plan.m_nRecordOffset / kIsoBlockSize;
     const int32_t nAt = a_plan.m_nRecordOffset % kIsoBlockSize;
     uint8_t block[kIsoBlockSize];
-    if (nDirLba > 0x7FFFFFFF || !ReadSector(static_cast<int32_t>(nDirLba), block))
+    if (nDirLba > kIsoMax32 || !ReadSector(static_cast<int32_t>(nDirLba), block))
         return false;
-    std::memcpy(block + nAt, &a_plan.m_rec, sizeof(a_plan.m_rec));
-    if (a_plan.m_nFound < 0)
+    const std::span<uint8_t> at = std::span<uint8_t>(block).subspan(static_cast<size_t>(nAt));
+    if (a_plan.m_nFound >= 0)
     {
-        std::memcpy(block + nAt + sizeof(ISO_DirEnt), a_plan.m_pszName, a_plan.m_nNameLen);
-        size_t nPos = nAt + sizeof(ISO_DirEnt) + a_plan.m_nNameLen;
-        if ((a_plan.m_nNameLen & 1) == 0)
-            block[nPos++] = 0;
-        std::memcpy(block + nPos, a_plan.m_bDirectory ? kXaDirectory : kXaFile, 14);
+        // A rewritten record keeps its identifier as stored and its system use area.
+        uint8_t old[256];
+        const size_t nOld = at.size() < sizeof(old) ? at.size() : sizeof(old);
+        std::memcpy(old, at.data(), nOld);
+        IsoRecordView view;
+        if (!DecodeDirRecord(std::span<const uint8_t>(old, nOld), view) ||
+            EncodeDirRecord(a_plan.m_fields, view.m_identifier, view.m_systemUse, at) !=
+                a_plan.m_nRecLen)
+            return false;
+    }
+    else
+    {
+        const uint8_t* pUse = a_plan.m_bDirectory ? kXaDirectorySystemUse : kXaFileSystemUse;
+        const int32_t nLength =
+            EncodeDirRecord(a_plan.m_fields, std::string_view(a_plan.m_pszName),
+                            std::span<const uint8_t>(pUse, kXaSystemUseSize), at);
+        if (nLength != a_plan.m_nRecLen)
+            return false;
         // The rest of the block was padding after the end of the records; it need not be zero,
         // and whatever follows the new record would be read as a record. Clear it.
-        nPos += 14;
-        std::memset(block + nPos, 0, kIsoBlockSize - nPos);
+        std::memset(at.data() + nLength, 0, at.size() - static_cast<size_t>(nLength));
     }
     return WriteSector(block, static_cast<int32_t>(nDirLba));
 }

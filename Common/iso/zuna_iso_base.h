@@ -4,6 +4,8 @@
 #pragma once
 
 #include "Common/iso/iso_dirent.h"
+#include "Common/iso/iso_pvd.h"
+#include "Common/iso/iso_record.h"
 #include "Common/iso/zuna_iso_raw.h"
 #include "Common/iso/zuna_lbamap.h"
 
@@ -50,12 +52,10 @@ public:
                    bool a_bDirectory);
     bool CreateDirectory(const ISO_DirEnt& a_ParentDirEnt, const char* a_pszName);
 
-    // The root directory record inside m_pvd.
-    const ISO_DirEnt& RootDirEnt() const
-    {
-        return *reinterpret_cast<const ISO_DirEnt*>(m_pvd + kPvdRootRecord);
-    }
-    uint32_t GetVolumeSpaceSize() const { return IsoGetLe32(m_pvd + kPvdVolumeSpace); }
+    // The primary volume descriptor as read at open, and its root directory record.
+    const ISO_PrimaryDescriptor& Pvd() const { return PvdView(m_pvd); }
+    const ISO_DirEnt& RootDirEnt() const { return Pvd().m_Root; }
+    uint32_t GetVolumeSpaceSize() const { return IsoGetLe32(Pvd().m_VolumeSpaceLe); }
 
     CZUNA_LbaMap* m_pLbaMap = nullptr;
     alignas(8) uint8_t m_pvd[2048] = {};
@@ -63,8 +63,16 @@ public:
 protected:
     void ReleaseMap();
     void CloseVolume();
+    // Room for a_nBlocks blocks (at most one run), kept from call to call so that reads and
+    // writes allocate nothing; its content is whatever the last user left.
+    uint8_t* ScratchBlocks(int32_t a_nBlocks);
+    // Makes blocks [a_nFrom, a_nTo) of a growing image zero.
+    bool ClearNewBlocks(int64_t a_nFrom, int64_t a_nTo);
 
 private:
+    std::unique_ptr<uint8_t[]> m_pScratch;
+    size_t m_nScratchBytes = 0;
+
     // The steps of WriteFile, in the order it takes them.
     struct WritePlan;
     class MapRollback;

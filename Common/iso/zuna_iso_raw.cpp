@@ -67,7 +67,7 @@ bool CZUNA_ISO_Raw::OpenImageFile(const char16_t* a_pszPath, bool a_bWantWrite)
     m_nSectorSize = kRawSectorSize;
     if (!m_file.Seek(0) || m_file.Read(sector, kRawSectorSize) != kRawSectorSize)
     {
-        ZUNA_RAISE(50);
+        ZUNA_RAISE(kEngMsgReadImage);
         m_file.Close();
         return false;
     }
@@ -77,7 +77,7 @@ bool CZUNA_ISO_Raw::OpenImageFile(const char16_t* a_pszPath, bool a_bWantWrite)
     const uint32_t uSectorSize = static_cast<uint32_t>(m_nSectorSize);
     if (!m_file.Seek(16ll * m_nSectorSize) || m_file.Read(sector, uSectorSize) != uSectorSize)
     {
-        ZUNA_RAISE(50);
+        ZUNA_RAISE(kEngMsgReadImage);
         m_file.Close();
         return false;
     }
@@ -98,7 +98,7 @@ bool CZUNA_ISO_Raw::OpenImageFile(const char16_t* a_pszPath, bool a_bWantWrite)
     }
     else
     {
-        ZUNA_RAISE(1);
+        ZUNA_RAISE(kEngMsgUnknownRawMode);
         m_file.Close();
         return false;
     }
@@ -148,8 +148,8 @@ bool CZUNA_ISO_Raw::WriteSector(const void* a_pSrc, int32_t a_nLba)
     {
         // Keep the subheader of the sector being replaced when it is a sound form-1 one.
         uint8_t sub[8];
-        const bool bKeep = m_file.CanRead() && m_file.Seek(nPos + 16) &&
-                           m_file.Read(sub, 8) == 8 && IsForm1Subheader(sub);
+        const bool bKeep = m_file.CanRead() && m_file.Seek(nPos + 16) && m_file.Read(sub, 8) == 8 &&
+                           IsForm1Subheader(sub);
         std::memcpy(sector + 16, bKeep ? sub : kDefaultSubheader, 8);
         SectorBuildFrame(sector, a_nLba, 2);
         break;
@@ -170,7 +170,7 @@ bool CZUNA_ISO_Raw::WriteSector(const void* a_pSrc, int32_t a_nLba)
 bool CZUNA_ISO_Raw::ReadSectors(int32_t a_nLba, int32_t a_nCount, void* a_pDest)
 {
     if (a_nLba < 0 || a_nCount <= 0 || a_nCount > kMaxSectorRun || a_pDest == nullptr ||
-        !m_file.IsOpen() || static_cast<int64_t>(a_nLba) + a_nCount - 1 > 0x7FFFFFFF)
+        !m_file.IsOpen() || static_cast<int64_t>(a_nLba) + a_nCount - 1 > kIsoMax32)
         return false;
     if (a_nCount == 1)
         return ReadSector(a_nLba, a_pDest);
@@ -197,7 +197,7 @@ bool CZUNA_ISO_Raw::ReadSectors(int32_t a_nLba, int32_t a_nCount, void* a_pDest)
 bool CZUNA_ISO_Raw::WriteSectors(const void* a_pSrc, int32_t a_nLba, int32_t a_nCount)
 {
     if (a_nLba < 0 || a_nCount <= 0 || a_nCount > kMaxSectorRun || a_pSrc == nullptr ||
-        !m_file.IsOpen() || static_cast<int64_t>(a_nLba) + a_nCount - 1 > 0x7FFFFFFF)
+        !m_file.IsOpen() || static_cast<int64_t>(a_nLba) + a_nCount - 1 > kIsoMax32)
         return false;
     if (a_nCount == 1)
         return WriteSector(a_pSrc, a_nLba);
@@ -236,7 +236,8 @@ bool CZUNA_ISO_Raw::WriteSectors(const void* a_pSrc, int32_t a_nLba, int32_t a_n
     if (!m_file.Seek(nPos) || m_file.Write(pWrite, uBytes) != uBytes)
         return false;
     if (m_pCounter != nullptr)
-        m_pCounter->m_uWritten.fetch_add(static_cast<uint64_t>(a_nCount), std::memory_order_relaxed);
+        m_pCounter->m_uWritten.fetch_add(static_cast<uint64_t>(a_nCount),
+                                         std::memory_order_relaxed);
     return true;
 }
 
@@ -250,7 +251,8 @@ SectorFault CZUNA_ISO_Raw::VerifySector(int32_t a_nLba)
 {
     uint8_t sector[kRawSectorSize];
     const uint32_t uSectorSize = static_cast<uint32_t>(m_nSectorSize);
-    if (a_nLba < 0 || !m_file.IsOpen() || !m_file.Seek(static_cast<int64_t>(a_nLba) * m_nSectorSize) ||
+    if (a_nLba < 0 || !m_file.IsOpen() ||
+        !m_file.Seek(static_cast<int64_t>(a_nLba) * m_nSectorSize) ||
         m_file.Read(sector, uSectorSize) != uSectorSize)
         return SectorFault::Unreadable;
     if (m_nMode == 0)

@@ -3,7 +3,8 @@
 // images get their sync, header, EDC and P/Q parity rebuilt on every write.
 #pragma once
 
-#include "storage/engine_messages.h"
+#include "Common/iso/engine_messages.h"
+#include "Common/iso/iso_limits.h"
 #include "storage/zuna_file.h"
 #include "storage/zuna_format.h"
 #include "storage/zuna_msgtable.h"

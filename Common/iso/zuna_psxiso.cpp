@@ -4,9 +4,9 @@ bool CZUNA_PsxISO::Open(const char16_t* a_pszPath, bool a_bWantWrite)
 {
     if (OpenVolume(a_pszPath, a_bWantWrite))
     {
-        if (m_pvd[kPvdFileStructureVersion] == 1)
+        if (Pvd().m_uFileStructureVersion == 1)
             return true;
-        ZUNA_RAISE(47);
+        ZUNA_RAISE(kEngMsgPsxVersion);
     }
     Close();
     return false;

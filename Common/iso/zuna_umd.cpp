@@ -5,18 +5,18 @@
 namespace
 {
 const char kUmdVolumeId[] = "PSP GAME                        "; // padded with spaces to 32
-static_assert(sizeof(kUmdVolumeId) == 33);
+static_assert(sizeof(kUmdVolumeId) == sizeof(ISO_PrimaryDescriptor::m_VolumeId) + 1);
 } // namespace
 
 bool CZUNA_UMD::Open(const char16_t* a_pszPath, bool a_bWantWrite)
 {
     if (OpenVolume(a_pszPath, a_bWantWrite))
     {
-        const uint8_t uVersion = m_pvd[kPvdFileStructureVersion];
+        const uint8_t uVersion = Pvd().m_uFileStructureVersion;
         if (uVersion != 1 && uVersion != 2)
-            ZUNA_RAISE(49);
-        else if (std::memcmp(m_pvd + kPvdVolumeId, kUmdVolumeId, 32) != 0)
-            ZUNA_RAISE(48);
+            ZUNA_RAISE(kEngMsgUmdVersion);
+        else if (std::memcmp(Pvd().m_VolumeId, kUmdVolumeId, sizeof(Pvd().m_VolumeId)) != 0)
+            ZUNA_RAISE(kEngMsgNotUmd);
         else
             return true;
     }

@@ -1,6 +1,6 @@
 #include "engine_test_util.h"
 
-#include "storage/engine_messages.h"
+#include "Common/iso/engine_messages.h"
 #include "storage/zuna_buffile.h"
 #include "storage/zuna_memfile.h"
 #include "storage/zuna_text.h"

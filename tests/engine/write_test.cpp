@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <ostream>
 #include <map>
 
@@ -460,6 +461,42 @@ INSTANTIATE_TEST_SUITE_P(Engine, Growth,
                          ::testing::Values(CGrowCase{"NewFile", "NEW.BIN", 20, 51},
                                            CGrowCase{"ExistingFile", "A4K.BIN", 20, 51}),
                          [](const auto& a_info) { return std::string(a_info.param.m_pszName); });
+
+class GrowthOverTail : public Writes, public ::testing::WithParamInterface<int>
+{
+};
+
+// The image file may hold more than the volume (here 5 or 20 blocks of 0xAA after it). Growth
+// makes every new block zero, whether the file held it already or is extended for it, and
+// leaves the bytes past the grown volume alone.
+TEST_P(GrowthOverTail, NewBlocksAreZero)
+{
+    const int nTail = GetParam();
+    StandardLayout();
+    m_b.WriteTo(m_strPath);
+    {
+        std::ofstream out(m_strPath, std::ios::binary | std::ios::app);
+        const std::string strJunk(size_t(nTail) * 2048, '\xAA');
+        out.write(strJunk.data(), std::streamsize(strJunk.size()));
+    }
+    m_pUmd = OpenAs<CZUNA_UMD>(m_strPath);
+    CZUNA_UMD& umd = *m_pUmd;
+    // 12 blocks fit no free run (the largest is 51-59): the volume grows to 72, the file takes
+    // 51-62, and no data covers the new blocks 63-71.
+    const Bytes data = PatternBytes(12 * 2048, 10);
+    ASSERT_TRUE(WriteBytes(umd, umd.RootDirEnt(), "NEW.BIN", data, 0, true)) << LastError(umd);
+    EXPECT_EQ(umd.GetVolumeSpaceSize(), 72u);
+    EXPECT_EQ(DirEntExtent(Lookup(umd, "NEW.BIN")), 51);
+    const Bytes image = zuna_test::ReadWholeFile(m_strPath);
+    ASSERT_EQ(image.size(), size_t(std::max(72, 60 + nTail)) * 2048);
+    EXPECT_TRUE(std::all_of(image.begin() + 63 * 2048, image.begin() + 72 * 2048,
+                            [](uint8_t c) { return c == 0; }));
+    EXPECT_TRUE(std::all_of(image.begin() + 72 * 2048, image.end(),
+                            [](uint8_t c) { return c == 0xAA; }));
+    EXPECT_TRUE(MapMatchesDisc(umd, m_strPath));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, GrowthOverTail, ::testing::Values(5, 20));
 
 // ---- raw images stay sound
 // ------------------------------------------------------------------------

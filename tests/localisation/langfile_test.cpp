@@ -7,7 +7,7 @@
 #include "Common/iso/zuna_iso_interface.h"
 #include "operations/iso_operations.h"
 #include "operations/ops_messages.h"
-#include "storage/engine_messages.h"
+#include "Common/iso/engine_messages.h"
 #include "storage/zuna_text.h"
 #include "ui/main/ui_texts.h"
 

@@ -1,4 +1,4 @@
-#include "storage/engine_messages.h"
+#include "Common/iso/engine_messages.h"
 #include "storage/zuna_msgtable.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The image engine's built-in message texts, numbered as raised by the engine.
-#include "storage/engine_messages.h"
+#include "Common/iso/engine_messages.h"
 
 namespace
 {

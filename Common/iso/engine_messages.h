@@ -1,0 +1,63 @@
+// The image engine's message table (entry 0 is never raised) and the names of its numbers.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t kEngineMessageCount = 51;
+
+const char16_t* const* EngineMessageTable();
+
+// Message numbers raised by the engine; the texts are in the table under the same numbers.
+enum : uint32_t
+{
+    kEngMsgUnknownRawMode = 1,       // a raw image in a sector mode the engine does not know
+    kEngMsgMapCreate = 2,            // the block map could not be made
+    kEngMsgMapReserved = 3,          // the reserved area before the root directory is unusable
+    kEngMsgMapRoot = 4,              // the root directory's blocks cannot be claimed
+    kEngMsgNotCd001 = 5,             // block 16 holds no CD001 descriptor
+    kEngMsgDescriptorVersion = 6,    // %d type, %d version of the descriptor at block 16
+    kEngMsgBlockSizeCopies = 7,      // the two copies of the block size differ
+    kEngMsgBlockSize = 8,            // %d the block size, when not 2048
+    kEngMsgRootRecordLength = 9,     // the root record is not 34 bytes long
+    kEngMsgVolumeSpaceCopies = 10,   // the two copies of the volume size differ
+    kEngMsgPathTableSizeCopies = 11, // the two copies of the path table size differ
+    kEngMsgVolumeSetCopies = 12,     // the two copies of the volume set size differ
+    kEngMsgRootRecord = 13,          // the root record fails the record check
+    kEngMsgSecondPrimary = 14,       // block 17 is another primary descriptor
+    kEngMsgSupplementary = 15,       // block 17 is a supplementary descriptor
+    kEngMsgUnknownDescriptor = 16,   // block 17 is neither a terminator nor a known descriptor
+    kEngMsgBadArgument = 17,         // a call's arguments are out of range
+    kEngMsgPastDirectoryEnd = 18,    // %d block index, %d block count: an offset past the directory
+    kEngMsgStepPastDirectoryEnd = 19, // %08X directory size, %d offset, %d last record start
+    kEngMsgReadDirectory = 20,        // a directory block cannot be read
+    kEngMsgNameCrossesBlock = 21, // a record's name reaches past the room for records in its block
+    kEngMsgBadRecord = 22,        // a record fails the record check
+    kEngMsgNotDirectory = 23,     // the record given is not a sound directory record
+    kEngMsgNoDotRecord = 24,      // the directory does not begin with its own record
+    kEngMsgNoDotDotRecord = 25,   // the directory's second record is not its parent's
+    kEngMsgClaimBlocks = 26,      // a record's blocks are claimed already or lie outside the volume
+    kEngMsgEmptyName = 27,        // an empty name to look up
+    kEngMsgNotFound = 28,         // no record of that name
+    kEngMsgReadNameTooLong = 29,  // the record for the name to read would pass 250 bytes
+    kEngMsgReadRecordLength = 30, // the record found is not as long as the engine writes it
+    kEngMsgFileTooShort = 31,     // the file holds fewer bytes than asked for
+    kEngMsgReadData = 32,         // file data cannot be read
+    kEngMsgWriteOutput = 33,      // the output takes fewer bytes than given
+    kEngMsgWriteNameTooLong = 34, // the record for the name to write would pass 250 bytes
+    kEngMsgIsDirectory = 35,      // the name to write is a directory
+    kEngMsgFileInTheWay = 36,     // a file holds the name of the directory to create
+    kEngMsgWriteRecordLength = 37,   // the record found is not as long as the engine writes it
+    kEngMsgReleaseBlocks = 38,       // the file's blocks cannot be given up
+    kEngMsgGrowImage = 39,           // no free run is large enough and the image cannot grow
+    kEngMsgReleaseAfterGrowth = 40,  // the file's blocks cannot be given up in the grown map
+    kEngMsgAllocateAfterGrowth = 41, // no free run is large enough even after growth
+    kEngMsgMoveNeedsOffsetZero = 42, // the file must move, which only a write at offset 0 may do
+    kEngMsgNewFileOffset = 43,       // a new file must be written from offset 0
+    kEngMsgDirectoryFull = 44,       // the directory has no room for another record
+    kEngMsgWriteFile = 45,  // the file cannot be written (no longer raised; the number stays taken)
+    kEngMsgReadSource = 46, // the source gives fewer bytes than asked for
+    kEngMsgPsxVersion = 47, // the file structure version is not 1
+    kEngMsgNotUmd = 48,     // the volume is not a UMD's
+    kEngMsgUmdVersion = 49, // the file structure version is neither 1 nor 2
+    kEngMsgReadImage = 50,  // the image's first blocks cannot be read
+};
