@@ -57,3 +57,5 @@ const char16_t kOpsTextFolderUnreadable[] = u"%ls\r\n读取目录失败: %ls";
 const char16_t kOpsTextFolderLoop[] = u"%ls\r\n目录链接指向自身或正在导入的上级目录，已停止导入";
 const char16_t kOpsTextUnsafeName[] = u"%hs\r\n此文件名不能用作磁盘文件名，已拒绝导出";
 const char16_t kOpsTextListingFailed[] = u"%hs\r\n读取ISO目录失败";
+const char16_t kOpsTextNameTooLong[] = u"%hs\r\n文件名太长（最多120字节）";
+const char16_t kOpsTextNameIsDirectory[] = u"%ls\r\nISO中已有同名目录，不能写成文件";

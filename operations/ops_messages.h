@@ -60,3 +60,7 @@ extern const char16_t kOpsTextFolderLoop[];
 extern const char16_t kOpsTextUnsafeName[];
 // %hs directory path: the image directory could not be read to its end.
 extern const char16_t kOpsTextListingFailed[];
+// %hs name or path: a file name longer than the engine writes (kPatchMaxNameLength).
+extern const char16_t kOpsTextNameTooLong[];
+// %ls path: a file is to be written where the image has a directory of that name.
+extern const char16_t kOpsTextNameIsDirectory[];

@@ -252,6 +252,18 @@ int32_t CIsoOperations::WritePatchBlock(CIsoOperations& a_base, CZUNA_IFile* a_p
                                         const IsoEntryInfo& a_info)
 {
     const char* pszDir = a_pszDirPath != nullptr ? a_pszDirPath : "";
+    // A name that applying the patch would refuse is refused here, rather than making a
+    // patch that no image takes.
+    if (!IsValidName(a_info.m_szName))
+    {
+        SetMessageError(kOpsMsgBadFileName, {std::string(pszDir) + "/" + a_info.m_szName});
+        return 0;
+    }
+    if (strnlen(a_info.m_szName, sizeof(a_info.m_szName)) > kPatchMaxNameLength)
+    {
+        SetError(kOpsTextNameTooLong, {std::string(pszDir) + "/" + a_info.m_szName});
+        return 0;
+    }
     // A path or name the fixed fields cannot hold is refused rather than cut short.
     if (std::strlen(pszDir) >= kPatchTextSize ||
         strnlen(a_info.m_szName, sizeof(a_info.m_szName)) >= kPatchTextSize)
