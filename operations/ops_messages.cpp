@@ -59,3 +59,5 @@ const char16_t kOpsTextUnsafeName[] = u"%hs\r\n此文件名不能用作磁盘文
 const char16_t kOpsTextListingFailed[] = u"%hs\r\n读取ISO目录失败";
 const char16_t kOpsTextNameTooLong[] = u"%hs\r\n文件名太长（最多120字节）";
 const char16_t kOpsTextNameIsDirectory[] = u"%ls\r\nISO中已有同名目录，不能写成文件";
+const char16_t kOpsTextMakePatchFailed[] = u"制作补丁失败";
+const char16_t kOpsTextWritePatchFile[] = u"写补丁文件失败";

@@ -64,3 +64,7 @@ extern const char16_t kOpsTextListingFailed[];
 extern const char16_t kOpsTextNameTooLong[];
 // %ls path: a file is to be written where the image has a directory of that name.
 extern const char16_t kOpsTextNameIsDirectory[];
+// Making a patch failed where the engine has the detail (a read of either image).
+extern const char16_t kOpsTextMakePatchFailed[];
+// A block could not be written to the patch stream.
+extern const char16_t kOpsTextWritePatchFile[];

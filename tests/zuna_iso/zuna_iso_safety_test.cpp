@@ -1,0 +1,71 @@
+// zuna-iso as a process on damaged or hostile input: nothing is lost, destroyed or shown raw.
+#include "tests/support/iso_builder.h"
+#include "tests/support/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace zuna_test;
+namespace fs = std::filesystem;
+
+namespace
+{
+CommandResult Zuna(std::vector<std::string> a_args, bool a_bMerge = true)
+{
+    a_args.insert(a_args.begin(), ZUNA_ISO_BIN);
+    return RunCommand(a_args, a_bMerge);
+}
+
+std::vector<std::string> FolderNames(const std::string& a_strFolder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(a_strFolder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ZunaIsoSafety, FailedMkpatchKeepsTheOldPatch)
+{
+    TempDir dir;
+    auto build = [&](const std::string& a_strName, bool a_bModified)
+    {
+        IsoBuilder b;
+        const auto game = b.AddDir(IsoBuilder::kRoot, "PSP_GAME");
+        b.AddFile(game, "A.BIN", PatternBytes(3000, a_bModified ? 2 : 1));
+        if (a_bModified) // a directory the base lacks: patches add no directories
+            b.AddFile(b.AddDir(game, "NEWDIR"), "F.BIN", PatternBytes(10, 3));
+        b.WriteTo(dir.File(a_strName));
+        return dir.File(a_strName);
+    };
+    const std::string strBase = build("base.iso", false);
+    const std::string strMod = build("mod.iso", true);
+    const std::string strPatch = dir.File("old.zifp");
+    const Bytes old = PatternBytes(2500, 9);
+    ASSERT_TRUE(WriteWholeFile(strPatch, old));
+    const std::vector<std::string> names = FolderNames(dir.Path());
+
+    CommandResult r = Zuna({"mkpatch", strBase, strMod, strPatch});
+    EXPECT_EQ(r.m_nStatus, 1) << r.m_strOut;
+    EXPECT_EQ(ReadWholeFile(strPatch), old);
+    EXPECT_EQ(FolderNames(dir.Path()), names);
+
+    // The patch file is one of the open images: refused with the reason, the image kept.
+    const Bytes base = ReadWholeFile(strBase);
+    r = Zuna({"mkpatch", strBase, strBase, strBase});
+    EXPECT_EQ(r.m_nStatus, 1);
+    EXPECT_NE(r.m_strOut.find("in use by another program"), std::string::npos) << r.m_strOut;
+    EXPECT_EQ(ReadWholeFile(strBase), base);
+
+    // A patch that can be made replaces the old one whole.
+    r = Zuna({"mkpatch", strBase, strBase, strPatch});
+    EXPECT_EQ(r.m_nStatus, 0) << r.m_strOut;
+    EXPECT_EQ(ReadWholeFile(strPatch).size(), 2088u);
+    EXPECT_EQ(FolderNames(dir.Path()), names);
+}
+
+} // namespace
