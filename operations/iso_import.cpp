@@ -4,6 +4,7 @@
 #include "Common/iso/zuna_iso_interface.h"
 #include "operations/ops_flag.h"
 #include "operations/ops_messages.h"
+#include "storage/zuna_disk_path.h"
 #include "storage/zuna_file.h"
 #include "storage/zuna_text.h"
 
@@ -94,11 +95,12 @@ int32_t CIsoOperations::ImportImpl(int32_t* a_pImageModified, const char16_t* a_
         SetMessageError(kOpsMsgNoFileName, {strDiskPath});
         return 0;
     }
-    const std::string strName = ZunaU16ToUtf8(std::u16string_view(strDiskPath).substr(nSep + 1));
+    const std::string strName =
+        ZunaU16ToDiskPath(std::u16string_view(strDiskPath).substr(nSep + 1));
     const std::string strDirPath(a_pszDirPath != nullptr ? a_pszDirPath : "");
 
     struct stat st;
-    if (::stat(ZunaU16ToUtf8(strDiskPath).c_str(), &st) != 0)
+    if (::stat(ZunaU16ToDiskPath(strDiskPath).c_str(), &st) != 0)
     {
         SetMessageError(kOpsMsgInputNotFound, {strDiskPath});
         return 0;
@@ -144,7 +146,7 @@ int32_t CIsoOperations::ImportFolderImpl(int32_t* a_pImageModified, const char* 
     const std::string strDirPath(a_pszDirPath != nullptr ? a_pszDirPath : "");
 
     // A folder that cannot be listed is a failure: its files would silently be missing.
-    DIR* pDir = ::opendir(ZunaU16ToUtf8(strFolder).c_str());
+    DIR* pDir = ::opendir(ZunaU16ToDiskPath(strFolder).c_str());
     if (pDir == nullptr)
     {
         const std::u16string strReason = ZunaUtf8ToU16(std::strerror(errno));
@@ -183,7 +185,7 @@ int32_t CIsoOperations::ImportFolderImpl(int32_t* a_pImageModified, const char* 
         }
         if (std::strcmp(pEntry->d_name, ".") == 0 || std::strcmp(pEntry->d_name, "..") == 0)
             continue;
-        const std::u16string strEntry = strFolder + ZunaUtf8ToU16(pEntry->d_name);
+        const std::u16string strEntry = strFolder + ZunaDiskPathToU16(pEntry->d_name);
         if (!ImportImpl(pFlag, strEntry.c_str(), strDirPath.c_str(), a_chain))
         {
             nResult = 0;

@@ -68,3 +68,6 @@ extern const char16_t kOpsTextNameIsDirectory[];
 extern const char16_t kOpsTextMakePatchFailed[];
 // A block could not be written to the patch stream.
 extern const char16_t kOpsTextWritePatchFile[];
+// %ls disk path: a folder export would replace a file it wrote itself (two records of one
+// name, or names the file system takes for the same).
+extern const char16_t kOpsTextExportedTwice[];

@@ -1,5 +1,6 @@
 #include "operations/ops_output_file.h"
 
+#include "storage/zuna_disk_path.h"
 #include "storage/zuna_text.h"
 
 #include <atomic>
@@ -78,7 +79,7 @@ bool COutputFile::Create(const std::string& a_strTarget)
             return false;
         }
         // Opening for writing without truncating takes the lock that shows another opener.
-        if (!m_target.OpenFile(ZunaUtf8ToU16(a_strTarget), OpenMode::Write))
+        if (!m_target.OpenFile(ZunaDiskPathToU16(a_strTarget), OpenMode::Write))
         {
             Fail(m_target);
             return false;
@@ -91,7 +92,7 @@ bool COutputFile::Create(const std::string& a_strTarget)
         m_target.Close();
         return false;
     }
-    if (!m_file.OpenFile(ZunaUtf8ToU16(m_strTemp), OpenMode::CreateWrite))
+    if (!m_file.OpenFile(ZunaDiskPathToU16(m_strTemp), OpenMode::CreateWrite))
     {
         Fail(m_file);
         Discard();

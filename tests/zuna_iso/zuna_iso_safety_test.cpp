@@ -69,3 +69,28 @@ TEST(ZunaIsoSafety, FailedMkpatchKeepsTheOldPatch)
 }
 
 } // namespace
+
+namespace
+{
+TEST(ZunaIsoSafety, ExtractLosesNoFile)
+{
+    TempDir dir;
+    IsoBuilder b;
+    b.AddFile(IsoBuilder::kRoot, "A\xFF.BIN", PatternBytes(100, 1));
+    b.AddFile(IsoBuilder::kRoot, "A\xFE.BIN", PatternBytes(100, 2));
+    b.WriteTo(dir.File("names.iso"));
+    CommandResult r = Zuna({"extract", dir.File("names.iso"), "/", "-o", dir.File("out")});
+    EXPECT_EQ(r.m_nStatus, 0) << r.m_strOut;
+    EXPECT_EQ(ReadWholeFile(dir.File("out/A\xFF.BIN")), PatternBytes(100, 1));
+    EXPECT_EQ(ReadWholeFile(dir.File("out/A\xFE.BIN")), PatternBytes(100, 2));
+
+    // Two records of one name in a damaged image: a failure, not a file silently replaced.
+    IsoBuilder d;
+    d.AddFile(IsoBuilder::kRoot, "DUP.BIN", PatternBytes(100, 1));
+    d.AddFile(IsoBuilder::kRoot, "DUP.BIN", PatternBytes(100, 2));
+    d.WriteTo(dir.File("dup.iso"));
+    r = Zuna({"extract", dir.File("dup.iso"), "/", "-o", dir.File("dup")});
+    EXPECT_EQ(r.m_nStatus, 1) << r.m_strOut;
+    EXPECT_EQ(ReadWholeFile(dir.File("dup/DUP.BIN")), PatternBytes(100, 1));
+}
+} // namespace

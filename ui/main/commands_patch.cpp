@@ -3,6 +3,7 @@
 #include "ui/main/zuna_umd_dlg.h"
 
 #include "operations/ops_output_file.h"
+#include "storage/zuna_disk_path.h"
 #include "storage/zuna_file.h"
 #include "storage/zuna_format.h"
 #include "storage/zuna_text.h"
@@ -117,7 +118,7 @@ void CZUNA_UMDDlg::OnBnClickedCreatePatch()
     // The patch is written beside the chosen file and replaces it only once complete. The
     // lock of the open images keeps either of them from being taken as the patch file.
     COutputFile patch;
-    if (!patch.Create(ZunaU16ToUtf8(strPatchPath.toStdU16String())))
+    if (!patch.Create(ZunaU16ToDiskPath(strPatchPath.toStdU16String())))
     {
         PlainBox(Text(kTextOpenPatchFailed), strPatchPath);
         return;
