@@ -94,3 +94,51 @@ TEST(ZunaIsoSafety, ExtractLosesNoFile)
     EXPECT_EQ(ReadWholeFile(dir.File("dup/DUP.BIN")), PatternBytes(100, 1));
 }
 } // namespace
+
+namespace
+{
+TEST(ZunaIsoSafety, ImageNamesCannotSteerTheTerminal)
+{
+    TempDir dir;
+    IsoBuilder b;
+    b.m_pvd.m_uFileStructureVersion = 1; // a generic CD image: any volume identifier
+    b.m_pvd.m_strVolumeId = "PSP GAME\x1b]0;T\x07";
+    b.AddFile(IsoBuilder::kRoot, "A\x1b[2JB.BIN", PatternBytes(10, 1));
+    b.AddFile(IsoBuilder::kRoot,
+              "C\xC2\x9B"
+              "1mD.BIN",
+              PatternBytes(10, 2)); // C1 "CSI"
+    const std::string strImage = dir.File("hostile.iso");
+    b.WriteTo(strImage);
+
+    auto noControls = [](const std::string& a_str)
+    {
+        return a_str.find('\x1b') == std::string::npos &&
+               a_str.find("\xC2\x9B") == std::string::npos &&
+               a_str.find('\x07') == std::string::npos;
+    };
+    CommandResult r = Zuna({"ls", strImage, "--generic"});
+    EXPECT_EQ(r.m_nStatus, 0) << r.m_strOut;
+    EXPECT_TRUE(noControls(r.m_strOut)) << r.m_strOut;
+    EXPECT_NE(r.m_strOut.find("A\\x1B[2JB.BIN"), std::string::npos) << r.m_strOut;
+    EXPECT_NE(r.m_strOut.find("C\\xC2\\x9B1mD.BIN"), std::string::npos) << r.m_strOut;
+
+    r = Zuna({"ls", strImage, "--generic", "--json"});
+    EXPECT_TRUE(noControls(r.m_strOut)) << r.m_strOut;
+    EXPECT_NE(r.m_strOut.find("A\\u001b[2JB.BIN"), std::string::npos) << r.m_strOut;
+    EXPECT_NE(r.m_strOut.find("C\\u009b1mD.BIN"), std::string::npos) << r.m_strOut;
+
+    r = Zuna({"info", strImage, "--generic"});
+    EXPECT_TRUE(noControls(r.m_strOut)) << r.m_strOut;
+
+    // An error text naming the file: making a patch refuses the name.
+    IsoBuilder base;
+    base.m_pvd.m_uFileStructureVersion = 1;
+    base.m_pvd.m_strVolumeId = b.m_pvd.m_strVolumeId;
+    base.WriteTo(dir.File("base.iso"));
+    r = Zuna({"mkpatch", dir.File("base.iso"), strImage, dir.File("p.zifp"), "--generic"});
+    EXPECT_EQ(r.m_nStatus, 1);
+    EXPECT_TRUE(noControls(r.m_strOut)) << r.m_strOut;
+    EXPECT_NE(r.m_strOut.find("\\x1B[2JB.BIN"), std::string::npos) << r.m_strOut;
+}
+} // namespace
