@@ -97,6 +97,65 @@ TEST(ZunaIsoSafety, ExtractLosesNoFile)
 
 namespace
 {
+// An image of a few files with free blocks after them (the volume counts 200 blocks).
+std::string SmallImage(TempDir& a_dir, const std::string& a_strName, SectorForm a_form)
+{
+    IsoBuilder b;
+    const auto game = b.AddDir(IsoBuilder::kRoot, "PSP_GAME");
+    b.AddFile(game, "A.BIN", PatternBytes(5000, 1));
+    b.AddFile(IsoBuilder::kRoot, "LAST.BIN", PatternBytes(3000, 2));
+    b.m_nMinTotalBlocks = 200;
+    b.WriteTo(a_dir.File(a_strName), a_form);
+    return a_dir.File(a_strName);
+}
+
+void Truncate(const std::string& a_strPath, size_t a_uSize)
+{
+    Bytes data = ReadWholeFile(a_strPath);
+    data.resize(a_uSize);
+    WriteWholeFile(a_strPath, data);
+}
+
+TEST(ZunaIsoSafety, VerifyChecksTheWholeVolume)
+{
+    TempDir dir;
+    for (const SectorForm form : {SectorForm::Plain, SectorForm::Mode1})
+    {
+        const size_t uSector = form == SectorForm::Plain ? 2048 : 2352;
+        SCOPED_TRACE(uSector);
+        const std::string strSound = SmallImage(dir, "sound.iso", form);
+        EXPECT_EQ(Zuna({"verify", strSound}).m_nStatus, 0);
+
+        // Cut short inside its volume, after the last file's data.
+        const std::string strShort = SmallImage(dir, "short.iso", form);
+        Truncate(strShort, 150 * uSector);
+        CommandResult r = Zuna({"verify", strShort});
+        EXPECT_EQ(r.m_nStatus, 1);
+        EXPECT_NE(r.m_strOut.find("holds 150 sectors but the volume has 200"), std::string::npos)
+            << r.m_strOut;
+
+        // Cut short inside a file: its extent runs past the end of the file.
+        const std::string strCut = SmallImage(dir, "cut.iso", form);
+        Truncate(strCut, 25 * uSector);
+        r = Zuna({"verify", strCut});
+        EXPECT_EQ(r.m_nStatus, 1);
+        EXPECT_NE(r.m_strOut.find("lie past the end of the image file"), std::string::npos)
+            << r.m_strOut;
+
+        // A partial sector at the end.
+        const std::string strPartial = SmallImage(dir, "partial.iso", form);
+        Bytes data = ReadWholeFile(strPartial);
+        data.resize(data.size() + 100, 0);
+        WriteWholeFile(strPartial, data);
+        r = Zuna({"verify", strPartial});
+        EXPECT_EQ(r.m_nStatus, 1);
+        EXPECT_NE(r.m_strOut.find("partial sector of 100 bytes"), std::string::npos) << r.m_strOut;
+    }
+}
+} // namespace
+
+namespace
+{
 TEST(ZunaIsoSafety, ImageNamesCannotSteerTheTerminal)
 {
     TempDir dir;
