@@ -33,6 +33,20 @@ struct ImportFolderChain
 
 namespace
 {
+// A write into an image open for reading only is refused before anything is handed to the
+// engine, with the reason (another opener, a read-only file or file system, permission).
+bool RefuseReadOnly(CIsoOperations& a_ops, const std::u16string& a_strWhat)
+{
+    if (!a_ops.IsImageOpen() || a_ops.IsImageWritable())
+        return false;
+    std::u16string strText = ZunaFormat(a_ops.GetMessageText(kOpsMsgWriteToImage), {a_strWhat});
+    strText += u"\r\n";
+    strText += a_ops.m_strReadOnlyReason.empty() ? std::u16string(kOpsTextOpenedReadOnly)
+                                                 : a_ops.m_strReadOnlyReason;
+    a_ops.SetError(u"%ls", {strText});
+    return true;
+}
+
 // Closes a directory stream on every path out of a folder import.
 class CDirCloser
 {
@@ -66,6 +80,8 @@ int32_t CIsoOperations::CreateDir(int32_t* a_pImageModified, const char* a_pszDi
     }
     ISO_DirEnt dir;
     if (!FindDir(a_pszDirPath, dir))
+        return 0;
+    if (RefuseReadOnly(*this, ZunaUtf8ToU16(pszName)))
         return 0;
     *pFlag = 1;
     if (!m_pEngine->CreateDirectory(dir, pszName))
@@ -242,6 +258,8 @@ int32_t CIsoOperations::WriteFileToImage(int32_t* a_pImageModified,
         SetMessageError(kOpsMsgFileSize, {pszDisplay});
         return 0;
     }
+    if (RefuseReadOnly(*this, pszDisplay))
+        return 0;
     *pFlag = 1;
     if (!m_pEngine->WriteFile(a_pDate, dir, pszName, a_pSource, static_cast<int32_t>(uSize),
                               a_nOffset, a_bAllowCreate != 0, false))

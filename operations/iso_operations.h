@@ -197,6 +197,9 @@ public:
     // Whether an image name can become a single disk file or folder name.
     static bool IsSafeDiskName(const char* a_pszName);
 
+    // Why the image, asked for with write access, was opened for reading only; empty when it
+    // is writable. Writing operations refuse such an image with this reason.
+    std::u16string m_strReadOnlyReason;
     std::vector<IsoFindHandle*> m_findHandles;
     CZUNA_StringW m_strError;
     const char16_t* const* m_pMsgTable;

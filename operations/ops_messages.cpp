@@ -61,4 +61,6 @@ const char16_t kOpsTextNameTooLong[] = u"%hs\r\n文件名太长（最多120字�
 const char16_t kOpsTextNameIsDirectory[] = u"%ls\r\nISO中已有同名目录，不能写成文件";
 const char16_t kOpsTextMakePatchFailed[] = u"制作补丁失败";
 const char16_t kOpsTextWritePatchFile[] = u"写补丁文件失败";
+const char16_t kOpsTextImageInUse[] = u"The file is in use by another program.";
+const char16_t kOpsTextOpenedReadOnly[] = u"ISO以只读方式打开";
 const char16_t kOpsTextExportedTwice[] = u"%ls\r\n本次导出已写过同名文件，拒绝覆盖";

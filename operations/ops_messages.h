@@ -71,3 +71,6 @@ extern const char16_t kOpsTextWritePatchFile[];
 // %ls disk path: a folder export would replace a file it wrote itself (two records of one
 // name, or names the file system takes for the same).
 extern const char16_t kOpsTextExportedTwice[];
+// Why an image cannot be written: another program holds it / it was opened for reading only.
+extern const char16_t kOpsTextImageInUse[];
+extern const char16_t kOpsTextOpenedReadOnly[];

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace zuna_test;
 namespace fs = std::filesystem;
 
@@ -199,5 +203,29 @@ TEST(ZunaIsoSafety, ImageNamesCannotSteerTheTerminal)
     EXPECT_EQ(r.m_nStatus, 1);
     EXPECT_TRUE(noControls(r.m_strOut)) << r.m_strOut;
     EXPECT_NE(r.m_strOut.find("\\x1B[2JB.BIN"), std::string::npos) << r.m_strOut;
+}
+} // namespace
+
+namespace
+{
+TEST(ZunaIsoSafety, AnImageInUseIsRefusedWithTheReason)
+{
+    TempDir dir;
+    IsoBuilder b;
+    b.AddDir(IsoBuilder::kRoot, "PSP_GAME");
+    b.m_nMinTotalBlocks = 100;
+    const std::string strImage = dir.File("held.iso");
+    b.WriteTo(strImage);
+    WriteWholeFile(dir.File("NEW.BIN"), PatternBytes(100, 1));
+    const Bytes before = ReadWholeFile(strImage);
+    // This process reads the image and holds it, as every reader does.
+    const int fd = ::open(strImage.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_SH | LOCK_NB), 0);
+    const CommandResult r = Zuna({"import", strImage, dir.File("NEW.BIN")});
+    EXPECT_EQ(r.m_nStatus, 1);
+    EXPECT_NE(r.m_strOut.find("in use by another program"), std::string::npos) << r.m_strOut;
+    ::close(fd);
+    EXPECT_EQ(ReadWholeFile(strImage), before);
 }
 } // namespace
