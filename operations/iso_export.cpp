@@ -4,17 +4,22 @@
 // would leave the chosen folder once it becomes part of a disk path, so it is refused. A file
 // is first written to a temporary file beside its target and renamed over it only when the
 // copy is complete, so a failed export never destroys a file that was there before.
+//
+// Names go to the disk as the bytes they are in the image, UTF-8 or not, so two names never
+// become one disk name. A folder export never replaces a file it wrote itself: two records of
+// one name, or names one file system takes for the same (letter case), fail instead.
 #include "operations/iso_operations.h"
 
 #include "Common/iso/zuna_iso_interface.h"
 #include "operations/ops_messages.h"
+#include "operations/ops_output_file.h"
+#include "storage/zuna_disk_path.h"
 #include "storage/zuna_file.h"
 #include "storage/zuna_text.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
+#include <set>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,35 +27,6 @@
 
 namespace
 {
-// Creates a new, empty file beside a_strTarget with a name no one else uses, and returns its
-// path (empty when none could be made).
-std::string CreateTempBeside(const std::string& a_strTarget)
-{
-    static std::atomic<unsigned> s_uCounter{0};
-    const size_t nSep = a_strTarget.rfind('/');
-    const std::string strDir =
-        nSep == std::string::npos ? std::string() : a_strTarget.substr(0, nSep + 1);
-    for (int nTry = 0; nTry < 100; ++nTry)
-    {
-        char szName[64];
-        std::snprintf(szName, sizeof(szName), ".zuna_export_%ld_%u.tmp",
-                      static_cast<long>(::getpid()), s_uCounter.fetch_add(1));
-        const std::string strPath = strDir + szName;
-        int fd;
-        do
-            fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        while (fd < 0 && errno == EINTR);
-        if (fd >= 0)
-        {
-            ::close(fd);
-            return strPath;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    return std::string();
-}
-
 // Whether the path names a folder. a_bOwnLink: a symbolic link there counts as no folder.
 bool IsFolder(const std::string& a_strPath, bool a_bOwnLink)
 {
@@ -61,12 +37,17 @@ bool IsFolder(const std::string& a_strPath, bool a_bOwnLink)
 }
 } // namespace
 
+// The disk files one folder export has written, by device and inode.
+struct ExportRun
+{
+    std::set<std::pair<dev_t, ino_t>> m_written;
+};
+
 int32_t CIsoOperations::ExportFile(const char16_t* a_pszDiskPath, const char* a_pszDirPath,
                                    const char* a_pszName)
 {
     if (m_pEngine == nullptr)
         return 0;
-    const char16_t* pszDiskPath = a_pszDiskPath != nullptr ? a_pszDiskPath : u"";
     const char* pszName = a_pszName != nullptr ? a_pszName : "";
     if (!IsSafeDiskName(pszName))
     {
@@ -79,35 +60,64 @@ int32_t CIsoOperations::ExportFile(const char16_t* a_pszDiskPath, const char* a_
     ISO_DirEnt found;
     if (m_pEngine->FindEntry(dir, pszName, found) < 0)
         return 0; // the engine's text stays pending
+    return ExportRecord(a_pszDiskPath, dir, pszName, found, nullptr);
+}
 
-    const std::string strTarget = ZunaU16ToUtf8(pszDiskPath);
+int32_t CIsoOperations::ExportRecord(const char16_t* a_pszDiskPath, const ISO_DirEnt& a_dir,
+                                     const char* a_pszName, const ISO_DirEnt& a_rec,
+                                     ExportRun* a_pRun)
+{
+    const char16_t* pszDiskPath = a_pszDiskPath != nullptr ? a_pszDiskPath : u"";
+    const std::string strTarget = ZunaU16ToDiskPath(pszDiskPath);
     const std::string strTemp = strTarget.empty() ? std::string() : CreateTempBeside(strTarget);
     CZUNA_File file;
-    if (strTemp.empty() || !file.OpenFile(ZunaUtf8ToU16(strTemp), OpenMode::CreateWrite))
+    if (strTemp.empty() || !file.OpenFile(ZunaDiskPathToU16(strTemp), OpenMode::CreateWrite))
     {
         if (!strTemp.empty())
             ::unlink(strTemp.c_str());
         SetMessageError(kOpsMsgOpenFile, {pszDiskPath});
         return 0;
     }
-    const bool bCopied = m_pEngine->ReadFileByName(dir, pszName, &file, DirEntSize(found));
+    // The file is read through its name, unless the name finds another record (one whose
+    // name differs only in letter case, or an earlier record of the same name).
+    ISO_DirEnt named;
+    bool bNamed = false;
+    if (m_pEngine->FindEntry(a_dir, a_pszName, named) >= 0)
+        bNamed =
+            DirEntExtent(named) == DirEntExtent(a_rec) && DirEntSizeU(named) == DirEntSizeU(a_rec);
+    else
+        m_pEngine->m_strLastError.Clear(); // not found by its name: read from the record
+    const bool bCopied = bNamed
+                             ? m_pEngine->ReadFileByName(a_dir, a_pszName, &file, DirEntSize(a_rec))
+                             : m_pEngine->ReadFileData(a_rec, DirEntSize(a_rec), 0, &file);
     file.Close();
+    struct stat st;
+    if (bCopied && a_pRun != nullptr && ::lstat(strTarget.c_str(), &st) == 0 &&
+        a_pRun->m_written.count({st.st_dev, st.st_ino}) != 0)
+    {
+        ::unlink(strTemp.c_str());
+        SetError(kOpsTextExportedTwice, {pszDiskPath});
+        return 0;
+    }
     if (!bCopied || ::rename(strTemp.c_str(), strTarget.c_str()) != 0)
     {
         ::unlink(strTemp.c_str());
         SetMessageError(kOpsMsgExportFile, {pszDiskPath});
         return 0;
     }
+    if (a_pRun != nullptr && ::lstat(strTarget.c_str(), &st) == 0)
+        a_pRun->m_written.insert({st.st_dev, st.st_ino});
     return 1;
 }
 
 int32_t CIsoOperations::ExportDir(const char16_t* a_pszDiskFolder, const char* a_pszDirPath)
 {
-    return ExportDirImpl(a_pszDiskFolder, a_pszDirPath, false);
+    ExportRun run;
+    return ExportDirImpl(a_pszDiskFolder, a_pszDirPath, false, run);
 }
 
 int32_t CIsoOperations::ExportDirImpl(const char16_t* a_pszDiskFolder, const char* a_pszDirPath,
-                                      bool a_bNested)
+                                      bool a_bNested, ExportRun& a_run)
 {
     if (m_pEngine == nullptr)
         return 0;
@@ -126,10 +136,10 @@ int32_t CIsoOperations::ExportDirImpl(const char16_t* a_pszDiskFolder, const cha
         strDirPath.push_back('/');
 
     // A folder made for an image directory is never taken over through a link of that name.
-    const std::string strFolderUtf8 = ZunaU16ToUtf8(strFolder);
-    const std::string strFolderBare = strFolderUtf8.size() > 1
-                                          ? strFolderUtf8.substr(0, strFolderUtf8.size() - 1)
-                                          : strFolderUtf8;
+    const std::string strFolderDisk = ZunaU16ToDiskPath(strFolder);
+    const std::string strFolderBare = strFolderDisk.size() > 1
+                                          ? strFolderDisk.substr(0, strFolderDisk.size() - 1)
+                                          : strFolderDisk;
     if (!IsFolder(strFolderBare, a_bNested) && ::mkdir(strFolderBare.c_str(), 0777) != 0)
     {
         SetMessageError(kOpsMsgCreateFolder, {strFolder});
@@ -139,9 +149,10 @@ int32_t CIsoOperations::ExportDirImpl(const char16_t* a_pszDiskFolder, const cha
 
     int32_t nResult = 1;
     IsoEntryInfo info;
+    ISO_DirEnt rec;
     for (;;)
     {
-        const int32_t nRead = ReadNextEntry(pFind, info);
+        const int32_t nRead = ReadNextEntry(pFind, info, &rec);
         if (nRead == 0)
         {
             SetError(kOpsTextListingEnd);
@@ -160,11 +171,13 @@ int32_t CIsoOperations::ExportDirImpl(const char16_t* a_pszDiskFolder, const cha
             nResult = 0;
             break;
         }
-        const std::u16string strDiskPath = strFolder + ZunaUtf8ToU16(info.m_szName);
+        const std::u16string strDiskPath = strFolder + ZunaDiskPathToU16(info.m_szName);
+        // A file is copied from the record listed.
         const int32_t nDone =
             info.m_bDir
-                ? ExportDirImpl(strDiskPath.c_str(), (strDirPath + info.m_szName).c_str(), true)
-                : ExportFile(strDiskPath.c_str(), strDirPath.c_str(), info.m_szName);
+                ? ExportDirImpl(strDiskPath.c_str(), (strDirPath + info.m_szName).c_str(), true,
+                                a_run)
+                : ExportRecord(strDiskPath.c_str(), pFind->m_DirRecord, info.m_szName, rec, &a_run);
         if (!nDone)
         {
             nResult = 0;

@@ -4,6 +4,7 @@
 #include "Common/iso/zuna_iso_interface.h"
 #include "operations/ops_flag.h"
 #include "operations/ops_messages.h"
+#include "storage/zuna_disk_path.h"
 #include "storage/zuna_file.h"
 #include "storage/zuna_text.h"
 
@@ -32,6 +33,20 @@ struct ImportFolderChain
 
 namespace
 {
+// A write into an image open for reading only is refused before anything is handed to the
+// engine, with the reason (another opener, a read-only file or file system, permission).
+bool RefuseReadOnly(CIsoOperations& a_ops, const std::u16string& a_strWhat)
+{
+    if (!a_ops.IsImageOpen() || a_ops.IsImageWritable())
+        return false;
+    std::u16string strText = ZunaFormat(a_ops.GetMessageText(kOpsMsgWriteToImage), {a_strWhat});
+    strText += u"\r\n";
+    strText += a_ops.m_strReadOnlyReason.empty() ? std::u16string(kOpsTextOpenedReadOnly)
+                                                 : a_ops.m_strReadOnlyReason;
+    a_ops.SetError(u"%ls", {strText});
+    return true;
+}
+
 // Closes a directory stream on every path out of a folder import.
 class CDirCloser
 {
@@ -66,6 +81,8 @@ int32_t CIsoOperations::CreateDir(int32_t* a_pImageModified, const char* a_pszDi
     ISO_DirEnt dir;
     if (!FindDir(a_pszDirPath, dir))
         return 0;
+    if (RefuseReadOnly(*this, ZunaUtf8ToU16(pszName)))
+        return 0;
     *pFlag = 1;
     if (!m_pEngine->CreateDirectory(dir, pszName))
     {
@@ -94,11 +111,12 @@ int32_t CIsoOperations::ImportImpl(int32_t* a_pImageModified, const char16_t* a_
         SetMessageError(kOpsMsgNoFileName, {strDiskPath});
         return 0;
     }
-    const std::string strName = ZunaU16ToUtf8(std::u16string_view(strDiskPath).substr(nSep + 1));
+    const std::string strName =
+        ZunaU16ToDiskPath(std::u16string_view(strDiskPath).substr(nSep + 1));
     const std::string strDirPath(a_pszDirPath != nullptr ? a_pszDirPath : "");
 
     struct stat st;
-    if (::stat(ZunaU16ToUtf8(strDiskPath).c_str(), &st) != 0)
+    if (::stat(ZunaU16ToDiskPath(strDiskPath).c_str(), &st) != 0)
     {
         SetMessageError(kOpsMsgInputNotFound, {strDiskPath});
         return 0;
@@ -144,7 +162,7 @@ int32_t CIsoOperations::ImportFolderImpl(int32_t* a_pImageModified, const char* 
     const std::string strDirPath(a_pszDirPath != nullptr ? a_pszDirPath : "");
 
     // A folder that cannot be listed is a failure: its files would silently be missing.
-    DIR* pDir = ::opendir(ZunaU16ToUtf8(strFolder).c_str());
+    DIR* pDir = ::opendir(ZunaU16ToDiskPath(strFolder).c_str());
     if (pDir == nullptr)
     {
         const std::u16string strReason = ZunaUtf8ToU16(std::strerror(errno));
@@ -183,7 +201,7 @@ int32_t CIsoOperations::ImportFolderImpl(int32_t* a_pImageModified, const char* 
         }
         if (std::strcmp(pEntry->d_name, ".") == 0 || std::strcmp(pEntry->d_name, "..") == 0)
             continue;
-        const std::u16string strEntry = strFolder + ZunaUtf8ToU16(pEntry->d_name);
+        const std::u16string strEntry = strFolder + ZunaDiskPathToU16(pEntry->d_name);
         if (!ImportImpl(pFlag, strEntry.c_str(), strDirPath.c_str(), a_chain))
         {
             nResult = 0;
@@ -240,6 +258,8 @@ int32_t CIsoOperations::WriteFileToImage(int32_t* a_pImageModified,
         SetMessageError(kOpsMsgFileSize, {pszDisplay});
         return 0;
     }
+    if (RefuseReadOnly(*this, pszDisplay))
+        return 0;
     *pFlag = 1;
     if (!m_pEngine->WriteFile(a_pDate, dir, pszName, a_pSource, static_cast<int32_t>(uSize),
                               a_nOffset, a_bAllowCreate != 0, false))

@@ -104,7 +104,8 @@ IsoFindHandle* CIsoOperations::FindFirstEntry(const char* a_pszDirPath)
     return pHandle;
 }
 
-int32_t CIsoOperations::ReadNextEntry(IsoFindHandle* a_pHandle, IsoEntryInfo& a_OutInfo)
+int32_t CIsoOperations::ReadNextEntry(IsoFindHandle* a_pHandle, IsoEntryInfo& a_OutInfo,
+                                      ISO_DirEnt* a_pOutRecord)
 {
     if (m_pEngine == nullptr || a_pHandle == nullptr)
         return -1;
@@ -117,6 +118,8 @@ int32_t CIsoOperations::ReadNextEntry(IsoFindHandle* a_pHandle, IsoEntryInfo& a_
         return 0;
     a_pHandle->m_nOffset = nOffset;
     FillInfo(a_OutInfo, ent);
+    if (a_pOutRecord != nullptr)
+        *a_pOutRecord = ent;
     return 1;
 }
 

@@ -5,15 +5,37 @@
 #include "Common/iso/zuna_psxiso.h"
 #include "Common/iso/zuna_umd.h"
 #include "operations/ops_messages.h"
+#include "storage/zuna_disk_path.h"
 #include "storage/zuna_msgtable.h"
+#include "storage/zuna_text.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
 const char16_t kErrorSeparator[] = u"\r\n=============================\r\n";
 static_assert(sizeof(kErrorSeparator) / sizeof(char16_t) == 2 + 29 + 2 + 1);
+
+// Why an image file that the engine could only open for reading cannot be written: the
+// system's reason for a plain open with write access, or, when that open works, the lock
+// of another opener.
+std::u16string WhyNotWritable(const char16_t* a_pszPath)
+{
+    int fd;
+    do
+        fd = ::open(ZunaU16ToDiskPath(a_pszPath).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return ZunaUtf8ToU16(std::strerror(errno));
+    ::close(fd);
+    return kOpsTextImageInUse;
+}
 } // namespace
 
 CIsoOperations::CIsoOperations() : m_pMsgTable(OpsMessageTable()), m_nMsgCount(kOpsMessageCount) {}
@@ -61,11 +83,15 @@ int32_t CIsoOperations::OpenImage(const char16_t* a_pszPath, int32_t a_bWritable
     }
     m_pEngine = pEngine;
     m_pEngine->SetMessageOverride(m_pEngineMsgOverride, m_nEngineMsgOverrideCount);
-    if (!m_pEngine->Open(a_pszPath != nullptr ? a_pszPath : u"", a_bWritable != 0))
+    const char16_t* pszPath = a_pszPath != nullptr ? a_pszPath : u"";
+    m_strReadOnlyReason.clear();
+    if (!m_pEngine->Open(pszPath, a_bWritable != 0))
     {
-        SetMessageError(kOpsMsgOpenImage, {a_pszPath != nullptr ? a_pszPath : u""});
+        SetMessageError(kOpsMsgOpenImage, {pszPath});
         return 0;
     }
+    if (!m_pEngine->m_file.CanWrite())
+        m_strReadOnlyReason = a_bWritable != 0 ? WhyNotWritable(pszPath) : kOpsTextOpenedReadOnly;
     return 1;
 }
 

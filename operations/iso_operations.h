@@ -22,6 +22,7 @@ class CCrc32;
 class CZUNA_IFile;
 class CZUNA_ISO_Interface;
 class IsoEngineAccess;
+struct ExportRun;
 struct FilePackHead;
 struct ImportFolderChain;
 
@@ -196,6 +197,9 @@ public:
     // Whether an image name can become a single disk file or folder name.
     static bool IsSafeDiskName(const char* a_pszName);
 
+    // Why the image, asked for with write access, was opened for reading only; empty when it
+    // is writable. Writing operations refuse such an image with this reason.
+    std::u16string m_strReadOnlyReason;
     std::vector<IsoFindHandle*> m_findHandles;
     CZUNA_StringW m_strError;
     const char16_t* const* m_pMsgTable;
@@ -213,8 +217,14 @@ private:
                        const char* a_pszDirPath, ImportFolderChain& a_chain);
     int32_t ImportFolderImpl(int32_t* a_pImageModified, const char* a_pszDirPath,
                              const char16_t* a_pszFolder, ImportFolderChain& a_chain);
-    // 1 entry returned, 0 end of the directory, -1 the engine could not read it.
-    int32_t ReadNextEntry(IsoFindHandle* a_pHandle, IsoEntryInfo& a_OutInfo);
-    int32_t ExportDirImpl(const char16_t* a_pszDiskFolder, const char* a_pszDirPath,
-                          bool a_bNested);
+    // 1 entry returned, 0 end of the directory, -1 the engine could not read it. The entry's
+    // record goes to a_pOutRecord when given.
+    int32_t ReadNextEntry(IsoFindHandle* a_pHandle, IsoEntryInfo& a_OutInfo,
+                          ISO_DirEnt* a_pOutRecord = nullptr);
+    int32_t ExportDirImpl(const char16_t* a_pszDiskFolder, const char* a_pszDirPath, bool a_bNested,
+                          ExportRun& a_run);
+    // Copies the file of the record (named a_pszName in the directory a_dir) to the disk
+    // path; a_pRun, when given, refuses a path that names a file the run wrote already.
+    int32_t ExportRecord(const char16_t* a_pszDiskPath, const ISO_DirEnt& a_dir,
+                         const char* a_pszName, const ISO_DirEnt& a_rec, ExportRun* a_pRun);
 };

@@ -60,3 +60,17 @@ extern const char16_t kOpsTextFolderLoop[];
 extern const char16_t kOpsTextUnsafeName[];
 // %hs directory path: the image directory could not be read to its end.
 extern const char16_t kOpsTextListingFailed[];
+// %hs name or path: a file name longer than the engine writes (kPatchMaxNameLength).
+extern const char16_t kOpsTextNameTooLong[];
+// %ls path: a file is to be written where the image has a directory of that name.
+extern const char16_t kOpsTextNameIsDirectory[];
+// Making a patch failed where the engine has the detail (a read of either image).
+extern const char16_t kOpsTextMakePatchFailed[];
+// A block could not be written to the patch stream.
+extern const char16_t kOpsTextWritePatchFile[];
+// %ls disk path: a folder export would replace a file it wrote itself (two records of one
+// name, or names the file system takes for the same).
+extern const char16_t kOpsTextExportedTwice[];
+// Why an image cannot be written: another program holds it / it was opened for reading only.
+extern const char16_t kOpsTextImageInUse[];
+extern const char16_t kOpsTextOpenedReadOnly[];

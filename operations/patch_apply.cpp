@@ -53,6 +53,60 @@ int64_t NextBlockOffset(int64_t a_nOffset, const FilePackBlockInfo& a_block)
     return a_nOffset + kPatchBlockInfoSize + a_block.m_uDataSize;
 }
 
+// "写补丁失败" in front of the text the write step left.
+void PrefixWritePatchFailed(CIsoOperations& a_ops)
+{
+    std::u16string strText = ZunaFormat(a_ops.GetMessageText(kOpsMsgWritePatch), {});
+    strText.append(a_ops.m_strError.GetString(), static_cast<size_t>(a_ops.m_strError.GetLength()));
+    a_ops.m_strError.Assign(strText);
+}
+
+std::u16string BlockDisplayPath(const FilePackBlockInfo& a_block)
+{
+    return ZunaFormat(u"%hs/%hs", {a_block.m_szDir, a_block.m_szName});
+}
+
+// What the write pass would find wrong with a block without reading any file data: its data
+// must lie inside the patch file, and the write step's own rules must hold (the name rule,
+// the directory, the size, the name's length, and no directory of that name). Failures read
+// as they would when writing. Nothing is written.
+bool CheckBlockWritable(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, int64_t a_nOffset,
+                        const FilePackBlockInfo& a_block)
+{
+    CZUNA_TempMapFile data;
+    if (!data.OpenWindow(a_pPatch, a_nOffset + kPatchBlockInfoSize, a_block.m_uDataSize))
+    {
+        a_ops.SetMessageError(kOpsMsgTempFile);
+        return false;
+    }
+    ISO_DirEnt dir;
+    if (!CIsoOperations::IsValidName(a_block.m_szName))
+        a_ops.SetMessageError(kOpsMsgBadFileName, {a_block.m_szName});
+    else if (!a_ops.FindDir(a_block.m_szDir, dir))
+    {
+        // FindDir has set the text.
+    }
+    else if (a_block.m_uDataSize > 0x7FFFFFFFu)
+        a_ops.SetMessageError(kOpsMsgFileSize, {BlockDisplayPath(a_block)});
+    else if (std::strlen(a_block.m_szName) > kPatchMaxNameLength)
+        a_ops.SetError(kOpsTextNameTooLong, {a_block.m_szName});
+    else
+    {
+        ISO_DirEnt rec;
+        if (IsoEngineAccess::Engine(a_ops)->FindEntry(dir, a_block.m_szName, rec) < 0)
+        {
+            // A new file: the lookup's "not found" is expected and must not show up later.
+            IsoEngineAccess::Engine(a_ops)->m_strLastError.Clear();
+            return true;
+        }
+        if (!DirEntIsDir(rec))
+            return true;
+        a_ops.SetError(kOpsTextNameIsDirectory, {BlockDisplayPath(a_block)});
+    }
+    PrefixWritePatchFailed(a_ops);
+    return false;
+}
+
 // Pass 1: the header and every block header. Nothing is written.
 bool CheckPatch(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, FilePackHead& a_head)
 {
@@ -91,6 +145,15 @@ bool CheckPatch(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, FilePackHead& a_he
     {
         a_ops.SetMessageError(kOpsMsgPatchFileCount);
         return false;
+    }
+    // Every block is checked against what writing it would refuse, so that a patch that
+    // cannot be applied whole is refused before its first block is written.
+    for (int64_t nOffset = kPatchHeadSize; nOffset < a_head.m_nSize;
+         nOffset = NextBlockOffset(nOffset, block))
+    {
+        if (!ReadBlockAt(a_ops, a_pPatch, nOffset, block) ||
+            !CheckBlockWritable(a_ops, a_pPatch, nOffset, block))
+            return false;
     }
     return true;
 }
@@ -182,16 +245,14 @@ int32_t CIsoOperations::ApplyPatch(CZUNA_IFile* a_pPatch, int32_t* a_pImageModif
             SetMessageError(kOpsMsgTempFile);
             return 0;
         }
-        const std::u16string strDisplay = ZunaFormat(u"%hs/%hs", {block.m_szDir, block.m_szName});
+        const std::u16string strDisplay = BlockDisplayPath(block);
         int32_t nWriteStarted = 0;
         if (!WriteFileToImage(&nWriteStarted, strDisplay.c_str(), &data, block.m_szName,
                               block.m_szDir, 0, 1, block.m_Date))
         {
             if (nWriteStarted != 0)
                 *pModified = 1;
-            std::u16string strText = ZunaFormat(GetMessageText(kOpsMsgWritePatch), {});
-            strText.append(m_strError.GetString(), static_cast<size_t>(m_strError.GetLength()));
-            m_strError.Assign(strText);
+            PrefixWritePatchFailed(*this);
             return 0;
         }
         // Stays 1 for the rest of the run: any later failure leaves the image half patched.

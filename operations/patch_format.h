@@ -17,6 +17,7 @@ constexpr char kPatchVersion[4] = {'1', '.', '0', '\0'};
 constexpr uint32_t kPatchFlagBaseCrc = 0x1;  // blocks carry the base image's CRC-32 of each file
 constexpr uint32_t kPatchPieceSize = 524288; // files are compared and checksummed in these pieces
 constexpr int32_t kPatchTextSize = 256;      // m_szDir, m_szName: at most 255 bytes of text
+constexpr size_t kPatchMaxNameLength = 120;  // the longest file name the engine writes
 
 #pragma pack(push, 1)
 struct FilePackHead

@@ -79,8 +79,15 @@ int32_t CIsoOperations::MakePatch(CIsoOperations* a_pBase, CZUNA_IFile* a_pPatch
     head.m_uFlags = a_bCheckBaseCrc ? kPatchFlagBaseCrc : 0;
     std::memcpy(head.m_VolumeDescriptor, m_pEngine->m_pvd, sizeof(head.m_VolumeDescriptor));
 
+    // The walk's failures either set a text or leave the engine's detail pending; the latter
+    // get a text here, so the detail is shown with this failure and not with a later one.
+    m_strError.Clear();
     if (!ComparePatchDir(*a_pBase, a_pPatch, "", a_bCheckBaseCrc, head))
+    {
+        if (m_strError.GetLength() == 0)
+            SetError(kOpsTextMakePatchFailed);
         return 0;
+    }
 
     const int64_t nEnd = a_pPatch->Tell();
     head.m_nSize = nEnd - nStart;
@@ -92,6 +99,7 @@ int32_t CIsoOperations::MakePatch(CIsoOperations* a_pBase, CZUNA_IFile* a_pPatch
         return 0;
     }
     a_pPatch->Seek(nEnd);
+    SetError(kOpsTextListingEnd);
     return 1;
 }
 
@@ -252,6 +260,18 @@ int32_t CIsoOperations::WritePatchBlock(CIsoOperations& a_base, CZUNA_IFile* a_p
                                         const IsoEntryInfo& a_info)
 {
     const char* pszDir = a_pszDirPath != nullptr ? a_pszDirPath : "";
+    // A name that applying the patch would refuse is refused here, rather than making a
+    // patch that no image takes.
+    if (!IsValidName(a_info.m_szName))
+    {
+        SetMessageError(kOpsMsgBadFileName, {std::string(pszDir) + "/" + a_info.m_szName});
+        return 0;
+    }
+    if (strnlen(a_info.m_szName, sizeof(a_info.m_szName)) > kPatchMaxNameLength)
+    {
+        SetError(kOpsTextNameTooLong, {std::string(pszDir) + "/" + a_info.m_szName});
+        return 0;
+    }
     // A path or name the fixed fields cannot hold is refused rather than cut short.
     if (std::strlen(pszDir) >= kPatchTextSize ||
         strnlen(a_info.m_szName, sizeof(a_info.m_szName)) >= kPatchTextSize)
@@ -299,7 +319,10 @@ int32_t CIsoOperations::WritePatchBlock(CIsoOperations& a_base, CZUNA_IFile* a_p
     a_crc.Reset();
     block.m_uCrc32 = a_crc.Update(&block, sizeof(block));
     if (a_pPatch->Write(&block, sizeof(block)) != sizeof(block))
+    {
+        SetError(kOpsTextWritePatchFile);
         return 0;
+    }
     if (!m_pEngine->ReadFileData(a_ModDirEnt, static_cast<int32_t>(block.m_uDataSize), 0, a_pPatch))
         return 0;
     return 1;

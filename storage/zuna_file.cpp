@@ -1,6 +1,7 @@
 #include "storage/zuna_file.h"
 
 #include "storage/crc32.h"
+#include "storage/zuna_disk_path.h"
 #include "storage/zuna_text.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ bool CZUNA_File::OpenFile(const char16_t* a_pszPath, OpenMode a_mode)
         m_nLastErrno = EINVAL;
         return false;
     }
-    const std::string strPath = ZunaU16ToUtf8(a_pszPath);
+    const std::string strPath = ZunaU16ToDiskPath(a_pszPath);
     // Non-blocking, so that a FIFO met on the way is refused instead of waiting forever.
     int fd;
     do

@@ -58,7 +58,12 @@ void PrintOut(const std::string& a_strText);
 void PrintErr(const std::string& a_strText);
 // The operations layer's failure text on standard error (CR LF made LF), then cleared.
 void PrintOpsError(CIsoOperations& a_ops, const std::string& a_strContext);
+// A JSON string of 8-bit text: bytes that are not UTF-8 become U+FFFD, and control characters
+// (C0, DEL, C1) are escaped, so no output can steer a terminal.
 std::string JsonString(const std::string& a_strText);
+// Text from an image (names, identifiers) made safe to print: control characters (C0, DEL,
+// C1) and bytes that are not UTF-8 appear as \xNN. With a_bKeepLineBreaks, "\n" stays.
+std::string DisplayText(const std::string& a_strText, bool a_bKeepLineBreaks = false);
 // "YYYY-MM-DD HH:MM:SS" of a 7-byte recording date, "-" when unspecified.
 std::string FormatRecordingDate(const uint8_t* a_pDate);
 // Rows of cells, padded to line up; numeric columns (by index) are right-aligned.

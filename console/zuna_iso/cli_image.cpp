@@ -18,9 +18,8 @@ bool OpenCliImage(CIsoOperations& a_ops, const std::string& a_strPath, bool a_bW
     }
     if (a_bWrite && !a_ops.IsImageWritable())
     {
-        PrintErr("zuna-iso: " + a_strPath +
-                 " can only be opened for reading (read-only file, or in use by another "
-                 "program)\n");
+        PrintErr("zuna-iso: " + a_strPath + " can only be opened for reading: " +
+                 ZunaU16ToUtf8(a_ops.m_strReadOnlyReason) + "\n");
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "storage/zuna_text.h"
 
 #include <cstdio>
+#include <string_view>
 
 void PrintOut(const std::string& a_strText)
 {
@@ -26,45 +27,92 @@ void PrintOpsError(CIsoOperations& a_ops, const std::string& a_strContext)
             strClean.push_back(strText[i]);
     while (!strClean.empty() && strClean.back() == '\n')
         strClean.pop_back();
-    PrintErr("zuna-iso: " + a_strContext + "\n" + strClean + "\n");
+    // The text carries names from the image.
+    PrintErr("zuna-iso: " + DisplayText(a_strContext) + "\n" + DisplayText(strClean, true) + "\n");
     a_ops.m_strError.Assign(u"");
 }
 
+namespace
+{
+bool IsControl(char32_t a_cp)
+{
+    return a_cp < 0x20 || (a_cp >= 0x7F && a_cp <= 0x9F);
+}
+
+void AppendHexByte(std::string& a_out, const char* a_pszForm, unsigned a_uValue)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof(buf), a_pszForm, a_uValue);
+    a_out += buf;
+}
+} // namespace
+
 std::string JsonString(const std::string& a_strText)
 {
-    std::string out = "\"";
-    for (unsigned char c : a_strText)
-    {
-        switch (c)
-        {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20)
-            {
-                char buf[8];
-                std::snprintf(buf, sizeof(buf), "\\u%04x", c);
-                out += buf;
-            }
-            else
-                out.push_back(static_cast<char>(c));
-        }
-    }
     // Names inside images are 8-bit; anything that is not UTF-8 becomes U+FFFD.
-    return ZunaU16ToUtf8(ZunaUtf8ToU16(out)) + "\"";
+    const std::u16string str16 = ZunaUtf8ToU16(a_strText);
+    std::u16string run; // characters copied as they are
+    std::string out = "\"";
+    auto flush = [&]
+    {
+        out += ZunaU16ToUtf8(run);
+        run.clear();
+    };
+    for (const char16_t c : str16)
+    {
+        const char* pszEscape = c == u'"'    ? "\\\""
+                                : c == u'\\' ? "\\\\"
+                                : c == u'\n' ? "\\n"
+                                : c == u'\r' ? "\\r"
+                                : c == u'\t' ? "\\t"
+                                             : nullptr;
+        if (pszEscape == nullptr && !IsControl(c))
+        {
+            run.push_back(c);
+            continue;
+        }
+        flush();
+        if (pszEscape != nullptr)
+            out += pszEscape;
+        else
+            AppendHexByte(out, "\\u%04x", c);
+    }
+    flush();
+    return out + "\"";
+}
+
+std::string DisplayText(const std::string& a_strText, bool a_bKeepLineBreaks)
+{
+    std::string out;
+    out.reserve(a_strText.size());
+    size_t i = 0;
+    while (i < a_strText.size())
+    {
+        // One UTF-8 sequence, checked by converting it alone.
+        const unsigned char c = static_cast<unsigned char>(a_strText[i]);
+        const size_t nLen = c < 0x80             ? 1
+                            : (c & 0xE0) == 0xC0 ? 2
+                            : (c & 0xF0) == 0xE0 ? 3
+                            : (c & 0xF8) == 0xF0 ? 4
+                                                 : 0;
+        const std::string_view seq = nLen != 0 && i + nLen <= a_strText.size()
+                                         ? std::string_view(a_strText).substr(i, nLen)
+                                         : std::string_view();
+        const std::u16string seq16 = ZunaUtf8ToU16(seq);
+        const bool bValid = !seq.empty() && ZunaU16ToUtf8(seq16) == seq;
+        if (bValid && (!IsControl(seq16[0]) || (a_bKeepLineBreaks && seq16[0] == u'\n')))
+        {
+            out += seq;
+            i += nLen;
+            continue;
+        }
+        // A control character or a byte that starts no valid sequence: its bytes in hex.
+        const size_t nBytes = bValid ? nLen : 1;
+        for (size_t k = 0; k < nBytes; ++k)
+            AppendHexByte(out, "\\x%02X", static_cast<unsigned char>(a_strText[i + k]));
+        i += nBytes;
+    }
+    return out;
 }
 
 std::string FormatRecordingDate(const uint8_t* a_pDate)

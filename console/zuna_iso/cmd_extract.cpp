@@ -3,6 +3,7 @@
 #include "console/zuna_iso/cli_progress.h"
 #include "operations/iso_operations.h"
 #include "operations/iso_progress.h"
+#include "storage/zuna_disk_path.h"
 #include "storage/zuna_text.h"
 
 #include <cerrno>
@@ -92,7 +93,7 @@ int ExtractFrom(CIsoOperations& a_ops, const CliArgs& a_args)
     {
         const std::string strTarget =
             job.m_strName.empty() ? strFolder : strFolder + "/" + job.m_strName;
-        const std::u16string strTarget16 = ZunaUtf8ToU16(strTarget);
+        const std::u16string strTarget16 = ZunaDiskPathToU16(strTarget);
         int32_t bOk;
         if (job.m_bDir)
             bOk =

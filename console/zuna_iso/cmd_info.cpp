@@ -44,7 +44,7 @@ int PrintInfo(CIsoOperations& a_ops, const CliArgs& a_args)
         return kCliExitOk;
     }
     PrintOut(FormatColumns({{"Sector form:", SectorFormName(image.m_nMode)},
-                            {"Volume identifier:", image.m_strVolumeId},
+                            {"Volume identifier:", DisplayText(image.m_strVolumeId)},
                             {"Opens as:", strKind + " image"},
                             {"Total blocks:", std::to_string(space.m_uTotalBlocks)},
                             {"Free blocks:", std::to_string(space.m_uFreeBlocks)},

@@ -93,7 +93,7 @@ int ListImage(CIsoOperations& a_ops, const CliArgs& a_args)
     for (size_t d = 0; d < dirs.size(); ++d)
     {
         if (bRecursive)
-            out += (d ? "\n" : "") + dirs[d] + ":\n";
+            out += (d ? "\n" : "") + DisplayText(dirs[d]) + ":\n";
         std::vector<std::vector<std::string>> rows;
         for (const Listed& entry : listed)
         {
@@ -102,7 +102,7 @@ int ListImage(CIsoOperations& a_ops, const CliArgs& a_args)
             const IsoEntryInfo& info = entry.m_info;
             rows.push_back({info.m_bDir ? "d" : "-", std::to_string(info.m_uLba),
                             std::to_string(info.m_uDataLen), FormatRecordingDate(info.m_Date),
-                            std::string(info.m_szName) + (info.m_bDir ? "/" : "")});
+                            DisplayText(info.m_szName) + (info.m_bDir ? "/" : "")});
         }
         out += FormatColumns(rows, {false, true, true, false, false});
     }

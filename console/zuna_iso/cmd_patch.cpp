@@ -3,6 +3,7 @@
 #include "console/zuna_iso/cli_progress.h"
 #include "operations/iso_operations.h"
 #include "operations/iso_progress.h"
+#include "operations/ops_output_file.h"
 #include "storage/zuna_file.h"
 #include "storage/zuna_text.h"
 
@@ -12,8 +13,9 @@ namespace
 int MakePatchFile(CIsoOperations& a_base, CIsoOperations& a_modified, const CliArgs& a_args)
 {
     const std::string& strPatch = a_args.m_positionals[2];
-    CZUNA_File patch;
-    if (!patch.OpenFile(ZunaUtf8ToU16(strPatch), OpenMode::CreateWrite))
+    // An existing patch file is replaced only by a complete patch.
+    COutputFile patch;
+    if (!patch.Create(strPatch))
     {
         PrintErr("zuna-iso: cannot create " + strPatch + ": " +
                  ZunaU16ToUtf8(patch.GetLastErrorText()) + "\n");
@@ -29,12 +31,18 @@ int MakePatchFile(CIsoOperations& a_base, CIsoOperations& a_modified, const CliA
             static_cast<uint64_t>(base.m_nSectors) + static_cast<uint64_t>(modified.m_nSectors);
         CIsoProgress counter({&a_base, &a_modified});
         CliProgress progress("mkpatch", &counter, uTotal);
-        bOk = a_modified.MakePatch(&a_base, &patch, a_args.Flag("--crc") ? 1 : 0);
+        bOk = a_modified.MakePatch(&a_base, &patch.File(), a_args.Flag("--crc") ? 1 : 0);
     }
-    patch.Close();
     if (!bOk)
     {
+        patch.Discard();
         PrintOpsError(a_modified, "making the patch failed");
+        return kCliExitFailed;
+    }
+    if (!patch.Commit())
+    {
+        PrintErr("zuna-iso: cannot write " + strPatch + ": " +
+                 ZunaU16ToUtf8(patch.GetLastErrorText()) + "\n");
         return kCliExitFailed;
     }
     return kCliExitOk;

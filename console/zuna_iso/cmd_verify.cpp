@@ -3,6 +3,7 @@
 #include "console/zuna_iso/cli_progress.h"
 #include "operations/iso_operations.h"
 #include "operations/iso_progress.h"
+#include "operations/iso_volume_check.h"
 
 namespace
 {
@@ -28,11 +29,47 @@ const char* FaultName(IsoSectorFault a_fault)
 }
 constexpr int kReportedFaults = 10;
 
+// The volume against the image file: size and extents. Prints each fault; true when none.
+bool ReportVolumeFaults(CIsoOperations& a_ops)
+{
+    const std::vector<VolumeFault> faults = CheckVolume(a_ops);
+    for (const VolumeFault& fault : faults)
+    {
+        std::string strLine;
+        switch (fault.m_kind)
+        {
+        case VolumeFault::Kind::ShortFile:
+            strLine = "the image file holds " + std::to_string(fault.m_nFirst) +
+                      " sectors but the volume has " + std::to_string(fault.m_nEnd);
+            break;
+        case VolumeFault::Kind::PartialSector:
+            strLine = "the image file ends with a partial sector of " +
+                      std::to_string(fault.m_nFirst) + " bytes";
+            break;
+        case VolumeFault::Kind::ExtentPastEnd:
+            strLine = DisplayText(fault.m_strPath) + ": blocks " + std::to_string(fault.m_nFirst) +
+                      " to " + std::to_string(fault.m_nEnd - 1) +
+                      " lie past the end of the image file";
+            break;
+        case VolumeFault::Kind::Unreadable:
+            strLine = DisplayText(fault.m_strPath) + ": the directory cannot be read";
+            break;
+        }
+        PrintErr(strLine + "\n");
+    }
+    if (!faults.empty())
+        PrintErr("zuna-iso: the volume does not fit its image file\n");
+    return faults.empty();
+}
+
 int VerifyImage(CIsoOperations& a_ops)
 {
     IsoImageInfo image;
     a_ops.GetImageInfo(image);
     const int64_t nSectors = image.m_nSectors;
+    const bool bVolumeOk = ReportVolumeFaults(a_ops);
+    if (!bVolumeOk && image.m_nMode == 0)
+        return kCliExitFailed;
     if (image.m_nMode == 0)
     {
         PrintOut("volume ok; plain 2048-byte sectors have no frames to check (" +
@@ -46,6 +83,12 @@ int VerifyImage(CIsoOperations& a_ops)
         a_ops.VerifySectors(report, kReportedFaults);
     }
     const std::string strForm = image.m_nMode == 1 ? "raw mode 1" : "raw mode 2 form 1";
+    if (report.m_nDamaged == 0 && !bVolumeOk)
+    {
+        PrintErr("zuna-iso: " + std::to_string(nSectors) + " " + strForm +
+                 " sectors in the file are sound\n");
+        return kCliExitFailed;
+    }
     if (report.m_nDamaged == 0)
     {
         PrintOut("volume ok; " + std::to_string(nSectors) + " " + strForm + " sectors ok\n");

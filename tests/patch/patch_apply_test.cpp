@@ -400,18 +400,23 @@ TEST_F(PatchTest, EmptyLastBlockEndsExactlyAtTheEndOfThePatch)
 
 TEST_F(PatchTest, FailureAfterTheFirstBlockReportsTheImageModified)
 {
+    // New files until their directory's only block is full: the engine finds that while
+    // writing, after the first blocks went in.
     const std::string strTarget = MakeImage("t.iso", {});
-    const Bytes patch = BuildPatch(
-        BasePvd(), {{"/PSP_GAME", "GOOD.BIN", {1, 2}, 0}, {"/PSP_GAME", "BAD NAME.BIN", {3, 4}, 0}},
-        0);
-    const ApplyResult r = Apply(strTarget, patch);
+    std::vector<BlockSpec> blocks;
+    for (int i = 0; i < 40; ++i)
+    {
+        char szName[16];
+        std::snprintf(szName, sizeof(szName), "F%02d.BIN", i);
+        blocks.push_back({"/PSP_GAME/USRDIR", szName, {static_cast<uint8_t>(i)}, 0});
+    }
+    const ApplyResult r = Apply(strTarget, BuildPatch(BasePvd(), blocks, 0));
     EXPECT_EQ(r.m_nResult, 0);
     EXPECT_EQ(r.m_nModified, 1);
-    EXPECT_EQ(r.m_strError, OpsText(7) + OpsText(32, {"BAD NAME.BIN"}) + kSeparator)
-        << r.m_strError;
+    EXPECT_TRUE(StartsWith(r.m_strError, OpsText(7))) << r.m_strError;
     const auto files = zuna_test::ReadAllFiles(zuna_test::ReadWholeFile(strTarget));
-    EXPECT_EQ(files.at("/PSP_GAME/GOOD.BIN"), Bytes({1, 2}));
-    EXPECT_FALSE(files.count("/PSP_GAME/BAD NAME.BIN"));
+    EXPECT_EQ(files.at("/PSP_GAME/USRDIR/F00.BIN"), Bytes({0}));
+    EXPECT_FALSE(files.count("/PSP_GAME/USRDIR/F39.BIN"));
 }
 
 TEST_F(PatchTest, BadNameInTheFirstBlockLeavesTheFlagZero)
@@ -430,7 +435,7 @@ TEST_F(PatchTest, BadNameInTheFirstBlockLeavesTheFlagZero)
     }
 }
 
-TEST_F(PatchTest, MissingDirectoryFailsInTheCheckOrWritePass)
+TEST_F(PatchTest, MissingDirectoryFailsBeforeWriting)
 {
     for (const uint32_t uFlags : {1u, 0u})
     {
@@ -441,9 +446,7 @@ TEST_F(PatchTest, MissingDirectoryFailsInTheCheckOrWritePass)
             Apply(strTarget, BuildPatch(BasePvd(), {{"/NODIR", "F.BIN", {1}, 0}}, uFlags));
         EXPECT_EQ(r.m_nResult, 0);
         EXPECT_EQ(r.m_nModified, 0);
-        const std::string strMessage = OpsText(24, {"/NODIR"});
-        EXPECT_TRUE(StartsWith(r.m_strError, uFlags ? strMessage : OpsText(7) + strMessage))
-            << r.m_strError;
+        EXPECT_TRUE(StartsWith(r.m_strError, OpsText(7) + OpsText(24, {"/NODIR"}))) << r.m_strError;
         EXPECT_EQ(zuna_test::ReadWholeFile(strTarget), before);
     }
 }

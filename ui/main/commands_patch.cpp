@@ -2,8 +2,11 @@
 // They run to completion on the user-interface thread after the busy check, without a task.
 #include "ui/main/zuna_umd_dlg.h"
 
+#include "operations/ops_output_file.h"
+#include "storage/zuna_disk_path.h"
 #include "storage/zuna_file.h"
 #include "storage/zuna_format.h"
+#include "storage/zuna_text.h"
 #include "ui/main/ui_texts.h"
 
 namespace
@@ -104,19 +107,27 @@ void CZUNA_UMDDlg::OnBnClickedCreatePatch()
         PlainBox(Text(kTextOpenBaseFailed), strBasePath);
         return;
     }
-    // The lock of the open images keeps either of them from being opened here for writing,
-    // so neither can be emptied by choosing it as the patch file.
-    CZUNA_File patch;
-    if (!patch.OpenFile(strPatchPath.toStdU16String(), OpenMode::CreateWrite))
+    // The patch is written beside the chosen file and replaces it only once complete. The
+    // lock of the open images keeps either of them from being taken as the patch file.
+    COutputFile patch;
+    if (!patch.Create(ZunaU16ToDiskPath(strPatchPath.toStdU16String())))
     {
         PlainBox(Text(kTextOpenPatchFailed), strPatchPath);
         return;
     }
-    if (m_iso.MakePatch(&base, &patch, nCheckBaseCrc))
-        PlainBox(Text(kTextPatchCreated), strPatchPath);
-    else
+    if (!m_iso.MakePatch(&base, &patch.File(), nCheckBaseCrc))
+    {
+        patch.Discard();
         PlainBox(TakeError(*this, kTextPatchCreateFailed), strPatchPath);
-    patch.Close();
+        return;
+    }
+    if (!patch.Commit())
+    {
+        PlainBox(ZunaDisplayText(ZunaFormat(kTextPatchCreateFailed, {patch.GetLastErrorText()})),
+                 strPatchPath);
+        return;
+    }
+    PlainBox(Text(kTextPatchCreated), strPatchPath);
 }
 
 void CZUNA_UMDDlg::OnBnClickedExpand()
