@@ -148,8 +148,8 @@ bool CZUNA_ISO_Raw::WriteSector(const void* a_pSrc, int32_t a_nLba)
     {
         // Keep the subheader of the sector being replaced when it is a sound form-1 one.
         uint8_t sub[8];
-        const bool bKeep = m_file.CanRead() && m_file.Seek(nPos + 16) &&
-                           m_file.Read(sub, 8) == 8 && IsForm1Subheader(sub);
+        const bool bKeep = m_file.CanRead() && m_file.Seek(nPos + 16) && m_file.Read(sub, 8) == 8 &&
+                           IsForm1Subheader(sub);
         std::memcpy(sector + 16, bKeep ? sub : kDefaultSubheader, 8);
         SectorBuildFrame(sector, a_nLba, 2);
         break;
@@ -207,7 +207,8 @@ bool CZUNA_ISO_Raw::WriteSectors(const void* a_pSrc, int32_t a_nLba, int32_t a_n
     const uint8_t* pWrite = pSrc;
     if (m_nMode == 1 || m_nMode == 2)
     {
-        m_runBuffer.assign(uBytes, 0);
+        // Every byte of each sector is set below, so the buffer needs no clearing.
+        m_runBuffer.resize(uBytes);
         uint32_t uOld = 0;
         if (m_nMode == 2 && m_file.CanRead() && m_file.Seek(nPos))
             uOld = m_file.Read(m_runBuffer.data(), uBytes); // the subheaders being replaced
@@ -218,15 +219,13 @@ bool CZUNA_ISO_Raw::WriteSectors(const void* a_pSrc, int32_t a_nLba, int32_t a_n
             {
                 const bool bKeep = uOld >= static_cast<uint32_t>(n) * m_nSectorSize + 24 &&
                                    IsForm1Subheader(pSector + 16);
-                uint8_t sub[8];
-                std::memcpy(sub, bKeep ? pSector + 16 : kDefaultSubheader, 8);
-                std::memset(pSector, 0, kRawSectorSize);
-                std::memcpy(pSector + 16, sub, 8);
+                if (!bKeep)
+                    std::memcpy(pSector + 16, kDefaultSubheader, 8);
             }
             std::memcpy(pSector + m_nDataOffset, pSrc + static_cast<size_t>(n) * kIsoUserBytes,
                         kIsoUserBytes);
-            SectorBuildFrame(pSector, a_nLba + n, m_nMode);
         }
+        SectorBuildFrames(m_runBuffer.data(), static_cast<size_t>(a_nCount), a_nLba, m_nMode);
         pWrite = m_runBuffer.data();
     }
     else if (m_nMode != 0)
@@ -236,7 +235,8 @@ bool CZUNA_ISO_Raw::WriteSectors(const void* a_pSrc, int32_t a_nLba, int32_t a_n
     if (!m_file.Seek(nPos) || m_file.Write(pWrite, uBytes) != uBytes)
         return false;
     if (m_pCounter != nullptr)
-        m_pCounter->m_uWritten.fetch_add(static_cast<uint64_t>(a_nCount), std::memory_order_relaxed);
+        m_pCounter->m_uWritten.fetch_add(static_cast<uint64_t>(a_nCount),
+                                         std::memory_order_relaxed);
     return true;
 }
 
@@ -248,12 +248,38 @@ int64_t CZUNA_ISO_Raw::GetSectorCount()
 
 SectorFault CZUNA_ISO_Raw::VerifySector(int32_t a_nLba)
 {
-    uint8_t sector[kRawSectorSize];
-    const uint32_t uSectorSize = static_cast<uint32_t>(m_nSectorSize);
-    if (a_nLba < 0 || !m_file.IsOpen() || !m_file.Seek(static_cast<int64_t>(a_nLba) * m_nSectorSize) ||
-        m_file.Read(sector, uSectorSize) != uSectorSize)
-        return SectorFault::Unreadable;
-    if (m_nMode == 0)
-        return SectorFault::None;
-    return SectorCheckFrame(sector, a_nLba, m_nMode);
+    SectorFault fault = SectorFault::Unreadable;
+    VerifySectors(a_nLba, 1, &fault);
+    return fault;
+}
+
+void CZUNA_ISO_Raw::VerifySectors(int32_t a_nLba, int32_t a_nCount, SectorFault* a_pFaults)
+{
+    if (a_nCount <= 0 || a_pFaults == nullptr)
+        return;
+    for (int32_t n = 0; n < a_nCount; ++n)
+        a_pFaults[n] = SectorFault::Unreadable;
+    if (a_nLba < 0 || !m_file.IsOpen() || static_cast<int64_t>(a_nLba) + a_nCount - 1 > 0x7FFFFFFF)
+        return;
+    const size_t uSectorSize = static_cast<size_t>(m_nSectorSize);
+    std::vector<uint8_t> buffer;
+    for (int32_t nDone = 0; nDone < a_nCount;)
+    {
+        const int32_t nRun = a_nCount - nDone < kVerifyRun ? a_nCount - nDone : kVerifyRun;
+        buffer.resize(static_cast<size_t>(nRun) * uSectorSize);
+        const int32_t nLba = a_nLba + nDone;
+        if (!m_file.Seek(static_cast<int64_t>(nLba) * m_nSectorSize))
+            return;
+        const uint32_t uRead = m_file.Read(buffer.data(), static_cast<uint32_t>(buffer.size()));
+        const int32_t nWhole = static_cast<int32_t>(uRead / uSectorSize);
+        if (m_nMode == 0)
+            for (int32_t n = 0; n < nWhole; ++n)
+                a_pFaults[nDone + n] = SectorFault::None;
+        else
+            SectorCheckFrames(buffer.data(), static_cast<size_t>(nWhole), nLba, m_nMode,
+                              a_pFaults + nDone);
+        if (nWhole < nRun)
+            return; // the rest cannot be read
+        nDone += nRun;
+    }
 }
