@@ -1,10 +1,11 @@
 #include "Common/iso/sector_codec.h"
 
+#include "Common/iso/split_run.h"
 #include "Common/iso/zuna_iso_raw.h"
+#include "storage/crc_fold.h"
 
 #include <array>
 #include <cstring>
-#include <thread>
 
 namespace
 {
@@ -34,6 +35,7 @@ struct Tables
     }
 };
 const Tables g_tables; // built once, before any image is opened
+const CrcFoldConstants g_edcFold = MakeCrcFoldConstants(0xD8018001u);
 
 uint32_t Load32(const uint8_t* a_p)
 {
@@ -109,41 +111,41 @@ void ParityP(uint8_t* a_pSector, bool a_bZeroHeader)
 }
 
 // Q: 52 diagonals over 26 rows (the data and P). Word j of diagonal d lies in row
-// (d + j) mod 26, word column j. The word columns are first copied out as 26-word
-// vectors (twice, so that a rotation is a plain offset), then summed 16 bytes at a time.
+// (d + j) mod 26, word column j. Each word column is first copied out, already rotated so that
+// diagonal d sits at word d, then the columns are summed 16 bytes at a time.
 void ParityQ(uint8_t* a_pSector, bool a_bZeroHeader)
 {
     const uint8_t* pData = a_pSector + 12;
     constexpr int kCols = 43;
-    constexpr int kColBytes = 120; // 52 bytes, their copy, and slack for the last load
+    constexpr int kColBytes = 64; // 52 bytes, then slack for the last 16-byte load
     alignas(16) uint8_t cols[kCols][kColBytes];
-    for (int r = 0; r < 26; ++r)
-    {
-        const uint8_t* pRow = pData + r * kRowBytes;
-        for (int j = 0; j < kCols; ++j)
-        {
-            uint16_t w;
-            std::memcpy(&w, pRow + 2 * j, 2);
-            std::memcpy(&cols[j][2 * r], &w, 2);
-            std::memcpy(&cols[j][2 * r + 52], &w, 2);
-        }
-    }
+    const V16 zero = {};
     for (int j = 0; j < kCols; ++j)
-        std::memset(&cols[j][104], 0, kColBytes - 104);
+    {
+        uint8_t* pCol = cols[j];
+        Store16(pCol + 48, zero);
+        // Rows j' .. 25 (j' = j mod 26) are diagonals 0 .. 25 - j', rows 0 .. j' - 1 the rest.
+        const int nFirst = j % 26;
+        const uint8_t* pWord = pData + 2 * j;
+        uint8_t* pOut = pCol + 2 * (26 - nFirst);
+        for (int r = 0; r < nFirst; ++r, pWord += kRowBytes, pOut += 2)
+            std::memcpy(pOut, pWord, 2);
+        pOut = pCol;
+        for (int r = nFirst; r < 26; ++r, pWord += kRowBytes, pOut += 2)
+            std::memcpy(pOut, pWord, 2);
+    }
     if (a_bZeroHeader)
-        for (int j = 0; j < 2; ++j)
-        {
-            std::memset(&cols[j][0], 0, 2);
-            std::memset(&cols[j][52], 0, 2);
-        }
+    {
+        std::memset(&cols[0][0], 0, 2);  // row 0, word 0: diagonal 0
+        std::memset(&cols[1][50], 0, 2); // row 0, word 1: diagonal 25
+    }
     V16 a[4] = {};
     V16 s[4] = {};
     for (int j = 0; j < kCols; ++j)
     {
-        const uint8_t* pCol = cols[j] + 2 * (j % 26);
         for (int k = 0; k < 4; ++k)
         {
-            const V16 t = Load16(pCol + 16 * k);
+            const V16 t = Load16(cols[j] + 16 * k);
             a[k] = MulAlpha(a[k] ^ t);
             s[k] ^= t;
         }
@@ -184,38 +186,15 @@ void StoreLe32(uint8_t* a_p, uint32_t a_u)
 }
 
 // Below this many sectors a second thread costs more than it saves.
-constexpr size_t kSplitMinimum = 48;
-
-// Runs a_fn(first, count) over [0, a_uCount), the upper half on a second thread when the
-// machine has one and the run is long enough.
-template <typename Fn> void SplitRun(size_t a_uCount, Fn a_fn)
-{
-    static const bool s_bTwoCores = std::thread::hardware_concurrency() > 1;
-    if (!s_bTwoCores || a_uCount < kSplitMinimum)
-    {
-        a_fn(size_t{0}, a_uCount);
-        return;
-    }
-    const size_t uHalf = a_uCount / 2;
-    std::thread helper;
-    try
-    {
-        helper = std::thread([&a_fn, uHalf, a_uCount] { a_fn(uHalf, a_uCount - uHalf); });
-    }
-    catch (const std::system_error&)
-    {
-        a_fn(uHalf, a_uCount - uHalf); // no thread to be had: do it here
-    }
-    a_fn(size_t{0}, uHalf);
-    if (helper.joinable())
-        helper.join();
-}
+constexpr size_t kSplitMinimum = 16;
 } // namespace
 
-uint32_t SectorEdc(const uint8_t* a_pData, uint32_t a_uSize)
+namespace
+{
+uint32_t EdcTable(uint32_t a_uRegister, const uint8_t* a_pData, uint32_t a_uSize)
 {
     const auto& t = g_tables.edc;
-    uint32_t r = 0;
+    uint32_t r = a_uRegister;
     while (a_uSize >= 8)
     {
         const uint32_t uLo = Load32(a_pData) ^ r;
@@ -229,6 +208,19 @@ uint32_t SectorEdc(const uint8_t* a_pData, uint32_t a_uSize)
     for (uint32_t i = 0; i < a_uSize; ++i)
         r = (r >> 8) ^ t[0][(r ^ a_pData[i]) & 0xFF];
     return r;
+}
+} // namespace
+
+uint32_t SectorEdc(const uint8_t* a_pData, uint32_t a_uSize)
+{
+    if (a_uSize >= 64 && CrcFoldAvailable())
+    {
+        uint8_t remainder[16];
+        const size_t uDone = CrcFoldClmul(g_edcFold, 0, a_pData, a_uSize, remainder);
+        const uint32_t r = EdcTable(0, remainder, sizeof(remainder));
+        return EdcTable(r, a_pData + uDone, a_uSize - static_cast<uint32_t>(uDone));
+    }
+    return EdcTable(0, a_pData, a_uSize);
 }
 
 void SectorComputeEcc(uint8_t* a_pSector)
@@ -260,13 +252,13 @@ void SectorBuildFrame(uint8_t* a_pSector, int32_t a_nLba, int a_nMode)
 
 void SectorBuildFrames(uint8_t* a_pSectors, size_t a_uCount, int32_t a_nFirstLba, int a_nMode)
 {
-    SplitRun(a_uCount,
-             [=](size_t a_uFirst, size_t a_uN)
-             {
-                 for (size_t u = a_uFirst; u < a_uFirst + a_uN; ++u)
-                     SectorBuildFrame(a_pSectors + u * kRawSectorSize,
-                                      a_nFirstLba + static_cast<int32_t>(u), a_nMode);
-             });
+    auto frame = [=](size_t a_uFirst, size_t a_uN)
+    {
+        for (size_t u = a_uFirst; u < a_uFirst + a_uN; ++u)
+            SectorBuildFrame(a_pSectors + u * kRawSectorSize, a_nFirstLba + static_cast<int32_t>(u),
+                             a_nMode);
+    };
+    SplitRun(a_uCount, kSplitMinimum, frame);
 }
 
 SectorFault SectorCheckFrame(const uint8_t* a_pSector, int32_t a_nLba, int a_nMode)
@@ -298,12 +290,11 @@ SectorFault SectorCheckFrame(const uint8_t* a_pSector, int32_t a_nLba, int a_nMo
 void SectorCheckFrames(const uint8_t* a_pSectors, size_t a_uCount, int32_t a_nFirstLba, int a_nMode,
                        SectorFault* a_pFaults)
 {
-    SplitRun(a_uCount,
-             [=](size_t a_uFirst, size_t a_uN)
-             {
-                 for (size_t u = a_uFirst; u < a_uFirst + a_uN; ++u)
-                     a_pFaults[u] =
-                         SectorCheckFrame(a_pSectors + u * kRawSectorSize,
-                                          a_nFirstLba + static_cast<int32_t>(u), a_nMode);
-             });
+    auto check = [=](size_t a_uFirst, size_t a_uN)
+    {
+        for (size_t u = a_uFirst; u < a_uFirst + a_uN; ++u)
+            a_pFaults[u] = SectorCheckFrame(a_pSectors + u * kRawSectorSize,
+                                            a_nFirstLba + static_cast<int32_t>(u), a_nMode);
+    };
+    SplitRun(a_uCount, kSplitMinimum, check);
 }
