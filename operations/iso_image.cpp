@@ -115,16 +115,25 @@ int32_t CIsoOperations::VerifySectors(IsoVerifyReport& a_report, size_t a_nKeep)
         return 0;
     const int64_t nSectors = m_pEngine->GetSectorCount();
     a_report.m_nSectors = nSectors;
-    for (int64_t n = 0; n < nSectors && n <= 0x7FFFFFFF; ++n)
+    // Runs of sectors are read at once and checked on every core.
+    const int64_t nLast = nSectors < 0x80000000ll ? nSectors : 0x80000000ll;
+    std::vector<SectorFault> faults(kVerifyRun);
+    for (int64_t nFirst = 0; nFirst < nLast; nFirst += kVerifyRun)
     {
-        const SectorFault fault = m_pEngine->VerifySector(static_cast<int32_t>(n));
+        const int32_t nRun =
+            static_cast<int32_t>(nLast - nFirst < kVerifyRun ? nLast - nFirst : kVerifyRun);
+        m_pEngine->VerifySectors(static_cast<int32_t>(nFirst), nRun, faults.data());
         if (m_pEngine->m_pCounter != nullptr)
-            m_pEngine->m_pCounter->m_uRead.fetch_add(1, std::memory_order_relaxed);
-        if (fault == SectorFault::None)
-            continue;
-        if (a_report.m_first.size() < a_nKeep)
-            a_report.m_first.push_back({n, ToIsoFault(fault)});
-        ++a_report.m_nDamaged;
+            m_pEngine->m_pCounter->m_uRead.fetch_add(static_cast<uint64_t>(nRun),
+                                                     std::memory_order_relaxed);
+        for (int32_t k = 0; k < nRun; ++k)
+        {
+            if (faults[k] == SectorFault::None)
+                continue;
+            if (a_report.m_first.size() < a_nKeep)
+                a_report.m_first.push_back({nFirst + k, ToIsoFault(faults[k])});
+            ++a_report.m_nDamaged;
+        }
     }
     return 1;
 }

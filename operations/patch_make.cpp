@@ -233,16 +233,16 @@ int32_t CIsoOperations::ComparePatchDir(CIsoOperations& a_base, CZUNA_IFile* a_p
                 CarryBaseError(*this, a_base, true);
                 return 0;
             }
-            if (a_bCheckBaseCrc)
-                crc.Update(basePiece.GetData(), uPiece);
             uOffset += uPiece;
             uRemaining -= uPiece;
             modPiece.Seek(0);
             basePiece.Seek(0);
             if (std::memcmp(modPiece.GetData(), basePiece.GetData(), uPiece) != 0)
             {
+                // Only a file that goes into the patch needs its base CRC: it is computed
+                // then, over the whole base file, rather than for every file compared.
                 if (!WritePatchBlock(a_base, a_pPatch, strDir.c_str(), a_bCheckBaseCrc, modRec,
-                                     &baseRec, uRemaining, uOffset, crc, modInfo))
+                                     &baseRec, baseInfo.m_uDataLen, 0, crc, modInfo))
                     return 0;
                 ++a_head.m_nFileCount;
                 break;

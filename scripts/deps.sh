@@ -3,7 +3,7 @@
 set -e
 PKGS="build-essential cmake ninja-build clang libclang-rt-14-dev libgtest-dev libgmock-dev
 libbenchmark-dev qt6-base-dev qt6-svg-dev genisoimage xorriso libcdio-utils p7zip-full
-fonts-noto-cjk xvfb xauth python3 xxd"
+fonts-noto-cjk xvfb xauth python3 xxd hyperfine"
 missing=""
 for p in $PKGS; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

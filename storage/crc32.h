@@ -7,8 +7,14 @@
 // The shared 256-entry table of the reflected polynomial 0xEDB88320.
 const uint32_t* Crc32Table();
 
-// Feeds bytes into a running (not inverted) register and returns the new register.
+// Feeds bytes into a running (not inverted) register and returns the new register. Uses
+// carry-less multiplication for long runs when the processor has it, else the tables.
 uint32_t Crc32Feed(uint32_t a_uRegister, const void* a_pData, size_t a_nSize);
+
+// The two ways of Crc32Feed, same results: the tables alone (eight bytes per step), and
+// folding with carry-less multiplication (the tables when the processor lacks it).
+uint32_t Crc32FeedTable(uint32_t a_uRegister, const void* a_pData, size_t a_nSize);
+uint32_t Crc32FeedFolded(uint32_t a_uRegister, const void* a_pData, size_t a_nSize);
 
 class CCrc32
 {

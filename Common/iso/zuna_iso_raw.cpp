@@ -3,11 +3,21 @@
 #include "Common/iso/sector_codec.h"
 
 #include <cstring>
+#include <string.h>
 
 namespace
 {
 const uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 const uint8_t kDefaultSubheader[8] = {0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x08, 0x00};
+
+// Copies one block's user bytes. A memcpy of this fixed size is expanded inline into
+// "rep movsq", several times slower than the C library's copy, and directory walks copy a
+// block per record; the call through a volatile pointer keeps the library's copy.
+void CopyBlock(void* a_pDest, const void* a_pSrc)
+{
+    static void* (*const volatile s_pCopy)(void*, const void*, size_t) = ::memcpy;
+    s_pCopy(a_pDest, a_pSrc, kIsoUserBytes);
+}
 
 // A mode-2 subheader worth keeping: both copies agree and the sector is form 1.
 bool IsForm1Subheader(const uint8_t* a_pSub)
@@ -111,7 +121,7 @@ bool CZUNA_ISO_Raw::ReadSector(int32_t a_nLba, void* a_pDest)
         return false;
     if (a_nLba == m_nCachedLba)
     {
-        std::memcpy(a_pDest, m_cachedBlock, kIsoUserBytes);
+        CopyBlock(a_pDest, m_cachedBlock);
         return true;
     }
     uint8_t sector[kRawSectorSize + 16];
@@ -119,8 +129,8 @@ bool CZUNA_ISO_Raw::ReadSector(int32_t a_nLba, void* a_pDest)
     if (!m_file.Seek(static_cast<int64_t>(a_nLba) * m_nSectorSize) ||
         m_file.Read(sector, uSectorSize) != uSectorSize)
         return false;
-    std::memcpy(a_pDest, sector + m_nDataOffset, kIsoUserBytes);
-    std::memcpy(m_cachedBlock, sector + m_nDataOffset, kIsoUserBytes);
+    CopyBlock(a_pDest, sector + m_nDataOffset);
+    CopyBlock(m_cachedBlock, sector + m_nDataOffset);
     m_nCachedLba = a_nLba;
     if (m_pCounter != nullptr)
         m_pCounter->m_uRead.fetch_add(1, std::memory_order_relaxed);
@@ -133,7 +143,7 @@ bool CZUNA_ISO_Raw::WriteSector(const void* a_pSrc, int32_t a_nLba)
         return false;
     uint8_t sector[kRawSectorSize + 16];
     std::memset(sector, 0, sizeof(sector));
-    std::memcpy(sector + m_nDataOffset, a_pSrc, kIsoUserBytes);
+    CopyBlock(sector + m_nDataOffset, a_pSrc);
     if (a_nLba < 0)
         return false;
     const int64_t nPos = static_cast<int64_t>(a_nLba) * m_nSectorSize;
@@ -187,8 +197,7 @@ bool CZUNA_ISO_Raw::ReadSectors(int32_t a_nLba, int32_t a_nCount, void* a_pDest)
         return false;
     if (m_nMode != 0)
         for (int32_t n = 0; n < a_nCount; ++n)
-            std::memcpy(pDest + n * kIsoUserBytes, pRead + n * m_nSectorSize + m_nDataOffset,
-                        kIsoUserBytes);
+            CopyBlock(pDest + n * kIsoUserBytes, pRead + n * m_nSectorSize + m_nDataOffset);
     if (m_pCounter != nullptr)
         m_pCounter->m_uRead.fetch_add(static_cast<uint64_t>(a_nCount), std::memory_order_relaxed);
     return true;
@@ -207,7 +216,8 @@ bool CZUNA_ISO_Raw::WriteSectors(const void* a_pSrc, int32_t a_nLba, int32_t a_n
     const uint8_t* pWrite = pSrc;
     if (m_nMode == 1 || m_nMode == 2)
     {
-        m_runBuffer.assign(uBytes, 0);
+        // Every byte of each sector is set below, so the buffer needs no clearing.
+        m_runBuffer.resize(uBytes);
         uint32_t uOld = 0;
         if (m_nMode == 2 && m_file.CanRead() && m_file.Seek(nPos))
             uOld = m_file.Read(m_runBuffer.data(), uBytes); // the subheaders being replaced
@@ -218,15 +228,12 @@ bool CZUNA_ISO_Raw::WriteSectors(const void* a_pSrc, int32_t a_nLba, int32_t a_n
             {
                 const bool bKeep = uOld >= static_cast<uint32_t>(n) * m_nSectorSize + 24 &&
                                    IsForm1Subheader(pSector + 16);
-                uint8_t sub[8];
-                std::memcpy(sub, bKeep ? pSector + 16 : kDefaultSubheader, 8);
-                std::memset(pSector, 0, kRawSectorSize);
-                std::memcpy(pSector + 16, sub, 8);
+                if (!bKeep)
+                    std::memcpy(pSector + 16, kDefaultSubheader, 8);
             }
-            std::memcpy(pSector + m_nDataOffset, pSrc + static_cast<size_t>(n) * kIsoUserBytes,
-                        kIsoUserBytes);
-            SectorBuildFrame(pSector, a_nLba + n, m_nMode);
+            CopyBlock(pSector + m_nDataOffset, pSrc + static_cast<size_t>(n) * kIsoUserBytes);
         }
+        SectorBuildFrames(m_runBuffer.data(), static_cast<size_t>(a_nCount), a_nLba, m_nMode);
         pWrite = m_runBuffer.data();
     }
     else if (m_nMode != 0)
@@ -249,13 +256,38 @@ int64_t CZUNA_ISO_Raw::GetSectorCount()
 
 SectorFault CZUNA_ISO_Raw::VerifySector(int32_t a_nLba)
 {
-    uint8_t sector[kRawSectorSize];
-    const uint32_t uSectorSize = static_cast<uint32_t>(m_nSectorSize);
-    if (a_nLba < 0 || !m_file.IsOpen() ||
-        !m_file.Seek(static_cast<int64_t>(a_nLba) * m_nSectorSize) ||
-        m_file.Read(sector, uSectorSize) != uSectorSize)
-        return SectorFault::Unreadable;
-    if (m_nMode == 0)
-        return SectorFault::None;
-    return SectorCheckFrame(sector, a_nLba, m_nMode);
+    SectorFault fault = SectorFault::Unreadable;
+    VerifySectors(a_nLba, 1, &fault);
+    return fault;
+}
+
+void CZUNA_ISO_Raw::VerifySectors(int32_t a_nLba, int32_t a_nCount, SectorFault* a_pFaults)
+{
+    if (a_nCount <= 0 || a_pFaults == nullptr)
+        return;
+    for (int32_t n = 0; n < a_nCount; ++n)
+        a_pFaults[n] = SectorFault::Unreadable;
+    if (a_nLba < 0 || !m_file.IsOpen() || static_cast<int64_t>(a_nLba) + a_nCount - 1 > kIsoMax32)
+        return;
+    const size_t uSectorSize = static_cast<size_t>(m_nSectorSize);
+    std::vector<uint8_t> buffer;
+    for (int32_t nDone = 0; nDone < a_nCount;)
+    {
+        const int32_t nRun = a_nCount - nDone < kVerifyRun ? a_nCount - nDone : kVerifyRun;
+        buffer.resize(static_cast<size_t>(nRun) * uSectorSize);
+        const int32_t nLba = a_nLba + nDone;
+        if (!m_file.Seek(static_cast<int64_t>(nLba) * m_nSectorSize))
+            return;
+        const uint32_t uRead = m_file.Read(buffer.data(), static_cast<uint32_t>(buffer.size()));
+        const int32_t nWhole = static_cast<int32_t>(uRead / uSectorSize);
+        if (m_nMode == 0)
+            for (int32_t n = 0; n < nWhole; ++n)
+                a_pFaults[nDone + n] = SectorFault::None;
+        else
+            SectorCheckFrames(buffer.data(), static_cast<size_t>(nWhole), nLba, m_nMode,
+                              a_pFaults + nDone);
+        if (nWhole < nRun)
+            return; // the rest cannot be read
+        nDone += nRun;
+    }
 }

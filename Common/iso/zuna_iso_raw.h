@@ -37,6 +37,7 @@ enum class SectorFault
 };
 constexpr int kIsoUserBytes = 2048;
 constexpr int kMaxSectorRun = 64;
+constexpr int kVerifyRun = 512; // sectors read at once by VerifySectors
 
 class CZUNA_ISO_Raw
 {
@@ -58,6 +59,9 @@ public:
     // Checks the frame of one raw sector as stored: sync, address, mode, EDC, P/Q parity.
     // Plain images have no frame to check.
     SectorFault VerifySector(int32_t a_nLba);
+    // The same for a_nCount consecutive sectors, read in large runs and checked on every
+    // core; a_pFaults receives one result per sector.
+    void VerifySectors(int32_t a_nLba, int32_t a_nCount, SectorFault* a_pFaults);
     // Number of whole sectors the image file holds.
     int64_t GetSectorCount();
 

@@ -1,20 +1,26 @@
 #include "console/zuna_iso/cli.h"
 
 #include "operations/iso_operations.h"
+#include "storage/zuna_text.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace
 {
+// What is printed of one entry.
 struct Listed
 {
-    std::string m_strDir; // "/" or "/A/B/"
-    IsoEntryInfo m_info;
+    std::string m_strName;
+    bool m_bDir;
+    uint32_t m_uLba;
+    uint32_t m_uDataLen;
+    uint8_t m_Date[7];
 };
 
 // Entries of one directory, folders first, each group in directory order.
-bool ListOne(CIsoOperations& a_ops, const std::string& a_strDir, std::vector<IsoEntryInfo>& a_out)
+bool ListOne(CIsoOperations& a_ops, const std::string& a_strDir, std::vector<Listed>& a_out)
 {
     IsoFindHandle* pFind = a_ops.FindFirstEntry(a_strDir.c_str());
     if (pFind == nullptr)
@@ -22,13 +28,18 @@ bool ListOne(CIsoOperations& a_ops, const std::string& a_strDir, std::vector<Iso
         PrintOpsError(a_ops, "cannot list " + a_strDir);
         return false;
     }
-    std::vector<IsoEntryInfo> dirs, files;
+    std::vector<Listed> files;
+    a_out.clear();
     IsoEntryInfo info;
     while (a_ops.FindNextEntry(pFind, info))
-        (info.m_bDir ? dirs : files).push_back(info);
+    {
+        Listed entry{info.m_szName, info.m_bDir != 0, info.m_uLba, info.m_uDataLen, {}};
+        std::copy(info.m_Date, info.m_Date + sizeof(info.m_Date), entry.m_Date);
+        (entry.m_bDir ? a_out : files).push_back(std::move(entry));
+    }
     a_ops.CloseFind(pFind);
-    a_out = dirs;
-    a_out.insert(a_out.end(), files.begin(), files.end());
+    for (Listed& entry : files)
+        a_out.push_back(std::move(entry));
     return true;
 }
 
@@ -43,70 +54,202 @@ std::string Normalised(const std::string& a_strDir)
     return str;
 }
 
-bool Collect(CIsoOperations& a_ops, const std::string& a_strDir, bool a_bRecursive,
-             std::vector<Listed>& a_out, std::vector<std::string>& a_dirs)
+bool IsPlainAscii(const std::string& a_str)
 {
-    std::vector<IsoEntryInfo> entries;
-    if (!ListOne(a_ops, a_strDir, entries))
-        return false;
-    a_dirs.push_back(a_strDir);
-    for (const IsoEntryInfo& info : entries)
-        a_out.push_back(Listed{a_strDir, info});
-    if (!a_bRecursive)
-        return true;
-    for (const IsoEntryInfo& info : entries)
-        if (info.m_bDir && !Collect(a_ops, a_strDir + info.m_szName + "/", true, a_out, a_dirs))
+    for (unsigned char c : a_str)
+        if (c < 0x20 || c > 0x7E)
             return false;
     return true;
 }
 
+// The display width FormatColumns gives a cell, without converting plain ASCII.
+size_t Width(const std::string& a_str)
+{
+    return IsPlainAscii(a_str) ? a_str.size() : ZunaUtf8ToU16(a_str).size();
+}
+
+// JsonString, without converting names that need no escaping.
+void AppendJson(std::string& a_out, const std::string& a_str)
+{
+    if (IsPlainAscii(a_str) && a_str.find_first_of("\"\\") == std::string::npos)
+    {
+        a_out += '"';
+        a_out += a_str;
+        a_out += '"';
+    }
+    else
+        a_out += JsonString(a_str);
+}
+
+void AppendNumber(std::string& a_out, unsigned a_u, size_t a_nMinDigits)
+{
+    char buf[12];
+    size_t n = 0;
+    do
+    {
+        buf[n++] = static_cast<char>('0' + a_u % 10);
+        a_u /= 10;
+    } while (a_u != 0);
+    while (n < a_nMinDigits)
+        buf[n++] = '0';
+    while (n > 0)
+        a_out += buf[--n];
+}
+
+// The text of FormatRecordingDate.
+void AppendDate(std::string& a_out, const uint8_t* a_pDate)
+{
+    if (a_pDate[1] == 0 || a_pDate[2] == 0)
+    {
+        a_out += '-';
+        return;
+    }
+    AppendNumber(a_out, 1900u + a_pDate[0], 4);
+    const char kSeparators[] = "-- ::";
+    for (int i = 1; i < 6; ++i)
+    {
+        a_out += kSeparators[i - 1];
+        AppendNumber(a_out, a_pDate[i], 2);
+    }
+}
+
+// Collects the whole listing; printed at the end, so that a failure prints nothing.
+class CListing
+{
+public:
+    CListing(bool a_bJson, bool a_bRecursive) : m_bJson(a_bJson), m_bRecursive(a_bRecursive)
+    {
+        if (m_bJson)
+            m_out = "[";
+    }
+
+    // One directory, as the columns of FormatColumns or as JSON objects.
+    void Add(const std::string& a_strDir, const std::vector<Listed>& a_entries)
+    {
+        if (m_bJson)
+        {
+            for (const Listed& entry : a_entries)
+                AddJson(a_strDir, entry);
+            return;
+        }
+        if (m_bRecursive)
+        {
+            if (m_bAnyDir)
+                m_out += '\n';
+            m_out += DisplayText(a_strDir); // control characters escaped
+            m_out += ":\n";
+        }
+        m_bAnyDir = true;
+        size_t widths[4] = {0, 0, 0, 0};
+        m_cells.resize(a_entries.size());
+        for (size_t i = 0; i < a_entries.size(); ++i)
+        {
+            const Listed& entry = a_entries[i];
+            Cells& cells = m_cells[i];
+            cells.m_strLba.clear();
+            AppendNumber(cells.m_strLba, entry.m_uLba, 1);
+            cells.m_strSize.clear();
+            AppendNumber(cells.m_strSize, entry.m_uDataLen, 1);
+            cells.m_strDate.clear();
+            AppendDate(cells.m_strDate, entry.m_Date);
+            widths[0] = std::max<size_t>(widths[0], 1);
+            widths[1] = std::max(widths[1], cells.m_strLba.size());
+            widths[2] = std::max(widths[2], cells.m_strSize.size());
+            widths[3] = std::max(widths[3], Width(cells.m_strDate));
+        }
+        for (size_t i = 0; i < a_entries.size(); ++i)
+        {
+            const Listed& entry = a_entries[i];
+            const Cells& cells = m_cells[i];
+            m_out += entry.m_bDir ? 'd' : '-';
+            m_out.append(widths[0] - 1 + 2, ' ');
+            m_out.append(widths[1] - cells.m_strLba.size(), ' ');
+            m_out += cells.m_strLba;
+            m_out += "  ";
+            m_out.append(widths[2] - cells.m_strSize.size(), ' ');
+            m_out += cells.m_strSize;
+            m_out += "  ";
+            m_out += cells.m_strDate;
+            m_out.append(widths[3] - Width(cells.m_strDate) + 2, ' ');
+            m_out += IsPlainAscii(entry.m_strName) ? entry.m_strName
+                                                   : DisplayText(entry.m_strName);
+            if (entry.m_bDir)
+                m_out += '/';
+            m_out += '\n';
+        }
+    }
+
+    void Print()
+    {
+        if (m_bJson)
+            m_out += m_nJsonCount == 0 ? "]\n" : "\n]\n";
+        PrintOut(m_out);
+    }
+
+private:
+    struct Cells
+    {
+        std::string m_strLba;
+        std::string m_strSize;
+        std::string m_strDate;
+    };
+
+    void AddJson(const std::string& a_strDir, const Listed& a_entry)
+    {
+        m_out += m_nJsonCount++ ? ",\n " : "\n ";
+        m_out += "{\"path\": ";
+        AppendJson(m_out, a_strDir + a_entry.m_strName);
+        m_out += ", \"name\": ";
+        AppendJson(m_out, a_entry.m_strName);
+        m_out += a_entry.m_bDir ? ", \"dir\": true" : ", \"dir\": false";
+        m_out += ", \"lba\": ";
+        AppendNumber(m_out, a_entry.m_uLba, 1);
+        m_out += ", \"size\": ";
+        AppendNumber(m_out, a_entry.m_uDataLen, 1);
+        m_out += ", \"date\": \"";
+        AppendDate(m_out, a_entry.m_Date); // digits, "-", " " and ":" only
+        m_out += "\"}";
+    }
+
+    bool m_bJson;
+    bool m_bRecursive;
+    bool m_bAnyDir = false;
+    size_t m_nJsonCount = 0;
+    std::string m_out;
+    std::vector<Cells> m_cells; // reused from one directory to the next
+};
+
+// Lists a directory, then each of its folders in directory order, depth first. Only the
+// folders of the directories on the way down are kept.
+bool Walk(CIsoOperations& a_ops, const std::string& a_strDir, bool a_bRecursive,
+          CListing& a_listing)
+{
+    std::vector<Listed> entries;
+    if (!ListOne(a_ops, a_strDir, entries))
+        return false;
+    a_listing.Add(a_strDir, entries);
+    if (!a_bRecursive)
+        return true;
+    size_t nDirs = 0;
+    while (nDirs < entries.size() && entries[nDirs].m_bDir)
+        ++nDirs;
+    entries.resize(nDirs);
+    entries.shrink_to_fit();
+    for (const Listed& entry : entries)
+        if (!Walk(a_ops, a_strDir + entry.m_strName + "/", true, a_listing))
+            return false;
+    return true;
+}
 // The listing of the directory after the image (the root without one), -R for the tree.
 int ListImage(CIsoOperations& a_ops, const CliArgs& a_args)
 {
     const std::string strDir =
         Normalised(a_args.m_positionals.size() > 1 ? a_args.m_positionals[1] : "");
     const bool bRecursive = a_args.Flag("-R");
-    std::vector<Listed> listed;
-    std::vector<std::string> dirs;
-    if (!Collect(a_ops, strDir, bRecursive, listed, dirs))
+    CListing listing(a_args.Flag("--json"), bRecursive);
+    if (!Walk(a_ops, strDir, bRecursive, listing))
         return kCliExitFailed;
-
-    if (a_args.Flag("--json"))
-    {
-        std::string out = "[";
-        for (size_t i = 0; i < listed.size(); ++i)
-        {
-            const IsoEntryInfo& info = listed[i].m_info;
-            out += std::string(i ? ",\n " : "\n ") +
-                   "{\"path\": " + JsonString(listed[i].m_strDir + info.m_szName) +
-                   ", \"name\": " + JsonString(info.m_szName) +
-                   ", \"dir\": " + (info.m_bDir ? "true" : "false") +
-                   ", \"lba\": " + std::to_string(info.m_uLba) +
-                   ", \"size\": " + std::to_string(info.m_uDataLen) +
-                   ", \"date\": " + JsonString(FormatRecordingDate(info.m_Date)) + "}";
-        }
-        PrintOut(out + (listed.empty() ? "]\n" : "\n]\n"));
-        return kCliExitOk;
-    }
-
-    std::string out;
-    for (size_t d = 0; d < dirs.size(); ++d)
-    {
-        if (bRecursive)
-            out += (d ? "\n" : "") + DisplayText(dirs[d]) + ":\n";
-        std::vector<std::vector<std::string>> rows;
-        for (const Listed& entry : listed)
-        {
-            if (entry.m_strDir != dirs[d])
-                continue;
-            const IsoEntryInfo& info = entry.m_info;
-            rows.push_back({info.m_bDir ? "d" : "-", std::to_string(info.m_uLba),
-                            std::to_string(info.m_uDataLen), FormatRecordingDate(info.m_Date),
-                            DisplayText(info.m_szName) + (info.m_bDir ? "/" : "")});
-        }
-        out += FormatColumns(rows, {false, true, true, false, false});
-    }
-    PrintOut(out);
+    listing.Print();
     return kCliExitOk;
 }
 } // namespace

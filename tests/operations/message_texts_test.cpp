@@ -2,7 +2,7 @@
 // The product's tables are compared with these literals, so a slip in a table (a changed
 // placeholder, a lost character) fails here instead of passing through tests that build
 // their expected texts from the same tables.
-#include "storage/engine_messages.h"
+#include "Common/iso/engine_messages.h"
 #include "operations/ops_messages.h"
 
 #include <gtest/gtest.h>

@@ -76,7 +76,7 @@ TEST_F(PatchTest, BlocksThatCannotBeWrittenAreRefusedBeforeTheFirstWrite)
          OpsText(8)},
     };
     const std::string strTarget = MakeImage("t.iso", {});
-    const Bytes before = ReadAll(strTarget);
+    const Bytes before = zuna_test::ReadWholeFile(strTarget);
     for (const uint32_t uFlags : {0u, 1u})
     {
         for (const Case& c : cases)
@@ -91,7 +91,7 @@ TEST_F(PatchTest, BlocksThatCannotBeWrittenAreRefusedBeforeTheFirstWrite)
             // A failed directory lookup carries the engine's detail after the separator.
             const std::string strExpected = c.m_strMessage + kSeparator;
             EXPECT_EQ(r.m_strError.substr(0, strExpected.size()), strExpected) << r.m_strError;
-            if (ReadAll(strTarget) != before)
+            if (zuna_test::ReadWholeFile(strTarget) != before)
             {
                 ADD_FAILURE() << "image changed";
                 zuna_test::WriteWholeFile(strTarget, before);

@@ -1,0 +1,167 @@
+#!/bin/sh
+# Side-by-side timings of zuna-iso / ZUNA_UMD against public tools doing the same work, as
+# whole processes with a warm page cache (medians of hyperfine runs). Not part of the tests.
+#
+#   bench/compare.sh [work folder]      (default /tmp/zuna_compare; needs about 5 GiB)
+#
+# Run from a checkout after the plain build (cmake -S . -B build && cmake --build build);
+# BUILD=<folder> picks another build folder, RUNS=<n> the timed runs per command (default 5).
+# The fixtures are made once and kept in the work folder:
+#   umd.iso     800 MB UMD-like image (genisoimage -XA): 180 files of 3 MiB, an 8 MiB and a
+#               256 MiB file; raw1.iso / raw2.iso the same framed as raw mode 1 / mode 2 form 1
+#               sectors by bench/make_raw.cpp (the test suite's own sector encoder);
+#   mod.iso     umd.iso with three files changed in place, for patches; rw.iso a copy of
+#               umd.iso that the replacing rows write into;
+#   tree10k.iso, tree100k.iso   10,000 and 100,000 empty files in 1,110 folders.
+# Rows (peer in brackets): replacing the 256 MiB file in place, plain and raw [dd
+# conv=notrunc writing the same bytes; genisoimage rebuilding the image]; the console
+# command replacing the 8 MiB file [zuna-iso import]; ls -R [isoinfo -l]; mkpatch --crc
+# [cat of both images]; verify of the raw images [bench/check_raw.cpp, a plain checker];
+# with FUZZ=1 also the fuzzing rate of the image opener (clang, instrumented build).
+set -eu
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD=$(realpath "${BUILD:-build}")
+WORK=${1:-/tmp/zuna_compare}
+RUNS=${RUNS:-5}
+ZI=$BUILD/zuna-iso
+UMD=$BUILD/ZUNA_UMD
+
+for tool in hyperfine genisoimage isoinfo dd g++ python3; do
+    command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/deps.sh installs it)" >&2; exit 1; }
+done
+[ -x "$ZI" ] || { echo "no zuna-iso in $BUILD: do the plain build first" >&2; exit 1; }
+mkdir -p "$WORK"
+cd "$WORK"
+
+echo "== helpers"
+g++ -O2 -std=c++20 -I"$ROOT/tests/support" "$ROOT/bench/make_raw.cpp" "$ROOT/tests/support/raw_frame.cpp" -o make_raw
+g++ -O2 -std=c++20 "$ROOT/bench/check_raw.cpp" -o check_raw
+
+mkiso() { # <out> <source folder>
+    genisoimage -quiet -XA -N -sysid "PSP GAME" -V "PSP GAME" -o "$1" "$2" 2>/dev/null
+}
+rand() { # <bytes> <file>
+    head -c "$1" /dev/urandom >"$2"
+}
+
+if [ ! -f umd.iso ] || [ ! -f raw2.iso ] || [ ! -f mod.iso ] || [ ! -f rw.iso ]; then
+    echo "== fixtures: 800 MB image, its raw framings, a modified copy"
+    rm -rf tree rep
+    mkdir -p tree/PSP_GAME/SYSDIR tree/PSP_GAME/USRDIR/DATA rep/big rep/eboot
+    rand 16 tree/UMD_DATA.BIN
+    rand 8388608 tree/PSP_GAME/SYSDIR/EBOOT.BIN
+    rand 268435456 tree/PSP_GAME/USRDIR/BIG.BIN
+    i=0
+    while [ $i -lt 180 ]; do
+        rand 3145728 "tree/PSP_GAME/USRDIR/DATA/F$(printf %03d $i).BIN"
+        i=$((i + 1))
+    done
+    rand 268435456 rep/big/BIG.BIN
+    rand 8388608 rep/eboot/EBOOT.BIN
+    mkiso umd.iso tree
+    ./make_raw umd.iso raw1.iso 1
+    ./make_raw umd.iso raw2.iso 2
+    cp umd.iso mod.iso
+    cp umd.iso rw.iso
+    rand 4096 patch4k.bin
+    for f in F003 F090 F171; do
+        "$ZI" write-at mod.iso "/PSP_GAME/USRDIR/DATA/$f.BIN" 100000 patch4k.bin >/dev/null
+    done
+fi
+if [ ! -f tree100k.iso ] || [ ! -f tree10k.iso ]; then
+    echo "== fixtures: images of 10,000 and 100,000 files"
+    for n in 10 100; do
+        rm -rf "many$n"
+        python3 - "many$n" "$n" <<'EOF'
+import os, sys
+root, thousands = sys.argv[1], int(sys.argv[2])
+per = thousands * 1000 // 1110  # files per leaf folder
+left = thousands * 1000 - per * 1110
+for a in range(10):
+    for b in range(111):
+        d = os.path.join(root, "D%02d" % a, "S%03d" % b)
+        os.makedirs(d)
+        for c in range(per):
+            open(os.path.join(d, "F%05d.BIN" % c), "w").close()
+for c in range(left):
+    open(os.path.join(root, "R%05d.BIN" % c), "w").close()
+EOF
+        mkiso "tree${n}k.iso" "many$n"
+        rm -rf "many$n"
+    done
+fi
+
+LBA=$("$ZI" ls umd.iso /PSP_GAME/USRDIR --json | python3 -c \
+    'import json,sys; print([e["lba"] for e in json.load(sys.stdin) if e["name"]=="BIG.BIN"][0])')
+
+: >rows.txt
+# row <label> <goal text> <zuna command> <peer label> <peer command> [goal reference label]
+row() {
+    label=$1 goal=$2 cmd=$3 plabel=$4 pcmd=$5
+    echo "-- $label"
+    hyperfine -N -w 1 -r "$RUNS" --export-json row.json "$cmd" "$pcmd" >/dev/null 2>&1 ||
+        hyperfine -w 1 -r "$RUNS" --export-json row.json "$cmd" "$pcmd" >/dev/null
+    python3 - "$label" "$goal" "$plabel" >>rows.txt <<'EOF'
+import json, sys
+label, goal, plabel = sys.argv[1:4]
+r = json.load(open("row.json"))["results"]
+print("\t".join([label, "%.3f" % r[0]["median"], plabel, "%.3f" % r[1]["median"],
+                 "%.2f" % (r[0]["median"] / r[1]["median"]), goal]))
+EOF
+}
+
+echo "== timing ($RUNS runs each, medians)"
+DD256="dd if=rep/big/BIG.BIN of=rw.iso bs=1M seek=$((LBA * 2048)) oflag=seek_bytes conv=notrunc status=none"
+row "replace 256 MiB, plain" "-" "$ZI import rw.iso rep/big/BIG.BIN --dir /PSP_GAME/USRDIR" "dd conv=notrunc" "$DD256"
+row "replace 256 MiB, raw mode 2" "<= 3x plain replace" "$ZI import raw2.iso rep/big/BIG.BIN --dir /PSP_GAME/USRDIR" \
+    "dd conv=notrunc" "$DD256"
+row "replace 256 MiB, raw mode 1" "<= 3x plain replace" "$ZI import raw1.iso rep/big/BIG.BIN --dir /PSP_GAME/USRDIR" \
+    "dd conv=notrunc" "$DD256"
+row "replace 256 MiB, plain" "-" "$ZI import rw.iso rep/big/BIG.BIN --dir /PSP_GAME/USRDIR" "genisoimage rebuild" \
+    "genisoimage -quiet -XA -N -sysid PSP_GAME -V PSP_GAME -o rebuilt.iso tree"
+if [ -x "$UMD" ]; then
+    row "ZUNA_UMD console, replace 8 MiB" "-" "$UMD --iso=rw.iso --file=rep/eboot/EBOOT.BIN --importdir=PSP_GAME/SYSDIR --quiet" \
+        "zuna-iso import" "$ZI import rw.iso rep/eboot/EBOOT.BIN --dir /PSP_GAME/SYSDIR"
+fi
+row "ls -R, 10,000 files" "<= 1x isoinfo" "$ZI ls -R tree10k.iso" "isoinfo -l" "isoinfo -l -i tree10k.iso"
+row "ls -R, 100,000 files" "<= 1x isoinfo" "$ZI ls -R tree100k.iso" "isoinfo -l" "isoinfo -l -i tree100k.iso"
+row "ls -R --json, 100,000 files" "-" "$ZI ls -R --json tree100k.iso" "isoinfo -l" "isoinfo -l -i tree100k.iso"
+row "mkpatch --crc, 2 x 800 MB" "<= 1.5x reading" "$ZI mkpatch umd.iso mod.iso out.zifp --crc" "cat both" \
+    "cat umd.iso mod.iso"
+row "verify, raw mode 2" "<= 1/3 of checker" "$ZI verify raw2.iso" "plain checker" "./check_raw raw2.iso 2"
+row "verify, raw mode 1" "<= 1/3 of checker" "$ZI verify raw1.iso" "plain checker" "./check_raw raw1.iso 1"
+rm -f rebuilt.iso out.zifp
+
+# Fuzzing the image opener (inputs per second under libFuzzer with its sanitizers), only with
+# FUZZ=1: it needs clang and an instrumented build (build-fuzz, as scripts/test.sh makes it).
+if [ "${FUZZ:-0}" = 1 ]; then
+    echo "-- fuzz_open_image"
+    (cd "$ROOT" && CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DZUNA_BUILD_FUZZ=ON -DZUNA_BUILD_UI=OFF -DZUNA_BUILD_TESTS=OFF -DZUNA_BUILD_BENCH=OFF >/dev/null &&
+        cmake --build build-fuzz --target fuzz_open_image >/dev/null)
+    rm -rf fuzzcorpus && mkdir fuzzcorpus
+    "$ROOT/build-fuzz/fuzz/fuzz_open_image" -max_total_time=20 -rss_limit_mb=2048 fuzzcorpus \
+        "$ROOT/fuzz/seeds/fuzz_open_image" >fuzz.log 2>&1 || true
+    rate=$(grep -o 'exec/s: [0-9]*' fuzz.log | tail -1 | cut -d' ' -f2)
+    printf 'fuzz_open_image, inputs/s\t%s\t-\t-\t-\t>= 2000/s\n' "${rate:-?}" >>rows.txt
+fi
+
+echo
+python3 - <<'EOF'
+rows = [l.rstrip("\n").split("\t") for l in open("rows.txt")]
+plain = next(float(r[1]) for r in rows if r[0] == "replace 256 MiB, plain")
+head = ["work", "zuna s", "peer", "peer s", "ratio", "vs plain replace", "goal"]
+out = []
+for r in rows:
+    vs = "%.2f" % (float(r[1]) / plain) if r[0].startswith("replace 256 MiB, raw") else ""
+    if r[2] == "-":
+        vs = ""
+    out.append([r[0], r[1], r[2], r[3], r[4], vs, r[5]])
+w = [max(len(x[i]) for x in out + [head]) for i in range(len(head))]
+fmt = lambda x: "| " + " | ".join(c.ljust(w[i]) for i, c in enumerate(x)) + " |"
+print(fmt(head))
+print("|" + "|".join("-" * (n + 2) for n in w) + "|")
+for x in out:
+    print(fmt(x))
+EOF
