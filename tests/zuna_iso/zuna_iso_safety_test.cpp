@@ -1,6 +1,6 @@
 // zuna-iso as a process on damaged or hostile input: nothing is lost, destroyed or shown raw.
-#include "tests/support/iso_builder.h"
-#include "tests/support/test_files.h"
+#include "iso_builder.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "image_readback.h"
 #include "iso_builder.h"
 #include "test_files.h"
+#include "zuna_version.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,7 @@ TEST(ZunaIso, BadInputGivesClearMessagesAndLeavesTheImageUnchanged)
         {{"ls", strImage, "--bogus"}, 2, "unknown option --bogus"},
         {{"frobnicate"}, 2, "no such command"},
         {{"help", "extract"}, 0, "extract IMAGE PATH... -o FOLDER"},
+        {{"--version", "info", strImage}, 0, "zuna-iso " ZUNA_VERSION "\n"},
     };
     for (const Case& c : cases)
     {
