@@ -126,7 +126,7 @@ int RunConsoleCommand(int argc, char** argv)
         {
             out.Print("ZUNA_UMD " ZUNA_VERSION "\n");
             out.CloseLog();
-            return kExitOk;
+            return kConsoleExitOk;
         }
         else
         {

@@ -60,7 +60,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--version") == 0)
         {
             PrintOut("zuna-iso " ZUNA_VERSION "\n");
-            return kExitOk;
+            return kCliExitOk;
         }
         if (std::strcmp(argv[i], "--generic") == 0)
         {
