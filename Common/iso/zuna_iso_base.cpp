@@ -463,6 +463,10 @@ bool CZUNA_ISO_Base::ClearNewBlocks(int64_t a_nFrom, int64_t a_nTo)
             if (!m_file.CanWrite() || !m_file.SetSize(a_nTo * kIsoBlockSize))
                 return false;
             nWriteTo = nFileBlocks > a_nFrom ? nFileBlocks : a_nFrom;
+            // The blocks the extension added count as written for whoever follows progress.
+            if (m_pCounter != nullptr)
+                m_pCounter->m_uWritten.fetch_add(static_cast<uint64_t>(a_nTo - nWriteTo),
+                                                 std::memory_order_relaxed);
         }
     }
     for (int64_t nLba = a_nFrom; nLba < nWriteTo; nLba += kMaxSectorRun)

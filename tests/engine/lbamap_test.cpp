@@ -203,7 +203,9 @@ TEST_P(Expand, ZeroChangesNothingAndHundredAddsZeroBlocks)
     EXPECT_EQ(0, std::memcmp(user.data(), userBefore.data(), 16 * 2048));
     EXPECT_EQ(0, std::memcmp(user.data() + 17 * 2048, userBefore.data() + 17 * 2048, 983 * 2048));
     if (nMode != 0)
+    {
         EXPECT_EQ(zuna_test::CheckRawImage(after, nMode), "");
+    }
 
     auto pAgain = OpenAs<CZUNA_UMD>(strPath, false);
     EXPECT_EQ(pAgain->m_pLbaMap->GetTotal(), 1100u);

@@ -41,7 +41,7 @@ struct CVolumeRefusal
     const char* m_pszName;
     std::function<Bytes(CTree&)> m_make;
     uint32_t m_nMessage;
-    std::vector<int> m_args;
+    std::vector<int> m_args = {};
     const char* m_pszSource = "zuna_iso_base.cpp";
 };
 void PrintTo(const CVolumeRefusal& a_case, std::ostream* a_pOut)
