@@ -44,12 +44,26 @@ bool ListLangEntries(const std::string& a_strFolder, std::vector<std::string>& a
 }
 } // namespace
 
+std::vector<std::string> LanguageFolders(const std::u16string& a_strProgramFolder)
+{
+    const std::string strProgramFolder = ZunaU16ToUtf8(a_strProgramFolder);
+    return {strProgramFolder + "/lang", strProgramFolder + "/../share/zuna-umd/lang"};
+}
+
 bool ScanLanguages(CLanguageSet& a_langs, const std::u16string& a_strProgramFolder,
                    uint32_t a_nUiSlots)
 {
-    const std::string strFolder = ZunaU16ToUtf8(a_strProgramFolder) + "/lang";
+    std::string strFolder;
     std::vector<std::string> names;
-    if (!ListLangEntries(strFolder, names))
+    for (const std::string& strCandidate : LanguageFolders(a_strProgramFolder))
+    {
+        if (ListLangEntries(strCandidate, names))
+        {
+            strFolder = strCandidate;
+            break;
+        }
+    }
+    if (strFolder.empty())
         return false;
 
     for (const std::string& strName : names)

@@ -1,17 +1,25 @@
-// Finding and loading the language files of "<program folder>/lang".
+// Finding and loading the language files: "<program folder>/lang" beside the program, or the
+// installed "<program folder>/../share/zuna-umd/lang".
 #pragma once
 
 #include "localisation/zuna_langfile.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// The folders language files are looked for in, in order: "lang" beside the program (a build
+// tree or an unpacked copy), then "../share/zuna-umd/lang" (an installed program in
+// <prefix>/bin).
+std::vector<std::string> LanguageFolders(const std::u16string& a_strProgramFolder);
 
 // Looks at every "*.lang" entry (files and folders alike; the extension in any letter case)
-// of a_strProgramFolder/lang, in the order of their names. An entry whose title is no locale
-// name, or whose language Qt cannot name, is skipped; so is one whose locale an earlier entry
-// named already (two names that differ only in letter case: the first in that order counts).
-// Every other entry's locale is appended to m_arrLangIds, and its file is loaded into a new
-// LanguageEntry of m_mapLanguages, which is dropped again when the file cannot be used.
-// False when the folder could not be searched.
+// of the first of the LanguageFolders that can be searched (the others are not looked at),
+// in the order of their names. An entry whose title is no locale name, or whose language Qt
+// cannot name, is skipped; so is one whose locale an earlier entry named already (two names
+// that differ only in letter case: the first in that order counts). Every other entry's
+// locale is appended to m_arrLangIds, and its file is loaded into a new LanguageEntry of
+// m_mapLanguages, which is dropped again when the file cannot be used.
+// False when no language folder could be searched.
 bool ScanLanguages(CLanguageSet& a_langs, const std::u16string& a_strProgramFolder,
                    uint32_t a_nUiSlots);

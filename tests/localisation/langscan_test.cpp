@@ -162,6 +162,40 @@ TEST_F(ScanTest, NoLanguageFolder)
     EXPECT_TRUE(m_langs.m_mapLanguages.empty());
 }
 
+// An installed program (<prefix>/bin) finds its files in <prefix>/share/zuna-umd/lang; a
+// "lang" folder beside the program wins, and then the installed one is not looked at.
+TEST_F(ScanTest, InstalledFolderWhenNoneBesideTheProgram)
+{
+    const uint32_t lcidEnUs = Lcid(QLocale::English, QLocale::UnitedStates);
+    const uint32_t lcidFrFr = Lcid(QLocale::French, QLocale::France);
+    for (const char* pszDir : {"prefix", "prefix/bin", "prefix/share", "prefix/share/zuna-umd",
+                               "prefix/share/zuna-umd/lang"})
+        ASSERT_EQ(::mkdir(m_dir.File(pszDir).c_str(), 0755), 0) << pszDir;
+    zuna_test::WriteWholeFile(m_dir.File("prefix/share/zuna-umd/lang/en-US.lang"),
+                              kBomUtf8 + "20006=Installed\r\n");
+    zuna_test::WriteWholeFile(m_dir.File("prefix/share/zuna-umd/lang/fr-FR.lang"),
+                              kBomUtf8 + "20006=Ouvrir\r\n");
+    const std::u16string strBin = ZunaUtf8ToU16(m_dir.File("prefix/bin"));
+
+    EXPECT_EQ(LanguageFolders(strBin),
+              (std::vector<std::string>{m_dir.File("prefix/bin/lang"),
+                                        m_dir.File("prefix/bin/../share/zuna-umd/lang")}));
+    ASSERT_TRUE(ScanLanguages(m_langs, strBin, kUiTextCount));
+    EXPECT_EQ(m_langs.m_arrLangIds, (std::vector<uint32_t>{lcidEnUs, lcidFrFr}));
+    ASSERT_NE(m_langs.Find(lcidEnUs), nullptr);
+    EXPECT_EQ(std::u16string(m_langs.Find(lcidEnUs)->m_arrUiText.Get(6)), u"Installed");
+
+    // A folder beside the program, even one with fewer languages, is the one used.
+    ASSERT_EQ(::mkdir(m_dir.File("prefix/bin/lang").c_str(), 0755), 0);
+    zuna_test::WriteWholeFile(m_dir.File("prefix/bin/lang/en-US.lang"),
+                              kBomUtf8 + "20006=Beside\r\n");
+    CLanguageSet langs;
+    ASSERT_TRUE(ScanLanguages(langs, strBin, kUiTextCount));
+    EXPECT_EQ(langs.m_arrLangIds, (std::vector<uint32_t>{lcidEnUs}));
+    ASSERT_NE(langs.Find(lcidEnUs), nullptr);
+    EXPECT_EQ(std::u16string(langs.Find(lcidEnUs)->m_arrUiText.Get(6)), u"Beside");
+}
+
 TEST_F(ScanTest, ShippedEnglishTranslationIsFound)
 {
     const std::vector<uint8_t> bytes =

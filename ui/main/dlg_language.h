@@ -15,8 +15,8 @@ class CZUNA_UMDDlg;
 void ApplyLanguage(uint32_t a_lcid, CZUNA_UMDDlg& a_dlg);
 
 // Drops the window's languages (back to the built-in texts, no current language) and loads
-// those of a_strProgramFolder/lang. Refused (false) while a task runs; otherwise false when
-// the folder could not be searched.
+// those of a_strProgramFolder's language folder (LanguageFolders). Refused (false) while a task
+// runs; otherwise false when no language folder could be searched.
 bool ScanLanguages(CZUNA_UMDDlg& a_dlg, const std::u16string& a_strProgramFolder);
 // The same for the folder of the running program; false when that folder is unknown.
 bool ScanLanguages(CZUNA_UMDDlg& a_dlg);
