@@ -4,6 +4,7 @@
 #include "operations/iso_operations.h"
 #include "storage/zuna_format.h"
 #include "storage/zuna_text.h"
+#include "zuna_version.h"
 
 #include <cstring>
 #include <ctime>
@@ -121,6 +122,12 @@ int RunConsoleCommand(int argc, char** argv)
             settings.m_strImportDir = ZunaUtf8ToU16(pszArg + 12);
         else if (StartsNoCase(pszArg, "--help"))
             return ShowUsage(out, strCommandLine);
+        else if (EqualsNoCase(pszArg, "--version"))
+        {
+            out.Print("ZUNA_UMD " ZUNA_VERSION "\n");
+            out.CloseLog();
+            return kConsoleExitOk;
+        }
         else
         {
             settings.m_strArgErrors += pszArg;

@@ -3,7 +3,8 @@
 set -e
 PKGS="build-essential cmake ninja-build clang libclang-rt-14-dev libgtest-dev libgmock-dev
 libbenchmark-dev qt6-base-dev qt6-svg-dev genisoimage xorriso libcdio-utils p7zip-full
-fonts-noto-cjk xvfb xauth python3 xxd"
+fonts-noto-cjk xvfb xauth python3 xxd
+dpkg-dev librsvg2-bin appstream desktop-file-utils man-db bash-completion imagemagick strace file xdotool"
 missing=""
 for p in $PKGS; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
@@ -12,5 +13,5 @@ if [ -n "$missing" ]; then
     SUDO=""
     [ "$(id -u)" -ne 0 ] && SUDO=sudo
     $SUDO apt-get update -q
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 $missing
 fi

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds everything twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer),
-# runs every test in both builds and a short run of each fuzz target.
+# runs every test in both builds, checks the Debian package of the plain build and gives each
+# fuzz target a short run.
 set -e
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -13,6 +14,9 @@ echo "== plain build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$JOBS"
 ctest --test-dir build --output-on-failure -j "$JOBS"
+
+echo "== Debian package"
+scripts/package-check.sh build
 
 echo "== sanitizer build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUNA_SANITIZE=ON -DZUNA_BUILD_BENCH=OFF >/dev/null

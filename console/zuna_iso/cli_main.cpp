@@ -1,4 +1,5 @@
 #include "console/zuna_iso/cli.h"
+#include "zuna_version.h"
 
 #include <cstring>
 
@@ -17,6 +18,7 @@ void PrintUsage(bool a_bToErr)
     str += FormatColumns(rows, {});
     str += "\n"
            "Images open as UMD images; --generic opens a generic CD image instead.\n"
+           "--version prints the version.\n"
            "Exit status: 0 success, 1 the operation failed, 2 usage error.\n"
            "See 'zuna-iso help <command>' for the arguments of a command.\n";
     a_bToErr ? PrintErr(str) : PrintOut(str);
@@ -55,6 +57,11 @@ int main(int argc, char** argv)
     {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
             return Help(0, nullptr);
+        if (std::strcmp(argv[i], "--version") == 0)
+        {
+            PrintOut("zuna-iso " ZUNA_VERSION "\n");
+            return kCliExitOk;
+        }
         if (std::strcmp(argv[i], "--generic") == 0)
         {
             bGeneric = true;

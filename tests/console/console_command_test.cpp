@@ -2,6 +2,7 @@
 #include "console_fixture.h"
 
 #include "console/console_output.h"
+#include "zuna_version.h"
 
 #include <filesystem>
 #include <regex>
@@ -120,6 +121,33 @@ TEST_F(ConsoleCommandTest, ArgumentErrorsPrintTheUsageAndExitWith0)
         {{"--iso=game.iso", "--file=./EBOOT.BIN", "--help"}, kUsage},
         {{"--iso=game.iso", "--file=./EBOOT.BIN", "--quiet", "--help"}, ""},
         {{"--iso=game.iso", "--file=./EBOOT.BIN", "--importdir=a", "--quiet", "--x"}, ""},
+    };
+    for (const auto& c : cases)
+    {
+        const auto res = Run(c.m_args);
+        EXPECT_EQ(res.m_nStatus, 0) << c.m_args[0];
+        EXPECT_EQ(res.m_strOut, c.m_strOut) << c.m_args[0];
+    }
+    EXPECT_TRUE(ImageUnchanged());
+}
+
+TEST_F(ConsoleCommandTest, VersionEndsTheCommandWhereItStands)
+{
+    const std::string strVersion = "ZUNA_UMD " ZUNA_VERSION "\n";
+    EXPECT_NE(std::string(ZUNA_VERSION), "");
+    const struct
+    {
+        std::vector<std::string> m_args;
+        std::string m_strOut;
+    } cases[] = {
+        {{"--version"}, strVersion},
+        {{"--VERSION", "--bogus"}, strVersion},
+        {{"--iso=game.iso", "--file=./EBOOT.BIN", "--version"}, strVersion},
+        {{"--quiet", "--version"}, ""},
+        {{"--bogus", "--version"},
+         "--bogus: unknow param.\nMissing required argument: --iso.\n"
+         "Missing required argument: --file.\n\n" +
+             kUsage},
     };
     for (const auto& c : cases)
     {

@@ -1,6 +1,7 @@
 // zuna-iso driven as a process, checked against independent readers.
 #include "tests/support/iso_builder.h"
 #include "tests/support/test_files.h"
+#include "zuna_version.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,7 @@ TEST(ZunaIso, BadInputGivesClearMessagesAndLeavesTheImageUnchanged)
         {{"ls", strImage, "--bogus"}, 2, "unknown option --bogus"},
         {{"frobnicate"}, 2, "no such command"},
         {{"help", "extract"}, 0, "extract IMAGE PATH... -o FOLDER"},
+        {{"--version", "info", strImage}, 0, "zuna-iso " ZUNA_VERSION "\n"},
     };
     for (const Case& c : cases)
     {
