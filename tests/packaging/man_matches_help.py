@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The manual pages say what the programs' own help says.
+"""The manual pages and the bash completion say what the programs' own help says.
 
 zuna-iso(1): the same subcommands, each with the same synopsis (so the same options), its
 summary and its help paragraphs; the global options and exit statuses of 'zuna-iso help'.
@@ -126,6 +126,24 @@ def check_zuna_iso(exe, page):
            "exit statuses: help %s, the manual %s" % (sorted(help_statuses), sorted(man_statuses)))
 
 
+def check_completion(exe, script):
+    """The completion offers the subcommands of 'zuna-iso help' and each one's options."""
+    text = open(script, encoding="utf-8").read()
+    m = re.search(r'local commands="([^"]*)"', text)
+    offered = set(m.group(1).split()) if m else set()
+    _, usage = run([exe, "help"])
+    commands = set(re.findall(r"^  (\S+)", usage, re.M))
+    expect(offered == commands | {"help"},
+           "completion offers %s, help lists %s" % (sorted(offered), sorted(commands)))
+    own = dict(re.findall(r'^\s*([a-z-]+)\) options\+=" ([^"]*)"', text, re.M))
+    for name in commands:
+        _, help_text = run([exe, "help", name])
+        wanted = set(re.findall(r"(?<![\w-])--?[a-zA-Z][\w-]*", help_text.splitlines()[0]))
+        wanted.discard("--generic")
+        expect(set(own.get(name, "").split()) == wanted,
+               "completion of %s offers %s, help names %s" % (name, own.get(name), sorted(wanted)))
+
+
 def check_zuna_umd(exe, page):
     man = sections(render(page))
     status, usage = run([exe, "--help"])
@@ -149,12 +167,14 @@ def main():
     parser.add_argument("--zuna-iso", required=True)
     parser.add_argument("--zuna-umd", required=True)
     parser.add_argument("--man-dir", required=True)
+    parser.add_argument("--completion", required=True)
     args = parser.parse_args()
     check_zuna_iso(args.zuna_iso, os.path.join(args.man_dir, "zuna-iso.1"))
+    check_completion(args.zuna_iso, args.completion)
     check_zuna_umd(args.zuna_umd, os.path.join(args.man_dir, "ZUNA_UMD.1"))
     for f in failures:
         print("FAIL: " + f)
-    print("manual pages checked: %d differences" % len(failures))
+    print("manual pages and completion checked: %d differences" % len(failures))
     return 1 if failures else 0
 
 
