@@ -67,8 +67,9 @@ echo "$out" | grep -q "EBOOT.BIN" || fail "zuna-iso ls did not list EBOOT.BIN: $
 # file, then it is ended (by its timeout at the latest).
 LANG_FILE="$ROOT/usr/bin/../share/zuna-umd/lang/en-US.lang"
 TRACE="$WORK/window.trace"
-LANG=en_US.UTF-8 LC_ALL= QT_QPA_PLATFORM=offscreen strace -f -qq -e trace=openat,read \
-    -o "$TRACE" timeout 30 "$ROOT/usr/bin/ZUNA_UMD" >"$WORK/window.log" 2>&1 &
+env -u LC_ALL -u LC_MESSAGES -u LC_NUMERIC -u LANGUAGE LANG=en_US.UTF-8 \
+    QT_QPA_PLATFORM=offscreen strace -f -qq -e trace=openat,read -o "$TRACE" \
+    timeout 30 "$ROOT/usr/bin/ZUNA_UMD" >"$WORK/window.log" 2>&1 &
 TRACER=$!
 tries=0
 until grep -q "openat(.*\"$LANG_FILE\", O_RDONLY" "$TRACE" 2>/dev/null; do
