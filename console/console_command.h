@@ -7,9 +7,9 @@ constexpr int kConsoleExitOk = 0;
 constexpr int kConsoleExitFailed = -1; // process status 255
 
 // Runs the command for the process arguments (program path first). Returns the exit code:
-// kConsoleExitOk after a successful import, after "--version" (the version is printed) and after
-// argument errors or "--help" (the usage text is printed), kConsoleExitFailed after a failed
-// open or import.
+// kConsoleExitOk after a successful import, after "--version" (the version is printed) and
+// after argument errors or "--help" (the usage text is printed), kConsoleExitFailed after a
+// failed open or import.
 int RunConsoleCommand(int argc, char** argv);
 
 // Prints the usage text on standard output; returns 0.
