@@ -63,16 +63,6 @@ void LanguageWindowTest::UseTestLanguages()
     ApplyLanguage(ThreadLocaleId(), m_dlg);
 }
 
-bool LanguageWindowTest::WaitIdle(int a_nMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (m_dlg.IsBusy() && timer.elapsed() < a_nMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::processEvents();
-    return !m_dlg.IsBusy();
-}
-
 std::string LanguageWindowTest::MakeImage()
 {
     zuna_test::IsoBuilder builder;

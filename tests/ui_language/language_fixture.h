@@ -8,6 +8,7 @@
 #include "ui/main/zuna_umd_dlg.h"
 
 #include "gated_dlg.h"
+#include "script_seam.h"
 
 #include "test_files.h"
 
@@ -21,20 +22,8 @@
 #include <string>
 #include <vector>
 
-class CRecordingSeam : public CDialogSeam
-{
-public:
-    QMessageBox::StandardButton ShowMessage(const MessageBoxRequest& a_req) override
-    {
-        m_messages.push_back(a_req);
-        return QMessageBox::Ok;
-    }
-    bool PickFile(const FilePickRequest&, QString&) override { return false; }
-    bool PickFolder(const FolderPickRequest&, QString&) override { return false; }
-    bool AskNumber(const NumberRequest&, uint32_t&) override { return false; }
-
-    std::vector<MessageBoxRequest> m_messages;
-};
+// The window tests' seam: records message boxes, cancels pickers and number boxes.
+using CRecordingSeam = CScriptSeam;
 
 using CHeldListDlg = CGatedDlg;
 
@@ -58,7 +47,7 @@ protected:
     // Makes the window's languages those of the test folder and applies the user's one.
     void UseTestLanguages();
     // Processes events until no task runs.
-    bool WaitIdle(int a_nMs = 10000);
+    bool WaitIdle(int a_nMs = 10000) { return WaitWindowIdle(m_dlg, a_nMs); }
     // A small UMD image with a folder and two files.
     std::string MakeImage();
 

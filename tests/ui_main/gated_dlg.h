@@ -5,6 +5,8 @@
 #include "ui/common/zuna_sort_list.h"
 #include "ui/main/zuna_umd_dlg.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QThread>
 
@@ -36,3 +38,15 @@ private:
     std::atomic<bool> m_bGate{false};
     QSemaphore m_gate;
 };
+
+// Processes events until the window runs no task and the texts its task posted are shown;
+// false when a task still runs after a_nMs.
+inline bool WaitWindowIdle(const CZUNA_UMDDlg& a_dlg, int a_nMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (a_dlg.IsBusy() && timer.elapsed() < a_nMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    return !a_dlg.IsBusy();
+}

@@ -23,16 +23,6 @@ void WindowTest::TearDown()
     WaitIdle();
 }
 
-bool WindowTest::WaitIdle(int a_nMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (m_dlg.IsBusy() && timer.elapsed() < a_nMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::processEvents();
-    return !m_dlg.IsBusy();
-}
-
 void WindowTest::OpenThroughButton(const std::string& a_strPath)
 {
     m_seam.m_answers.push_back(QString::fromStdString(a_strPath));

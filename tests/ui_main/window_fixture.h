@@ -8,6 +8,7 @@
 #include "ui/main/zuna_umd_dlg.h"
 
 #include "gated_dlg.h"
+#include "script_seam.h"
 
 #include "iso_builder.h"
 #include "test_files.h"
@@ -22,42 +23,6 @@
 #include <string>
 #include <vector>
 
-class CScriptSeam : public CDialogSeam
-{
-public:
-    QMessageBox::StandardButton ShowMessage(const MessageBoxRequest& a_req) override
-    {
-        m_messages.push_back(a_req);
-        m_threads.push_back(QThread::currentThread());
-        return QMessageBox::Ok;
-    }
-    bool PickFile(const FilePickRequest& a_req, QString& a_strPath) override
-    {
-        m_files.push_back(a_req);
-        if (m_answers.empty())
-            return false;
-        a_strPath = m_answers.front();
-        m_answers.pop_front();
-        return !a_strPath.isEmpty();
-    }
-    bool PickFolder(const FolderPickRequest& a_req, QString&) override
-    {
-        m_folders.push_back(a_req);
-        return false;
-    }
-    bool AskNumber(const NumberRequest& a_req, uint32_t&) override
-    {
-        m_numbers.push_back(a_req);
-        return false;
-    }
-
-    std::deque<QString> m_answers; // file picker answers in order; empty cancels
-    std::vector<MessageBoxRequest> m_messages;
-    std::vector<QThread*> m_threads; // thread each message box was shown on
-    std::vector<FilePickRequest> m_files;
-    std::vector<FolderPickRequest> m_folders;
-    std::vector<NumberRequest> m_numbers;
-};
 
 
 class WindowTest : public ::testing::Test
@@ -67,7 +32,7 @@ protected:
     void TearDown() override;
 
     // Processes events until no task runs and the texts it posted are shown.
-    bool WaitIdle(int a_nMs = 10000);
+    bool WaitIdle(int a_nMs = 10000) { return WaitWindowIdle(m_dlg, a_nMs); }
     // Opens through the open button, answering the picker with the path.
     void OpenThroughButton(const std::string& a_strPath);
 
