@@ -40,6 +40,7 @@ CSelLang::CSelLang(uint32_t a_lcidCurrent, const std::vector<uint32_t>* a_pLangI
     // No headings: the rows cannot be re-sorted and keep the order of the language list.
     m_listLang->setHeaderHidden(true);
 
+    m_strPrompt = QString::fromUtf16(kSelLangPrompt);
     auto* pOk = new QPushButton(QString::fromUtf16(kSelLangOk), this);
     pOk->setObjectName(QString::fromLatin1(kObjSelLangOk));
     pOk->setDefault(true);
@@ -74,6 +75,19 @@ CSelLang::CSelLang(uint32_t a_lcidCurrent, const std::vector<uint32_t>* a_pLangI
 }
 
 CSelLang::~CSelLang() = default;
+
+void CSelLang::SetTexts(const QString& a_strTitle, const QString& a_strPrompt,
+                        const QString& a_strOk, const QString& a_strCancel)
+{
+    if (!a_strTitle.isEmpty())
+        setWindowTitle(a_strTitle);
+    if (!a_strPrompt.isEmpty())
+        m_strPrompt = a_strPrompt;
+    if (!a_strOk.isEmpty())
+        findChild<QPushButton*>(QString::fromLatin1(kObjSelLangOk))->setText(a_strOk);
+    if (!a_strCancel.isEmpty())
+        findChild<QPushButton*>(QString::fromLatin1(kObjSelLangCancel))->setText(a_strCancel);
+}
 
 bool CSelLang::OnInitDialog()
 {
@@ -131,7 +145,7 @@ void CSelLang::OnBnClickedOk()
     MessageBoxRequest req;
     req.m_pParent = this;
     req.m_strCaption = QString::fromUtf16(kSelLangCaption);
-    req.m_strText = QString::fromUtf16(kSelLangPrompt);
+    req.m_strText = m_strPrompt;
     req.m_nButtons = QMessageBox::Ok;
     ZunaShowMessage(req);
 }

@@ -1,7 +1,7 @@
 // CSelLang: the language dialog. It lists the languages found beside the program, one row
 // each: the name in the language itself, its English name and the locale name. The row of
 // the current language is selected at start; OK gives the chosen language in m_lcidSelected.
-// The dialog's texts are fixed; no language file replaces them.
+// Its texts are built in until the window gives its own (SetTexts).
 #pragma once
 
 #include <QDialog>
@@ -27,6 +27,11 @@ public:
              QWidget* a_pParent = nullptr);
     ~CSelLang() override;
 
+    // Title, the prompt shown for OK without a selection, and the two buttons; an empty text
+    // keeps the built-in one.
+    void SetTexts(const QString& a_strTitle, const QString& a_strPrompt, const QString& a_strOk,
+                  const QString& a_strCancel);
+
     // Button 1 (also Enter): the first selected row's language and OK, or, with no row
     // selected, the "Select a language." box and the dialog stays open.
     void OnBnClickedOk();
@@ -35,6 +40,7 @@ public:
     uint32_t m_lcidCurrent;
     uint32_t m_lcidSelected;
     CListCtrl_SortItems* m_listLang = nullptr;
+    QString m_strPrompt;
 
 public slots:
     // OK only through OnBnClickedOk.

@@ -86,8 +86,14 @@ void StoreKey(LanguageEntry& a_entry, int32_t a_nKey, std::u16string_view a_valu
              static_cast<uint32_t>(a_nKey - kLangKeyOpsBase) < a_entry.m_arrOpsText.Count())
         a_entry.m_arrOpsText.Store(static_cast<uint32_t>(a_nKey - kLangKeyOpsBase), a_value);
     else if (a_nKey > kLangKeyUiBase && a_nKey <= kLangKeyUiLast &&
+             static_cast<uint32_t>(a_nKey - kLangKeyUiBase) < kLangUiSecondRange &&
              static_cast<uint32_t>(a_nKey - kLangKeyUiBase) < a_entry.m_arrUiText.Count())
         a_entry.m_arrUiText.Store(static_cast<uint32_t>(a_nKey - kLangKeyUiBase), a_value);
+    else if (a_nKey > kLangKeyUiSecondBase && a_nKey <= kLangKeyUiSecondLast &&
+             kLangUiSecondRange + static_cast<uint32_t>(a_nKey - kLangKeyUiSecondBase - 1) <
+                 a_entry.m_arrUiText.Count())
+        a_entry.m_arrUiText.Store(
+            kLangUiSecondRange + static_cast<uint32_t>(a_nKey - kLangKeyUiSecondBase - 1), a_value);
 }
 } // namespace
 

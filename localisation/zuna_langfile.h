@@ -2,8 +2,9 @@
 // image operations, main window), read from "<locale name>.lang", UTF-8 with byte-order mark.
 //
 // A file holds lines "key=value". Keys 1-9999 replace engine messages, 10001-19999 image
-// operations messages (key - 10000), 20001-29999 main window texts (key - 20000); a key whose
-// slot does not exist is ignored. Leading blanks are dropped, empty lines and lines starting
+// operations messages (key - 10000), 20001-20025 the main window's first texts (key - 20000)
+// and 30001-39999 its further texts (entry kLangUiSecondRange + key - 30001); a key whose slot
+// does not exist is ignored. Leading blanks are dropped, empty lines and lines starting
 // with "#" are skipped, the value is everything after the first "=" with the escapes \r\n
 // (CR LF) and \" (double quote) applied, and a later line for a key wins.
 //
@@ -29,6 +30,10 @@ constexpr int32_t kLangKeyOpsBase = 10000;
 constexpr int32_t kLangKeyOpsLast = 19999;
 constexpr int32_t kLangKeyUiBase = 20000;
 constexpr int32_t kLangKeyUiLast = 29999;
+constexpr int32_t kLangKeyUiSecondBase = 30000;
+constexpr int32_t kLangKeyUiSecondLast = 39999;
+// The window's entries the keys 20001 upward can reach; the keys 30001 upward go on from here.
+constexpr uint32_t kLangUiSecondRange = 26;
 
 // An array of owned texts, each possibly null, laid out as a message table override: Data()
 // and Count() are what the override fields of a table take. Once allocated the array never

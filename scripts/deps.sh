@@ -2,7 +2,7 @@
 # Installs what building and testing need, on Debian, when it is missing.
 set -e
 PKGS="build-essential cmake ninja-build clang libclang-rt-14-dev libgtest-dev libgmock-dev
-libbenchmark-dev qt6-base-dev qt6-svg-dev genisoimage xorriso libcdio-utils p7zip-full
+libbenchmark-dev qt6-base-dev qt6-svg-dev qt6-translations-l10n genisoimage xorriso libcdio-utils p7zip-full
 fonts-noto-cjk xvfb xauth python3 xxd hyperfine
 dpkg-dev librsvg2-bin appstream desktop-file-utils man-db bash-completion imagemagick strace file xdotool"
 missing=""

@@ -84,6 +84,10 @@ TEST_F(LanguageFileTest, LinesKeysAndValues)
                                 "20000=between\n"
                                 "20026=past the window table\n"
                                 "30000=no table\n"
+                                "30001=second range first\n"
+                                "30032=second range last\n"
+                                "30033=past the second range\n"
+                                "40001=no table\n"
                                 "99999999999999999999999=huge\n"
                                 "-99999999999999999999999=huge\n"
                                 "10001=ops first\n"
@@ -116,7 +120,10 @@ TEST_F(LanguageFileTest, LinesKeysAndValues)
     EXPECT_EQ(FilledSlots(m_entry.m_arrOpsText), 2u);
     EXPECT_EQ(Text(m_entry.m_arrUiText.Get(1)), u"ui first");
     EXPECT_EQ(Text(m_entry.m_arrUiText.Get(25)), u"ui last");
-    EXPECT_EQ(FilledSlots(m_entry.m_arrUiText), 2u);
+    // Key 20026 names no entry: the keys 20001 upward stop where the second range starts.
+    EXPECT_EQ(Text(m_entry.m_arrUiText.Get(kLangUiSecondRange)), u"second range first");
+    EXPECT_EQ(Text(m_entry.m_arrUiText.Get(kUiTextCount - 1)), u"second range last");
+    EXPECT_EQ(FilledSlots(m_entry.m_arrUiText), 4u);
 }
 
 TEST_F(LanguageFileTest, OnlyTwoEscapes)
@@ -282,7 +289,9 @@ TEST(EnglishTranslation, EveryLineNamesAnEntryOnce)
     for (int32_t i = 1; i < static_cast<int32_t>(kOpsMessageCount); ++i)
         expected.push_back(kLangKeyOpsBase + i);
     for (int32_t i = 1; i < static_cast<int32_t>(kUiTextCount); ++i)
-        expected.push_back(kLangKeyUiBase + i);
+        expected.push_back(i < static_cast<int32_t>(kLangUiSecondRange)
+                               ? kLangKeyUiBase + i
+                               : kLangKeyUiSecondBase + 1 + i - kLangUiSecondRange);
     EXPECT_EQ(keys, expected);
 }
 

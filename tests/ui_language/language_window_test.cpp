@@ -10,6 +10,7 @@
 #include "storage/zuna_text.h"
 #include "ui/common/zuna_sort_list.h"
 #include "ui/main/dlg_language.h"
+#include "ui/main/ui_texts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,7 +47,7 @@ TEST_F(LanguageWindowTest, StartsInTheLanguageOfTheUserLocale)
                   m_dir.File("missing.iso") + "\nOpening the ISO failed\n=====", 0),
               0u)
         << m_seam.m_messages[0].m_strText.toStdString();
-    EXPECT_EQ(m_seam.m_messages[0].m_strCaption.toStdString(), "错误"); // a fixed text
+    EXPECT_EQ(m_seam.m_messages[0].m_strCaption.toStdString(), "Error");
 }
 
 TEST_F(LanguageWindowTest, LanguageButtonSwitchesTheSixButtonsAtOnce)
@@ -56,7 +57,7 @@ TEST_F(LanguageWindowTest, LanguageButtonSwitchesTheSixButtonsAtOnce)
     WriteLang("de-DE.lang", "20006=Öffnen\r\n"); // no byte-order mark
     UseTestLanguages();
     ASSERT_EQ(ButtonTexts(), kEnglishButtons);
-    const std::vector<std::string> headings = ColumnHeadings();
+    ASSERT_EQ(ColumnHeadings(), (std::vector<std::string>{"File name", "LBA", "Size"}));
 
     ChooseLanguage(
         [&](CSelLang& a_sel)
@@ -71,8 +72,8 @@ TEST_F(LanguageWindowTest, LanguageButtonSwitchesTheSixButtonsAtOnce)
         });
     EXPECT_EQ(m_dlg.m_languages.m_lcidCurrent, LcidZhCn());
     EXPECT_EQ(ButtonTexts(), kChineseButtons);
-    // The columns made at start keep their headings.
-    EXPECT_EQ(ColumnHeadings(), headings);
+    // The headings follow with the buttons.
+    EXPECT_EQ(ColumnHeadings(), (std::vector<std::string>{"文件名", "LBA", "大小"}));
 
     // The language without a mark is offered; choosing it keeps the current texts.
     ChooseLanguage(
@@ -123,7 +124,7 @@ TEST_F(LanguageWindowTest, OneLineOfTheCurrentLanguageRelabelsTheOpenButton)
     EXPECT_EQ(nFilled, 1u);
     // Entry 0 stays "???" and the lookups past the tables are unchanged.
     EXPECT_EQ(Utf8(GetMessageText(m_dlg.m_uiText, 0)), "???");
-    EXPECT_EQ(Utf8(GetMessageText(m_dlg.m_uiText, 26)), "<NoString>");
+    EXPECT_EQ(Utf8(GetMessageText(m_dlg.m_uiText, kUiTextCount)), "<NoString>");
     EXPECT_EQ(Utf8(m_dlg.m_iso.GetMessageText(36)), "更新补丁文件头部失败");
 }
 

@@ -55,6 +55,11 @@ struct NumberRequest
     QString m_strPrompt;
     uint32_t m_nValue = 0; // start value
     uint32_t m_nMax = 0;   // largest value accepted
+    // Labels of the two edits and the two buttons; empty ones keep the box's built-in texts.
+    QString m_strDecimalLabel;
+    QString m_strHexLabel;
+    QString m_strOk;
+    QString m_strCancel;
 };
 
 class CDialogSeam

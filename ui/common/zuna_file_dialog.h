@@ -35,6 +35,8 @@ public:
 
     // Title of the next showing; empty gives the toolkit's own title.
     void SetTitle(const QString& a_strTitle) { m_strTitle = a_strTitle; }
+    // Filter of the next showing, in the "desc|pattern||" form.
+    void SetFilter(const QString& a_strFilter) { m_strFilter = a_strFilter; }
     // Full path of the file accepted at the last showing that was not cancelled; empty before.
     QString GetPathName() const { return m_strPathName; }
 

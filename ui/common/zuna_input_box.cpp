@@ -76,34 +76,34 @@ CInputBox::CInputBox(const QString& a_strTitle, const QString& a_strPrompt, uint
     m_editHex->setObjectName(QStringLiteral("id1004"));
     m_editHex->setMaxLength(8);
 
-    auto* pLabelDec = new QLabel(QStringLiteral("十进制偏移"), this);
-    pLabelDec->setBuddy(m_editDec);
-    auto* pLabelHex = new QLabel(QStringLiteral("十六进制偏移"), this);
-    pLabelHex->setBuddy(m_editHex);
+    m_labelDec = new QLabel(QStringLiteral("十进制偏移"), this);
+    m_labelDec->setBuddy(m_editDec);
+    m_labelHex = new QLabel(QStringLiteral("十六进制偏移"), this);
+    m_labelHex->setBuddy(m_editHex);
 
-    auto* pOk = new QPushButton(QStringLiteral("确定"), this);
-    pOk->setObjectName(QStringLiteral("id1"));
-    pOk->setDefault(true);
-    auto* pCancel = new QPushButton(QStringLiteral("取消"), this);
-    pCancel->setObjectName(QStringLiteral("id2"));
+    m_pOk = new QPushButton(QStringLiteral("确定"), this);
+    m_pOk->setObjectName(QStringLiteral("id1"));
+    m_pOk->setDefault(true);
+    m_pCancel = new QPushButton(QStringLiteral("取消"), this);
+    m_pCancel->setObjectName(QStringLiteral("id2"));
 
     auto* pFields = new QGridLayout;
-    pFields->addWidget(pLabelDec, 0, 0);
+    pFields->addWidget(m_labelDec, 0, 0);
     pFields->addWidget(m_editDec, 0, 1);
-    pFields->addWidget(pLabelHex, 1, 0);
+    pFields->addWidget(m_labelHex, 1, 0);
     pFields->addWidget(m_editHex, 1, 1);
     auto* pButtons = new QHBoxLayout;
     pButtons->addStretch();
-    pButtons->addWidget(pOk);
-    pButtons->addWidget(pCancel);
+    pButtons->addWidget(m_pOk);
+    pButtons->addWidget(m_pCancel);
     pButtons->addStretch();
     auto* pLayout = new QVBoxLayout(this);
     pLayout->addWidget(m_labelPrompt, 1);
     pLayout->addLayout(pFields);
     pLayout->addLayout(pButtons);
 
-    connect(pOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(pCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_pOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_pCancel, &QPushButton::clicked, this, &QDialog::reject);
     // textEdited fires for the user's edits only, never for the texts set below.
     connect(m_editDec, &QLineEdit::textEdited, this, &CInputBox::OnEnChangeDec);
     connect(m_editHex, &QLineEdit::textEdited, this, &CInputBox::OnEnChangeHex);
@@ -118,6 +118,19 @@ CInputBox::CInputBox(const QString& a_strTitle, const QString& a_strPrompt, uint
 }
 
 CInputBox::~CInputBox() = default;
+
+void CInputBox::SetLabels(const QString& a_strDecimal, const QString& a_strHex,
+                          const QString& a_strOk, const QString& a_strCancel)
+{
+    if (!a_strDecimal.isEmpty())
+        m_labelDec->setText(a_strDecimal);
+    if (!a_strHex.isEmpty())
+        m_labelHex->setText(a_strHex);
+    if (!a_strOk.isEmpty())
+        m_pOk->setText(a_strOk);
+    if (!a_strCancel.isEmpty())
+        m_pCancel->setText(a_strCancel);
+}
 
 void CInputBox::UpdateControls()
 {

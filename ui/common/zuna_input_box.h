@@ -14,6 +14,7 @@
 
 class QLineEdit;
 class QLabel;
+class QPushButton;
 
 class CInputBox : public QDialog
 {
@@ -23,6 +24,11 @@ public:
     CInputBox(const QString& a_strTitle, const QString& a_strPrompt, uint32_t a_nValue,
               uint32_t a_nMax, QWidget* a_pParent = nullptr);
     ~CInputBox() override;
+
+    // Labels of the decimal and hexadecimal edits and of the two buttons; an empty text keeps
+    // the built-in one.
+    void SetLabels(const QString& a_strDecimal, const QString& a_strHex, const QString& a_strOk,
+                   const QString& a_strCancel);
 
     // The current value; after OK, the result.
     uint32_t m_nValue;
@@ -42,4 +48,8 @@ private:
     QLineEdit* m_editDec = nullptr;
     QLineEdit* m_editHex = nullptr;
     QLabel* m_labelPrompt = nullptr;
+    QLabel* m_labelDec = nullptr;
+    QLabel* m_labelHex = nullptr;
+    QPushButton* m_pOk = nullptr;
+    QPushButton* m_pCancel = nullptr;
 };

@@ -89,6 +89,11 @@ CAboutBox::CAboutBox(QWidget* a_pParent, const QIcon& a_icon, const QString& a_s
 
 CAboutBox::~CAboutBox() = default;
 
+void CAboutBox::SetLabel(const QString& a_strLabel)
+{
+    m_pLabel->setText(a_strLabel);
+}
+
 void CAboutBox::LayOut()
 {
     ensurePolished();

@@ -20,6 +20,8 @@ public:
     CAboutBox(QWidget* a_pParent, const QIcon& a_icon, const QString& a_strTitle,
               const QString& a_strNameLine, const QString& a_strLinks, const QString& a_strCredits);
     ~CAboutBox() override;
+    // The label above the credits.
+    void SetLabel(const QString& a_strLabel);
 
     // Width of the link control: the smallest width at which its text needs no more lines than
     // it has.

@@ -34,6 +34,7 @@ void CZUNA_UMDDlg::OnBnClickedAbout()
     // Modal to the window, without holding up the caller: a task that runs meanwhile still
     // reaches the window.
     auto* pBox = new CAboutBox(this, m_hIcon, strTitle, strNameLine, strLinks, strCredits);
+    pBox->SetLabel(UiText(kUiTextProgrammedBy));
     pBox->setAttribute(Qt::WA_DeleteOnClose);
     pBox->open();
 }

@@ -64,7 +64,7 @@ bool BuildPopupMenu(CZUNA_UMDDlg& a_dlg, QMenu& a_menu, const MenuItemDef* a_pIt
         const int nId = a_nFirstId + i;
         if (nId > kLastMenuId || a_dlg.m_mapCommand.count(static_cast<uint16_t>(nId)) != 0)
             return false;
-        // Texts are taken once, now: a later language change keeps the menus as they are.
+        // A later language change relabels the rows (ApplyUiTexts).
         QAction* pAction = (item.nFlags & kMenuFlagSeparator) != 0
                                ? a_menu.addSeparator()
                                : a_menu.addAction(a_dlg.UiText(item.nTextIndex));

@@ -16,12 +16,6 @@
 
 namespace
 {
-constexpr char16_t kFilterAllFiles[] = u"所有文件(*.*)|*.*||";
-constexpr char16_t kTitleImportFolder[] = u"选择导入文件夹";
-constexpr char16_t kTitleImportFile[] = u"选择要导入的文件…";
-constexpr char16_t kTitleOffset[] = u"相对于文件的偏移";
-constexpr char16_t kPromptOffset[] = u"输入相对于文件的偏移";
-
 std::string ToImageName(const QString& a_str)
 {
     return ZunaU16ToUtf8(a_str.toStdU16String());
@@ -58,9 +52,12 @@ bool CanStartWriting(CZUNA_UMDDlg& a_dlg)
     return true;
 }
 
-CZUNAFileDialog_Open& Picker(std::unique_ptr<CZUNAFileDialog_Open>& a_pPicker)
+CZUNAFileDialog_Open& Picker(CZUNA_UMDDlg& a_dlg, std::unique_ptr<CZUNAFileDialog_Open>& a_pPicker)
 {
-    return KeptPicker(a_pPicker, QString::fromUtf16(kFilterAllFiles));
+    const QString strFilter = a_dlg.UiText(kUiTextFilterAllFiles);
+    CZUNAFileDialog_Open& picker = KeptPicker(a_pPicker, strFilter);
+    picker.SetFilter(strFilter);
+    return picker;
 }
 
 // --- background tasks -------------------------------------------------------------------
@@ -145,8 +142,8 @@ void OffsetImportThread(TaskRecord* a_pRecord)
         return;
     }
 
-    CZUNAFileDialog_Open& picker = Picker(pDlg->m_pickers.m_pOffsetFile);
-    picker.SetTitle(QString::fromUtf16(kTitleImportFile));
+    CZUNAFileDialog_Open& picker = Picker(*pDlg, pDlg->m_pickers.m_pOffsetFile);
+    picker.SetTitle(pDlg->UiText(kUiTextImportFileTitle));
     if (picker.DoModal(pDlg) != kZunaIdOk)
     {
         pDlg->EndTask(a_pRecord);
@@ -158,8 +155,12 @@ void OffsetImportThread(TaskRecord* a_pRecord)
     // the largest offset the image can take.
     NumberRequest req;
     req.m_pParent = pDlg;
-    req.m_strTitle = QString::fromUtf16(kTitleOffset);
-    req.m_strPrompt = QString::fromUtf16(kPromptOffset);
+    req.m_strTitle = pDlg->UiText(kUiTextOffsetTitle);
+    req.m_strPrompt = pDlg->UiText(kUiTextOffsetPrompt);
+    req.m_strDecimalLabel = pDlg->UiText(kUiTextOffsetDecimal);
+    req.m_strHexLabel = pDlg->UiText(kUiTextOffsetHex);
+    req.m_strOk = pDlg->UiText(kUiTextOk);
+    req.m_strCancel = pDlg->UiText(kUiTextCancel);
     req.m_nValue = static_cast<uint32_t>(pDlg->m_nLastOffset);
     req.m_nMax = std::min<uint32_t>(info.m_uDataLen, 0x7FFFFFFFu);
     uint32_t nOffset = 0;
@@ -182,7 +183,7 @@ void OffsetImportThread(TaskRecord* a_pRecord)
 void PickAndPutFile(CZUNA_UMDDlg& a_dlg, std::unique_ptr<CZUNAFileDialog_Open>& a_pPicker,
                     std::optional<std::string> a_name)
 {
-    CZUNAFileDialog_Open& picker = Picker(a_pPicker);
+    CZUNAFileDialog_Open& picker = Picker(a_dlg, a_pPicker);
     picker.SetTitle(a_dlg.UiText(kUiTextPickFileTitle));
     if (picker.DoModal(&a_dlg) != kZunaIdOk)
         return;
@@ -234,7 +235,7 @@ void OnAddFolder(CZUNA_UMDDlg& a_dlg)
     if (!CanStartWriting(a_dlg))
         return;
     CZUNA_DirDlg dirDlg(&a_dlg, QString::fromStdU16String(a_dlg.m_strOutDir),
-                        QString::fromUtf16(kTitleImportFolder));
+                        a_dlg.UiText(kUiTextImportFolderTitle));
     QString strFolder;
     if (!dirDlg.Browse(strFolder))
         return;

@@ -11,30 +11,24 @@
 
 namespace
 {
-constexpr char16_t kFilterPatch[] = u"*.zifp|*.zifp||";
 constexpr char16_t kPatchExtension[] = u"zifp";
-constexpr char16_t kTitleBaseImage[] = u"选择原版ISO...";
-constexpr char16_t kTitleNewPatch[] = u"保存补丁文件...";
-constexpr char16_t kTextPatchApplied[] = u"打补丁成功";
-constexpr char16_t kTextPatchFailedDamaged[] = u"打补丁失败,ISO可能已损坏\r\n\r\n失败原因:\r\n%s";
-constexpr char16_t kTextPatchFailed[] = u"打补丁失败\r\n\r\n失败原因:\r\n%s";
-constexpr char16_t kTextAskBaseCrc[] = u"制作补丁时，是否要检验原版文件的CRC32";
-constexpr char16_t kTextOpenBaseFailed[] = u"打开ISO失败";
-constexpr char16_t kTextOpenPatchFailed[] = u"打开文件失败";
-constexpr char16_t kTextPatchCreated[] = u"成功创建补丁";
-constexpr char16_t kTextPatchCreateFailed[] = u"创建补丁失败\r\n%s";
 
-QString Text(const char16_t* a_psz)
-{
-    return QString::fromUtf16(a_psz);
-}
-
-// The format with m_iso's last error text; the error text is cleared.
-QString TakeError(CZUNA_UMDDlg& a_dlg, const char16_t* a_pszFormat)
+// The window text a_nEntry, a format, with m_iso's last error text; the error text is cleared.
+QString TakeError(CZUNA_UMDDlg& a_dlg, uint32_t a_nEntry)
 {
     const std::u16string strError = a_dlg.m_iso.m_strError.ToU16();
     a_dlg.m_iso.m_strError.Clear();
-    return ZunaDisplayText(ZunaFormat(a_pszFormat, {strError}));
+    return ZunaDisplayText(ZunaFormat(GetMessageText(a_dlg.m_uiText, a_nEntry), {strError}));
+}
+
+// A kept picker with the filter of the current language.
+template <class Picker, class... Args>
+Picker& PickerWithFilter(std::unique_ptr<Picker>& a_pPicker, const QString& a_strFilter,
+                         const Args&... a_args)
+{
+    Picker& picker = KeptPicker(a_pPicker, a_strFilter, a_args...);
+    picker.SetFilter(a_strFilter);
+    return picker;
 }
 } // namespace
 
@@ -42,7 +36,7 @@ void CZUNA_UMDDlg::OnBnClickedApplyPatch()
 {
     if (RefuseWhenBusy() || !IsImageWritable())
         return;
-    CZUNAFileDialog_Open& picker = KeptPicker(m_pickers.m_pPatch, Text(kFilterPatch));
+    CZUNAFileDialog_Open& picker = PickerWithFilter(m_pickers.m_pPatch, UiText(kUiTextFilterPatch));
     if (picker.DoModal(this) != kZunaIdOk)
         return;
     CZUNA_File patch;
@@ -54,17 +48,17 @@ void CZUNA_UMDDlg::OnBnClickedApplyPatch()
     if (m_iso.ApplyPatch(&patch, &nImageModified))
     {
         m_iso.FlushImage();
-        strText = Text(kTextPatchApplied);
+        strText = UiText(kUiTextPatchApplied);
     }
     else if (nImageModified != 0)
     {
         // Writing had begun: the image may be damaged and is closed.
         CloseIso();
-        strText = TakeError(*this, kTextPatchFailedDamaged);
+        strText = TakeError(*this, kUiTextPatchFailedDamaged);
     }
     else
     {
-        strText = TakeError(*this, kTextPatchFailed);
+        strText = TakeError(*this, kUiTextPatchFailed);
     }
     PlainBox(strText);
     patch.Close();
@@ -75,18 +69,19 @@ void CZUNA_UMDDlg::OnBnClickedCreatePatch()
     // The open image, read-only or writable, is the modified one; the user picks the base.
     if (RefuseWhenBusy() || !IsImageOpen())
         return;
-    CZUNAFileDialog_Open& basePicker = KeptPicker(m_pickers.m_pBaseImage, Text(kUiFilterIso));
-    basePicker.SetTitle(Text(kTitleBaseImage));
+    CZUNAFileDialog_Open& basePicker =
+        PickerWithFilter(m_pickers.m_pBaseImage, UiText(kUiTextIsoFilter));
+    basePicker.SetTitle(UiText(kUiTextBaseImageTitle));
     if (basePicker.DoModal(this) != kZunaIdOk)
         return;
-    CZUNAFileDialog_Save& patchPicker =
-        KeptPicker(m_pickers.m_pNewPatch, Text(kFilterPatch), Text(kPatchExtension));
-    patchPicker.SetTitle(Text(kTitleNewPatch));
+    CZUNAFileDialog_Save& patchPicker = PickerWithFilter(
+        m_pickers.m_pNewPatch, UiText(kUiTextFilterPatch), QString::fromUtf16(kPatchExtension));
+    patchPicker.SetTitle(UiText(kUiTextNewPatchTitle));
     if (patchPicker.DoModal(this) != kZunaIdOk)
         return;
 
     int32_t nCheckBaseCrc = 0;
-    switch (PlainBox(Text(kTextAskBaseCrc), QString(),
+    switch (PlainBox(UiText(kUiTextAskBaseCrc), QString(),
                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel))
     {
     case QMessageBox::Yes:
@@ -104,7 +99,7 @@ void CZUNA_UMDDlg::OnBnClickedCreatePatch()
     CIsoOperations base;
     if (!base.OpenImage(strBasePath.toStdU16String().c_str(), 0, kIsoKindUmd))
     {
-        PlainBox(Text(kTextOpenBaseFailed), strBasePath);
+        PlainBox(UiText(kUiTextOpenBaseFailed), strBasePath);
         return;
     }
     // The patch is written beside the chosen file and replaces it only once complete. The
@@ -112,22 +107,23 @@ void CZUNA_UMDDlg::OnBnClickedCreatePatch()
     COutputFile patch;
     if (!patch.Create(ZunaU16ToDiskPath(strPatchPath.toStdU16String())))
     {
-        PlainBox(Text(kTextOpenPatchFailed), strPatchPath);
+        PlainBox(UiText(kUiTextOpenPatchFailed), strPatchPath);
         return;
     }
     if (!m_iso.MakePatch(&base, &patch.File(), nCheckBaseCrc))
     {
         patch.Discard();
-        PlainBox(TakeError(*this, kTextPatchCreateFailed), strPatchPath);
+        PlainBox(TakeError(*this, kUiTextPatchCreateFailed), strPatchPath);
         return;
     }
     if (!patch.Commit())
     {
-        PlainBox(ZunaDisplayText(ZunaFormat(kTextPatchCreateFailed, {patch.GetLastErrorText()})),
+        PlainBox(ZunaDisplayText(ZunaFormat(GetMessageText(m_uiText, kUiTextPatchCreateFailed),
+                                            {patch.GetLastErrorText()})),
                  strPatchPath);
         return;
     }
-    PlainBox(Text(kTextPatchCreated), strPatchPath);
+    PlainBox(UiText(kUiTextPatchCreated), strPatchPath);
 }
 
 void CZUNA_UMDDlg::OnBnClickedExpand()
@@ -145,6 +141,10 @@ void CZUNA_UMDDlg::OnBnClickedExpand()
     req.m_strTitle = UiText(kUiTextExpand);
     req.m_strPrompt = ZunaDisplayText(
         ZunaFormat(GetMessageText(m_uiText, kUiTextExpandPrompt), {image.m_nSectorSize}));
+    req.m_strDecimalLabel = UiText(kUiTextExpandDecimal);
+    req.m_strHexLabel = UiText(kUiTextExpandHex);
+    req.m_strOk = UiText(kUiTextOk);
+    req.m_strCancel = UiText(kUiTextCancel);
     req.m_nValue = 0;
     req.m_nMax = uTotal < 0x7FFFFFFFu ? 0x7FFFFFFFu - uTotal : 0;
     uint32_t nBlocks = 0;

@@ -20,7 +20,8 @@ void CZUNA_UMDDlg::OnBnClickedOpenIso()
 {
     if (RefuseWhenBusy())
         return;
-    CZUNAFileDialog_Open& picker = KeptPicker(m_pickers.m_pImage, QString::fromUtf16(kUiFilterIso));
+    CZUNAFileDialog_Open& picker = KeptPicker(m_pickers.m_pImage, UiText(kUiTextIsoFilter));
+    picker.SetFilter(UiText(kUiTextIsoFilter));
     if (picker.DoModal(this) != kZunaIdOk)
         return;
     OpenIso(picker.GetPathName(), true);

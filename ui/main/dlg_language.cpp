@@ -8,7 +8,12 @@
 #include "ui/main/ui_texts.h"
 #include "ui/main/zuna_umd_dlg.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
+
+#include <memory>
 
 namespace
 {
@@ -26,6 +31,25 @@ void SyncEngineOverride(CZUNA_UMDDlg& a_dlg)
         return;
     }
     a_dlg.m_iso.SyncEngineMessageOverride();
+}
+
+// Qt's own texts (standard buttons, the pickers) in the window's language: the current
+// language's, or the built-in texts' (Chinese) while there is none. A language Qt has no
+// translation for leaves Qt's texts in English.
+void LoadQtTranslation(uint32_t a_lcidCurrent)
+{
+    static std::unique_ptr<QTranslator> s_pTranslator;
+    if (QCoreApplication::instance() == nullptr)
+        return;
+    QLocale locale(QLocale::Chinese, QLocale::China);
+    if (a_lcidCurrent != 0)
+        LocaleFromLcid(a_lcidCurrent, locale);
+    if (s_pTranslator)
+        QCoreApplication::removeTranslator(s_pTranslator.get());
+    s_pTranslator = std::make_unique<QTranslator>();
+    if (s_pTranslator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(s_pTranslator.get());
 }
 } // namespace
 
@@ -52,6 +76,7 @@ void ApplyLanguage(uint32_t a_lcid, CZUNA_UMDDlg& a_dlg)
             a_dlg.m_uiText.m_nMsgOverrideCount = pEntry->m_arrUiText.Count();
         }
     }
+    LoadQtTranslation(langs.m_lcidCurrent);
     a_dlg.ApplyUiTexts();
 }
 
@@ -90,6 +115,8 @@ void CZUNA_UMDDlg::OnLanguage()
 {
     // Never refused, not even while a task runs: only the texts change.
     CSelLang dlg(m_languages.m_lcidCurrent, &m_languages.m_arrLangIds, this);
+    dlg.SetTexts(UiText(kUiTextLanguageTitle), UiText(kUiTextLanguagePrompt), UiText(kUiTextOk),
+                 UiText(kUiTextCancel));
     if (dlg.exec() == QDialog::Accepted)
         ApplyLanguage(dlg.m_lcidSelected, *this);
 }

@@ -1,10 +1,14 @@
 // The main window's text table (captions, headings, menu items, prompts, the information
-// box), and the window's fixed texts that no language file replaces.
+// box, the boxes, pickers and dialogs it shows), and the program's name and version.
+//
+// Entries 1-25 are replaced by the language file keys 20001-20025, entries from
+// kUiTextSecondRange on by the keys 30001 upward (key 30001 is entry kUiTextSecondRange).
 #pragma once
 
 #include <cstdint>
 
-constexpr uint32_t kUiTextCount = 26;
+constexpr uint32_t kUiTextCount = 58;
+constexpr uint32_t kUiTextSecondRange = 26;
 
 const char16_t* const* UiTextTable();
 
@@ -36,17 +40,50 @@ enum : uint32_t
     kUiTextColumnName = 23,
     kUiTextColumnLba = 24,
     kUiTextColumnSize = 25,
+    // Keys 30001 upward.
+    kUiTextErrorCaption = 26,
+    kUiTextHintCaption = 27,
+    kUiTextBusyMessage = 28,
+    kUiTextListInitFailed = 29,
+    kUiTextMenusInitFailed = 30,
+    kUiTextIsoFilter = 31,      // "description|pattern||"
+    kUiTextFilterAllFiles = 32, // "description|pattern||"
+    kUiTextFilterPatch = 33,    // "description|pattern||"
+    kUiTextImportFolderTitle = 34,
+    kUiTextImportFileTitle = 35,
+    kUiTextOffsetTitle = 36,
+    kUiTextOffsetPrompt = 37,
+    kUiTextOffsetDecimal = 38,
+    kUiTextOffsetHex = 39,
+    kUiTextExpandDecimal = 40,
+    kUiTextExpandHex = 41,
+    kUiTextOk = 42,
+    kUiTextCancel = 43,
+    kUiTextBaseImageTitle = 44,
+    kUiTextNewPatchTitle = 45,
+    kUiTextPatchApplied = 46,
+    kUiTextPatchFailedDamaged = 47, // %s: the reason
+    kUiTextPatchFailed = 48,        // %s: the reason
+    kUiTextAskBaseCrc = 49,
+    kUiTextOpenBaseFailed = 50,
+    kUiTextOpenPatchFailed = 51,
+    kUiTextPatchCreated = 52,
+    kUiTextPatchCreateFailed = 53, // %s: the reason
+    kUiTextLanguageButton = 54,
+    kUiTextLanguageTitle = 55,
+    kUiTextLanguagePrompt = 56,
+    kUiTextProgrammedBy = 57,
 };
 
 // String resources of the program.
-inline constexpr char16_t kUiProgramName[] = u"ZUNA_UMD";      // 133
-inline constexpr char16_t kUiVersion[] = u"1.0.2011.07030";    // 134
-inline constexpr char16_t kUiRevision[] = u"R48";              // 137
+inline constexpr char16_t kUiProgramName[] = u"ZUNA_UMD";   // 133
+inline constexpr char16_t kUiVersion[] = u"1.0.2011.07030"; // 134
+inline constexpr char16_t kUiRevision[] = u"R48";           // 137
 
 // The application's title: caption of plain boxes that give none.
 inline constexpr char16_t kUiAppTitle[] = u"ZUNA_UMD";
 
-// Fixed texts of the window.
+// Built-in texts the tests and the table share.
 inline constexpr char16_t kUiCaptionError[] = u"错误";
 inline constexpr char16_t kUiCaptionHint[] = u"提示";
 inline constexpr char16_t kUiTextBusy[] = u"当前有任务进行中，请稍后。";

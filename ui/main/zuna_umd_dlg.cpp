@@ -6,6 +6,7 @@
 #include "ui/common/zuna_sort_list.h"
 #include "ui/main/ui_texts.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -193,7 +195,7 @@ bool CZUNA_UMDDlg::OnInitDialog()
         {m_strColumnHeadings[0], m_strColumnHeadings[1], m_strColumnHeadings[2]});
     if (m_listFiles->columnCount() != 3)
     {
-        ErrorBox(FromU16(kUiTextFileListInitError));
+        ErrorBox(UiText(kUiTextListInitFailed));
         return false;
     }
     const int nWidths[3] = {300, 80, 100};
@@ -205,7 +207,7 @@ bool CZUNA_UMDDlg::OnInitDialog()
 
     if (!BuildContextMenus())
     {
-        ErrorBox(FromU16(kUiTextMenuInitError));
+        ErrorBox(UiText(kUiTextMenusInitFailed));
         return false;
     }
     return true;
@@ -231,10 +233,25 @@ void CZUNA_UMDDlg::ApplyUiTexts()
     m_pBtnExpand->setText(UiText(kUiTextExpand));
     m_pBtnAbout->setText(UiText(kUiTextAbout));
     m_pBtnUp->setText(UiText(kUiTextUp));
-    // Stored for the columns made at start; columns already shown keep their headings.
+    m_pBtnLanguage->setText(UiText(kUiTextLanguageButton));
     m_strColumnHeadings[0] = UiText(kUiTextColumnName);
     m_strColumnHeadings[1] = UiText(kUiTextColumnLba);
     m_strColumnHeadings[2] = UiText(kUiTextColumnSize);
+    // Columns and menus made already follow at once.
+    if (m_listFiles->columnCount() == 3)
+        m_listFiles->setHeaderLabels(
+            {m_strColumnHeadings[0], m_strColumnHeadings[1], m_strColumnHeadings[2]});
+    for (QMenu* pMenu : m_menuPopup)
+    {
+        if (pMenu == nullptr)
+            continue;
+        for (QAction* pAction : pMenu->actions())
+        {
+            const auto it = m_mapCommand.find(static_cast<uint16_t>(pAction->data().toInt()));
+            if (!pAction->isSeparator() && it != m_mapCommand.end())
+                pAction->setText(UiText(it->second->nTextIndex));
+        }
+    }
 }
 
 QString CZUNA_UMDDlg::BaseTitle()
@@ -263,12 +280,13 @@ QMessageBox::StandardButton CZUNA_UMDDlg::ShowBox(const QString& a_strCaption,
 
 void CZUNA_UMDDlg::ErrorBox(const QString& a_strText)
 {
-    ShowBox(FromU16(kUiCaptionError), a_strText, QMessageBox::Critical, QMessageBox::Ok, true);
+    ShowBox(UiText(kUiTextErrorCaption), a_strText, QMessageBox::Critical, QMessageBox::Ok, true);
 }
 
 void CZUNA_UMDDlg::HintBox(const QString& a_strText)
 {
-    ShowBox(FromU16(kUiCaptionHint), a_strText, QMessageBox::Information, QMessageBox::Ok, false);
+    ShowBox(UiText(kUiTextHintCaption), a_strText, QMessageBox::Information, QMessageBox::Ok,
+            false);
 }
 
 QMessageBox::StandardButton CZUNA_UMDDlg::PlainBox(const QString& a_strText,
@@ -281,7 +299,7 @@ QMessageBox::StandardButton CZUNA_UMDDlg::PlainBox(const QString& a_strText,
 
 void CZUNA_UMDDlg::BusyMessage()
 {
-    HintBox(FromU16(kUiTextBusy));
+    HintBox(UiText(kUiTextBusyMessage));
 }
 
 bool CZUNA_UMDDlg::RefuseWhenBusy()
