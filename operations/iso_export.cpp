@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -91,11 +92,17 @@ int32_t CIsoOperations::ExportFile(const char16_t* a_pszDiskPath, const char* a_
         return 0;
     }
     const bool bCopied = m_pEngine->ReadFileByName(dir, pszName, &file, DirEntSize(found));
+    // The copy is on the disk before it takes the target's name.
+    const bool bStored = bCopied && file.Flush() && file.CloseChecked();
+    const std::u16string strReason = !bStored ? file.GetLastErrorText() : u"";
     file.Close();
-    if (!bCopied || ::rename(strTemp.c_str(), strTarget.c_str()) != 0)
+    if (!bStored || ::rename(strTemp.c_str(), strTarget.c_str()) != 0)
     {
+        const std::u16string strRename = bStored ? ZunaUtf8ToU16(std::strerror(errno)) : strReason;
         ::unlink(strTemp.c_str());
         SetMessageError(kOpsMsgExportFile, {pszDiskPath});
+        if (!strRename.empty())
+            m_strError.AppendFormat(u"\r\n%ls", strRename.c_str());
         return 0;
     }
     return 1;

@@ -61,6 +61,7 @@ int32_t CIsoOperations::OpenImage(const char16_t* a_pszPath, int32_t a_bWritable
     }
     m_pEngine = pEngine;
     m_pEngine->SetMessageOverride(m_pEngineMsgOverride, m_nEngineMsgOverrideCount);
+    m_pEngine->m_bUseJournal = m_bUseJournal != 0;
     if (!m_pEngine->Open(a_pszPath != nullptr ? a_pszPath : u"", a_bWritable != 0))
     {
         SetMessageError(kOpsMsgOpenImage, {a_pszPath != nullptr ? a_pszPath : u""});

@@ -57,3 +57,7 @@ const char16_t kOpsTextFolderUnreadable[] = u"%ls\r\n读取目录失败: %ls";
 const char16_t kOpsTextFolderLoop[] = u"%ls\r\n目录链接指向自身或正在导入的上级目录，已停止导入";
 const char16_t kOpsTextUnsafeName[] = u"%hs\r\n此文件名不能用作磁盘文件名，已拒绝导出";
 const char16_t kOpsTextListingFailed[] = u"%hs\r\n读取ISO目录失败";
+const char16_t kOpsTextWriteBackUndone[] = u"写回ISO失败，本次修改已撤销";
+const char16_t kOpsTextNotUndone[] =
+    u"\r\n撤销修改失败，ISO可能停在修改了一半的状态；下次打开时将按回滚日志还原";
+const char16_t kOpsTextCloseFailed[] = u"关闭ISO文件失败: %ls";

@@ -60,3 +60,9 @@ extern const char16_t kOpsTextFolderLoop[];
 extern const char16_t kOpsTextUnsafeName[];
 // %hs directory path: the image directory could not be read to its end.
 extern const char16_t kOpsTextListingFailed[];
+// Writing the image back failed and the change was undone.
+extern const char16_t kOpsTextWriteBackUndone[];
+// Appended when a failed operation could not be undone.
+extern const char16_t kOpsTextNotUndone[];
+// %ls system text: closing the image file failed.
+extern const char16_t kOpsTextCloseFailed[];

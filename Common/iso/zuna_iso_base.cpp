@@ -59,9 +59,23 @@ void CZUNA_ISO_Base::ReleaseMap()
 
 void CZUNA_ISO_Base::CloseVolume()
 {
+    RollbackTransaction(); // an operation left open is undone, never left half done
     ReleaseMap();
     DropSectorCache();
     m_file.Close();
+}
+
+bool CZUNA_ISO_Base::ReloadAfterRollback()
+{
+    DropSectorCache();
+    if (m_pLbaMap == nullptr)
+        return true;
+    if (!ReadSector(16, m_pvd))
+    {
+        ZUNA_RAISE(50);
+        return false;
+    }
+    return BuildLbaMap(GetVolumeSpaceSize());
 }
 
 bool CZUNA_ISO_Base::GetFreeStats(LbaFreeStats& a_stats) const
@@ -747,6 +761,11 @@ bool CZUNA_ISO_Base::WriteData(WritePlan& a_plan)
     const int64_t nExtent = DirEntExtent(a_plan.m_rec);
     int64_t nPos = a_plan.m_nOffset;
     int32_t nLeft = a_plan.m_nCount;
+    // The old content of the whole range goes to the journal in one batch.
+    if (nLeft > 0 && !ProtectBlocks(nExtent + nPos / kIsoBlockSize,
+                                    (nPos % kIsoBlockSize + nLeft + kIsoBlockSize - 1) /
+                                        kIsoBlockSize))
+        return false;
     while (nLeft > 0)
     {
         const int64_t nLba = nExtent + nPos / kIsoBlockSize;

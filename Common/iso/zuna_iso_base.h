@@ -63,6 +63,7 @@ public:
 protected:
     void ReleaseMap();
     void CloseVolume();
+    bool ReloadAfterRollback() override;
 
 private:
     // The steps of WriteFile, in the order it takes them.

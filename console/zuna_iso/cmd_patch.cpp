@@ -31,10 +31,20 @@ int MakePatchFile(CIsoOperations& a_base, CIsoOperations& a_modified, const CliA
         CliProgress progress("mkpatch", &counter, uTotal);
         bOk = a_modified.MakePatch(&a_base, &patch, a_args.Flag("--crc") ? 1 : 0);
     }
-    patch.Close();
     if (!bOk)
     {
-        PrintOpsError(a_modified, "making the patch failed");
+        // A failed write of the patch file carries the system's reason.
+        const std::string strReason = patch.GetLastErrno() != 0
+                                          ? " (" + ZunaU16ToUtf8(patch.GetLastErrorText()) + ")"
+                                          : std::string();
+        patch.Close();
+        PrintOpsError(a_modified, "making the patch failed" + strReason);
+        return kCliExitFailed;
+    }
+    if (!patch.Flush() || !patch.CloseChecked())
+    {
+        PrintErr("zuna-iso: writing " + strPatch +
+                 " failed: " + ZunaU16ToUtf8(patch.GetLastErrorText()) + "\n");
         return kCliExitFailed;
     }
     return kCliExitOk;

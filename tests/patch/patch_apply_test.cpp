@@ -398,20 +398,20 @@ TEST_F(PatchTest, EmptyLastBlockEndsExactlyAtTheEndOfThePatch)
 
 // ---- failures while writing -------------------------------------------------------------
 
-TEST_F(PatchTest, FailureAfterTheFirstBlockReportsTheImageModified)
+TEST_F(PatchTest, FailureAfterTheFirstBlockUndoesTheWholePatch)
 {
     const std::string strTarget = MakeImage("t.iso", {});
     const Bytes patch = BuildPatch(
         BasePvd(), {{"/PSP_GAME", "GOOD.BIN", {1, 2}, 0}, {"/PSP_GAME", "BAD NAME.BIN", {3, 4}, 0}},
         0);
+    const Bytes before = ReadAll(strTarget);
     const ApplyResult r = Apply(strTarget, patch);
     EXPECT_EQ(r.m_nResult, 0);
-    EXPECT_EQ(r.m_nModified, 1);
+    EXPECT_EQ(r.m_nModified, 0);
     EXPECT_EQ(r.m_strError, OpsText(7) + OpsText(32, {"BAD NAME.BIN"}) + kSeparator)
         << r.m_strError;
-    const auto files = ImageFiles(ReadAll(strTarget));
-    EXPECT_EQ(files.at("/PSP_GAME/GOOD.BIN"), Bytes({1, 2}));
-    EXPECT_FALSE(files.count("/PSP_GAME/BAD NAME.BIN"));
+    // GOOD.BIN was written before the failure and is undone with the rest.
+    EXPECT_EQ(ReadAll(strTarget), before);
 }
 
 TEST_F(PatchTest, BadNameInTheFirstBlockLeavesTheFlagZero)
