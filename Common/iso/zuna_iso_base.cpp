@@ -629,6 +629,13 @@ bool CZUNA_ISO_Base::PlaceExisting(WritePlan& a_plan, MapRollback& a_rollback)
         }
         if (k1 > 0 && nPlaced < 0)
         {
+            // The file has to move. Written at an offset, its old bytes would have to move
+            // with it: refuse before anything, the image above all, has changed.
+            if (a_plan.m_nOffset != 0)
+            {
+                ZUNA_RAISE(42);
+                return false;
+            }
             nPlaced = AllocateGrowing(k1, k0 > 0 ? nExtent : -1, k0, a_rollback);
             if (nPlaced < 0)
                 return false;
@@ -636,11 +643,6 @@ bool CZUNA_ISO_Base::PlaceExisting(WritePlan& a_plan, MapRollback& a_rollback)
         if (k1 > 0)
         {
             a_rollback.Taken(nPlaced);
-            if (nPlaced != nExtent && a_plan.m_nOffset != 0)
-            {
-                ZUNA_RAISE(42);
-                return false;
-            }
             DirEntSetExtent(rec, static_cast<uint32_t>(nPlaced));
         }
     }

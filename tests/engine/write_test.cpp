@@ -178,6 +178,9 @@ TEST_F(Writes, RefusalsLeaveImageAndMapUnchanged)
     ExpectRefused(42, "offset write that would move the file");
     EXPECT_FALSE(WriteBytes(umd, root, "A4K.BIN", PatternBytes(100, 2), 4000, true));
     ExpectRefused(42, "offset write with resize that would move the file");
+    // No free run holds 22 blocks: the refusal comes before the image would have grown.
+    EXPECT_FALSE(WriteBytes(umd, root, "A4K.BIN", PatternBytes(40000, 3), 4000, false));
+    ExpectRefused(42, "offset write that would move the file to a grown image");
     EXPECT_FALSE(WriteBytes(umd, root, "NEW.BIN", ten, 10, true));
     ExpectRefused(43, "new file at an offset");
     EXPECT_FALSE(WriteBytes(umd, root, "NEW.BIN", ten, 0, false));
