@@ -193,7 +193,7 @@ protected:
             break;
         }
         case Op::Expand:
-            ASSERT_TRUE(ops.m_pEngine->ExpandImage(100));
+            ASSERT_TRUE(ops.ExpandImage(100)) << Utf8(ops.m_strError);
             break;
         case Op::Patch:
         {
