@@ -86,7 +86,7 @@ bool CheckBlockWritable(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, int64_t a_
     {
         // FindDir has set the text.
     }
-    else if (a_block.m_uDataSize > 0x7FFFFFFFu)
+    else if (a_block.m_uDataSize > static_cast<uint32_t>(kIsoMax32))
         a_ops.SetMessageError(kOpsMsgFileSize, {BlockDisplayPath(a_block)});
     else if (std::strlen(a_block.m_szName) > kPatchMaxNameLength)
         a_ops.SetError(kOpsTextNameTooLong, {a_block.m_szName});

@@ -1,6 +1,7 @@
 // zuna-iso as a process on damaged or hostile input: nothing is lost, destroyed or shown raw.
 #include "iso_builder.h"
 #include "test_files.h"
+#include "zuna_run.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-CommandResult Zuna(std::vector<std::string> a_args, bool a_bMerge = true)
-{
-    a_args.insert(a_args.begin(), ZUNA_ISO_BIN);
-    return RunCommand(a_args, a_bMerge);
-}
-
 std::vector<std::string> FolderNames(const std::string& a_strFolder)
 {
     std::vector<std::string> names;

@@ -2,6 +2,7 @@
 #include "image_readback.h"
 #include "iso_builder.h"
 #include "test_files.h"
+#include "zuna_run.h"
 #include "zuna_version.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-CommandResult Zuna(std::vector<std::string> a_args, bool a_bMerge = true)
-{
-    a_args.insert(a_args.begin(), ZUNA_ISO_BIN);
-    return RunCommand(a_args, a_bMerge);
-}
-
 // A small game tree on disk and its image made by genisoimage.
 struct GenisoFixture
 {

@@ -162,7 +162,7 @@ void OffsetImportThread(TaskRecord* a_pRecord)
     req.m_strOk = pDlg->UiText(kUiTextOk);
     req.m_strCancel = pDlg->UiText(kUiTextCancel);
     req.m_nValue = static_cast<uint32_t>(pDlg->m_nLastOffset);
-    req.m_nMax = std::min<uint32_t>(info.m_uDataLen, 0x7FFFFFFFu);
+    req.m_nMax = std::min<uint32_t>(info.m_uDataLen, static_cast<uint32_t>(kIsoMax32));
     uint32_t nOffset = 0;
     if (!ZunaAskNumber(req, nOffset))
     {

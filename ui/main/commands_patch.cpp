@@ -146,7 +146,8 @@ void CZUNA_UMDDlg::OnBnClickedExpand()
     req.m_strOk = UiText(kUiTextOk);
     req.m_strCancel = UiText(kUiTextCancel);
     req.m_nValue = 0;
-    req.m_nMax = uTotal < 0x7FFFFFFFu ? 0x7FFFFFFFu - uTotal : 0;
+    const auto uLimit = static_cast<uint32_t>(kIsoMax32);
+    req.m_nMax = uTotal < uLimit ? uLimit - uTotal : 0;
     uint32_t nBlocks = 0;
     if (!ZunaAskNumber(req, nBlocks) || nBlocks == 0)
         return;
