@@ -43,67 +43,61 @@ void AppendUtf8(std::string& a_out, char32_t a_cp)
 }
 } // namespace
 
+int ZunaUtf8SequenceAt(std::string_view a_text, size_t a_i, char32_t& a_cp)
+{
+    const unsigned char c = static_cast<unsigned char>(a_text[a_i]);
+    if (c < 0x80)
+    {
+        a_cp = c;
+        return 1;
+    }
+    int nMore = 0;
+    char32_t cpMin = 0;
+    if ((c & 0xE0) == 0xC0)
+    {
+        nMore = 1;
+        a_cp = c & 0x1F;
+        cpMin = 0x80;
+    }
+    else if ((c & 0xF0) == 0xE0)
+    {
+        nMore = 2;
+        a_cp = c & 0x0F;
+        cpMin = 0x800;
+    }
+    else if ((c & 0xF8) == 0xF0)
+    {
+        nMore = 3;
+        a_cp = c & 0x07;
+        cpMin = 0x10000;
+    }
+    else
+        return -1;
+    for (int k = 1; k <= nMore; ++k)
+    {
+        const size_t j = a_i + static_cast<size_t>(k);
+        if (j >= a_text.size() || (static_cast<unsigned char>(a_text[j]) & 0xC0) != 0x80)
+            return -1;
+        a_cp = (a_cp << 6) | (static_cast<unsigned char>(a_text[j]) & 0x3F);
+    }
+    if (a_cp < cpMin || a_cp > 0x10FFFF || (a_cp >= 0xD800 && a_cp <= 0xDFFF))
+        return -(nMore + 1);
+    return nMore + 1;
+}
+
 std::u16string ZunaUtf8ToU16(std::string_view a_text)
 {
     std::u16string out;
     out.reserve(a_text.size());
-    size_t i = 0;
-    const size_t n = a_text.size();
-    while (i < n)
+    for (size_t i = 0; i < a_text.size();)
     {
-        const unsigned char c = static_cast<unsigned char>(a_text[i]);
-        if (c < 0x80)
-        {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        int nMore = 0;
         char32_t cp = 0;
-        char32_t cpMin = 0;
-        if ((c & 0xE0) == 0xC0)
-        {
-            nMore = 1;
-            cp = c & 0x1F;
-            cpMin = 0x80;
-        }
-        else if ((c & 0xF0) == 0xE0)
-        {
-            nMore = 2;
-            cp = c & 0x0F;
-            cpMin = 0x800;
-        }
-        else if ((c & 0xF8) == 0xF0)
-        {
-            nMore = 3;
-            cp = c & 0x07;
-            cpMin = 0x10000;
-        }
+        const int n = ZunaUtf8SequenceAt(a_text, i, cp);
+        if (n > 0)
+            AppendUtf16(out, cp);
         else
-        {
             out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        bool bOk = true;
-        for (int k = 0; k < nMore; ++k, ++j)
-        {
-            if (j >= n || (static_cast<unsigned char>(a_text[j]) & 0xC0) != 0x80)
-            {
-                bOk = false;
-                break;
-            }
-            cp = (cp << 6) | (static_cast<unsigned char>(a_text[j]) & 0x3F);
-        }
-        if (!bOk || cp < cpMin || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        {
-            out.push_back(0xFFFD);
-            i = bOk ? j : i + 1;
-            continue;
-        }
-        AppendUtf16(out, cp);
-        i = j;
+        i += static_cast<size_t>(n > 0 ? n : -n);
     }
     return out;
 }

@@ -2,8 +2,15 @@
 // for the thread's ANSI code page) and UTF-16 (char16_t).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+// The UTF-8 sequence at a_text[a_i]: its length (> 0) with the code point in a_cp when it is
+// valid; otherwise minus the bytes that stand for one replacement character (a complete
+// sequence of a value UTF-8 may not hold, such as an overlong form or a surrogate, counts
+// whole; any other fault counts one byte).
+int ZunaUtf8SequenceAt(std::string_view a_text, size_t a_i, char32_t& a_cp);
 
 // UTF-8 to UTF-16. Invalid or truncated sequences become U+FFFD; nothing is dropped silently.
 std::u16string ZunaUtf8ToU16(std::string_view a_text);
