@@ -1,6 +1,7 @@
 // Finding one entry and listing a directory one entry at a time.
 #include "operations/iso_operations.h"
 
+#include "Common/iso/iso_names.h"
 #include "Common/iso/zuna_iso_interface.h"
 #include "operations/ops_messages.h"
 
@@ -118,6 +119,9 @@ int32_t CIsoOperations::ReadNextEntry(IsoFindHandle* a_pHandle, IsoEntryInfo& a_
         return 0;
     a_pHandle->m_nOffset = nOffset;
     FillInfo(a_OutInfo, ent);
+    // Listings, exports and patches use the name readers show: "EBOOT.BIN;1" is "EBOOT.BIN".
+    const size_t uPlain = IsoPlainName(a_OutInfo.m_szName).size();
+    a_OutInfo.m_szName[uPlain] = 0;
     if (a_pOutRecord != nullptr)
         *a_pOutRecord = ent;
     return 1;

@@ -1,5 +1,7 @@
 #include "Common/iso/zuna_iso_base.h"
 
+#include "Common/iso/iso_names.h"
+
 #include "storage/zuna_ifile.h"
 #include "storage/zuna_text.h"
 
@@ -269,15 +271,10 @@ int32_t CZUNA_ISO_Base::FindEntry(const ISO_DirEnt& a_DirEnt, const char* a_pszN
 {
     if (!CheckDirectory(a_DirEnt))
         return -1;
-    std::string strWanted;
-    if (a_pszName != nullptr)
+    if (a_pszName != nullptr && a_pszName[0] == 0)
     {
-        if (a_pszName[0] == 0)
-        {
-            ZUNA_RAISE(kEngMsgEmptyName);
-            return -1;
-        }
-        strWanted = ZunaAsciiLowerCopy(a_pszName);
+        ZUNA_RAISE(kEngMsgEmptyName);
+        return -1;
     }
     char szName[256];
     ISO_DirEnt rec;
@@ -296,7 +293,8 @@ int32_t CZUNA_ISO_Base::FindEntry(const ISO_DirEnt& a_DirEnt, const char* a_pszN
             a_OutDirEnt = rec;
             return nOffset;
         }
-        if (a_pszName != nullptr && ZunaAsciiLowerCopy(szName) == strWanted)
+        // "EBOOT.BIN" finds "EBOOT.BIN;1": the version is no part of the name.
+        if (a_pszName != nullptr && IsoSameName(szName, a_pszName))
         {
             a_OutDirEnt = rec;
             return nOffset;
@@ -368,7 +366,7 @@ bool CZUNA_ISO_Base::ReadFileByName(const ISO_DirEnt& a_DirEnt, const char* a_ps
     ISO_DirEnt rec;
     if (FindEntry(a_DirEnt, a_pszName, rec) < 0)
         return false;
-    if (rec.m_uLength != IsoXaRecordLength(nNameLen))
+    if (rec.m_uLength != IsoXaRecordLength(rec.m_uNameLength))
     {
         ZUNA_RAISE(kEngMsgReadRecordLength);
         return false;
@@ -416,6 +414,8 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
         int32_t m_nOffset;
     };
     std::vector<Level> stack;
+    m_nVersionedNames = -1;
+    char szName[256];
     if (!CheckDirectory(root))
         return false;
     stack.push_back(Level{root, IsoXaRecordLength(1)});
@@ -423,7 +423,7 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
     {
         ISO_DirEnt rec;
         Level& level = stack.back();
-        const int32_t nOffset = ReadDirEntry(level.m_dir, level.m_nOffset, true, rec);
+        const int32_t nOffset = ReadDirEntry(level.m_dir, level.m_nOffset, true, rec, szName);
         if (nOffset < 0)
             return false;
         if (rec.m_uLength == 0)
@@ -438,6 +438,8 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
             ZUNA_RAISE(kEngMsgClaimBlocks);
             return false;
         }
+        if (!DirEntIsDir(rec) && m_nVersionedNames < 0)
+            m_nVersionedNames = IsoHasVersion(szName) ? 1 : 0;
         if (DirEntIsDir(rec))
         {
             if (!CheckDirectory(rec))
@@ -526,6 +528,7 @@ struct CZUNA_ISO_Base::WritePlan
     int32_t m_nOffset;
     bool m_bResize;
     bool m_bDirectory;
+    std::string m_strIdentifier{}; // the identifier a new record gets
     int32_t m_nNameLen = 0;
     int32_t m_nRecLen = 0;       // length of the record for the name
     int32_t m_nFound = -1;       // offset of the existing record in the parent, or -1
@@ -613,6 +616,7 @@ bool CZUNA_ISO_Base::CheckWrite(WritePlan& a_plan)
         ZUNA_RAISE(kEngMsgBadArgument);
         return false;
     }
+    a_plan.m_strIdentifier = a_plan.m_pszName;
     a_plan.m_nNameLen = static_cast<int32_t>(nNameLen);
     a_plan.m_nRecLen = IsoXaRecordLength(a_plan.m_nNameLen);
     if (a_plan.m_nRecLen > kIsoMaxRecordLength)
@@ -645,7 +649,8 @@ bool CZUNA_ISO_Base::PlaceExisting(WritePlan& a_plan, MapRollback& a_rollback)
         ZUNA_RAISE(kEngMsgFileInTheWay);
         return false;
     }
-    if (rec.m_uLength != a_plan.m_nRecLen)
+    // The record keeps its identifier as it stands (with its version, if it has one).
+    if (rec.m_uLength != IsoXaRecordLength(rec.m_uNameLength))
     {
         ZUNA_RAISE(kEngMsgWriteRecordLength);
         return false;
@@ -709,6 +714,14 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
     }
     const uint32_t uBlocks =
         a_plan.m_bDirectory ? 1 : (a_plan.m_nCount == 0 ? 1 : BlocksFor(a_plan.m_nCount));
+    // A new file follows the files beside it: where they carry ";1", so does it.
+    if (!a_plan.m_bDirectory && !IsoHasVersion(a_plan.m_strIdentifier) &&
+        FilesCarryVersions(a_plan.m_parent))
+    {
+        a_plan.m_strIdentifier = IsoVersionedName(a_plan.m_strIdentifier);
+        a_plan.m_nNameLen = static_cast<int32_t>(a_plan.m_strIdentifier.size());
+        a_plan.m_nRecLen = IsoXaRecordLength(a_plan.m_nNameLen);
+    }
     ISO_DirEnt endRec;
     const int32_t nEnd = FindEntry(a_plan.m_parent, nullptr, endRec);
     if (nEnd < 0)
@@ -861,14 +874,14 @@ bool CZUNA_ISO_Base::WriteRecord(const WritePlan& a_plan)
         IsoRecordView view;
         if (!DecodeDirRecord(std::span<const uint8_t>(old, nOld), view) ||
             EncodeDirRecord(a_plan.m_fields, view.m_identifier, view.m_systemUse, at) !=
-                a_plan.m_nRecLen)
+                a_plan.m_found.m_uLength)
             return false;
     }
     else
     {
         const uint8_t* pUse = a_plan.m_bDirectory ? kXaDirectorySystemUse : kXaFileSystemUse;
         const int32_t nLength =
-            EncodeDirRecord(a_plan.m_fields, std::string_view(a_plan.m_pszName),
+            EncodeDirRecord(a_plan.m_fields, a_plan.m_strIdentifier,
                             std::span<const uint8_t>(pUse, kXaSystemUseSize), at);
         if (nLength != a_plan.m_nRecLen)
             return false;

@@ -91,4 +91,12 @@ private:
     int32_t WritePartOfBlock(const WritePlan& a_plan, int64_t a_nLba, int32_t a_nAt,
                              int32_t a_nLeft);
     bool WriteRecord(const WritePlan& a_plan);
+
+    // --- directory contents (zuna_dir_records.cpp) ----------------------------------------
+    // Whether new files of the directory get a ";1" version: as its files have, or, in a
+    // directory without files, as the first file of the volume has.
+    bool FilesCarryVersions(const ISO_DirEnt& a_DirEnt);
+
+    // 1 when the files of the volume carry versions, 0 when not, -1 when it has no file.
+    int32_t m_nVersionedNames = -1;
 };

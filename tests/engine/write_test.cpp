@@ -494,8 +494,8 @@ TEST_P(GrowthOverTail, NewBlocksAreZero)
     ASSERT_EQ(image.size(), size_t(std::max(72, 60 + nTail)) * 2048);
     EXPECT_TRUE(std::all_of(image.begin() + 63 * 2048, image.begin() + 72 * 2048,
                             [](uint8_t c) { return c == 0; }));
-    EXPECT_TRUE(std::all_of(image.begin() + 72 * 2048, image.end(),
-                            [](uint8_t c) { return c == 0xAA; }));
+    EXPECT_TRUE(
+        std::all_of(image.begin() + 72 * 2048, image.end(), [](uint8_t c) { return c == 0xAA; }));
     EXPECT_TRUE(MapMatchesDisc(umd, m_strPath));
 }
 
@@ -557,8 +557,6 @@ INSTANTIATE_TEST_SUITE_P(Engine, RawWrites, ::testing::Values(SectorForm::Mode1,
                                                                                   : "Mode2");
                          });
 
-} // namespace
-
 TEST_F(Writes, AddingAFileLeavesNoStaleTextBehind)
 {
     StandardLayout();
@@ -587,3 +585,52 @@ TEST_F(Writes, VolumeLongerThanTheFileTakesBlocksPastItsEnd)
     EXPECT_EQ(ReadAll(umd, bigRec), big);
     EXPECT_TRUE(MapMatchesDisc(umd, m_strPath));
 }
+
+// ---- identifiers with a version ----------------------------------------------------------
+
+// Images made without relaxed names carry "EBOOT.BIN;1". A plain name reaches such a record, a
+// write keeps its identifier, and new files follow the convention of the files beside them.
+TEST_F(Writes, VersionSuffixIsNoPartOfTheName)
+{
+    m_b.m_bVersion = true;
+    m_b.m_nMinTotalBlocks = 60;
+    AddFile(IsoBuilder::kRoot, "A4K.BIN", 4096);
+    const auto sub = m_b.AddDir(IsoBuilder::kRoot, "SUB");
+    const auto plain = m_b.AddFile(sub, "PLAIN.BIN", PatternBytes(10, 9));
+    m_b.At(plain).m_bVersion = false;
+    CZUNA_UMD& umd = Open();
+    const ISO_DirEnt root = umd.RootDirEnt();
+
+    const Bytes same = PatternBytes(4096, 20);
+    ASSERT_TRUE(WriteBytes(umd, root, "a4k.bin", same, 0, true)) << LastError(umd);
+    const Bytes bigger = PatternBytes(9000, 21);
+    ASSERT_TRUE(WriteBytes(umd, root, "A4K.BIN", bigger, 0, true)) << LastError(umd);
+    ASSERT_TRUE(WriteBytes(umd, root, "A4K.BIN;1", PatternBytes(5, 22), 9000, false))
+        << LastError(umd);
+    ASSERT_TRUE(WriteBytes(umd, root, "NEW.BIN", PatternBytes(7, 23), 0, true)) << LastError(umd);
+    ASSERT_TRUE(WriteBytes(umd, root, "README", PatternBytes(8, 24), 0, true)) << LastError(umd);
+    ASSERT_TRUE(umd.CreateDirectory(root, "NEWDIR")) << LastError(umd);
+    const ISO_DirEnt newDir = Lookup(umd, "NEWDIR");
+    ASSERT_TRUE(WriteBytes(umd, newDir, "IN.BIN", PatternBytes(9, 25), 0, true)) << LastError(umd);
+    ASSERT_TRUE(WriteBytes(umd, Lookup(umd, "SUB"), "MORE.BIN", PatternBytes(9, 26), 0, true))
+        << LastError(umd);
+
+    CZUNA_UMD& again = Reopen();
+    std::vector<std::string> names = ListNames(again, again.RootDirEnt());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"A4K.BIN;1", "NEW.BIN;1", "NEWDIR", "README.;1", "SUB"}));
+    // A new directory has no files yet: the volume's first file decides.
+    EXPECT_EQ(ListNames(again, Lookup(again, "NEWDIR")), std::vector<std::string>{"IN.BIN;1"});
+    names = ListNames(again, Lookup(again, "SUB"));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"MORE.BIN", "PLAIN.BIN"}));
+    Bytes expected = bigger;
+    const Bytes tail = PatternBytes(5, 22);
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    EXPECT_EQ(ReadAll(again, Lookup(again, "A4K.BIN")), expected);
+    EXPECT_EQ(ReadAll(again, Lookup(again, "README")), PatternBytes(8, 24));
+    EXPECT_TRUE(MapMatchesDisc(again, m_strPath));
+}
+
+} // namespace

@@ -1,0 +1,303 @@
+// Images made by independent authoring tools stay standard for every reader after each kind
+// of write: the independent checker finds no fault, and 7z and isoinfo read every file back
+// with the expected bytes. One table of (image kind x operation) cases.
+#include "ops_fixture.h"
+#include "iso_standard_check.h"
+#include "raw_frame.h"
+#include "sector_check.h"
+
+#include "Common/iso/zuna_iso_interface.h"
+#include "storage/zuna_memfile.h"
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+
+namespace
+{
+namespace fs = std::filesystem;
+using zuna_test::Bytes;
+using zuna_test::PatternBytes;
+
+enum class Producer
+{
+    GenisoRelaxed,  // genisoimage -XA -N: "EBOOT.BIN"
+    GenisoVersions, // genisoimage -XA: "EBOOT.BIN;1"
+    GenisoMode1,    // -N, framed as raw mode-1 sectors
+    GenisoMode2,    // without -N, framed as raw mode-2 form-1 sectors
+};
+
+enum class Op
+{
+    ReplaceSameSize,
+    Grow,
+    GrowImage,
+    Add,
+    AddToFullDirectory,
+    NewDirectory,
+    FolderImport,
+    OffsetWrite,
+    Expand,
+    Patch,
+};
+
+struct CStandardCase
+{
+    const char* m_pszName;
+    Producer m_producer;
+    Op m_op;
+};
+void PrintTo(const CStandardCase& a_case, std::ostream* a_pOut)
+{
+    *a_pOut << a_case.m_pszName;
+}
+
+constexpr char kEboot[] = "/PSP_GAME/SYSDIR/EBOOT.BIN";
+
+class StandardImage : public OpsTest, public ::testing::WithParamInterface<CStandardCase>
+{
+protected:
+    std::map<std::string, Bytes> m_expected; // image path -> content
+    int m_nMode = 0;                         // 0 plain, 1 or 2 raw
+    bool m_bVersions = false;
+
+    void SetUp() override
+    {
+        if (!zuna_test::HaveTool("genisoimage") || !zuna_test::HaveTool("7z"))
+            GTEST_SKIP() << "genisoimage or 7z is not installed";
+        const Producer producer = GetParam().m_producer;
+        m_bVersions = producer == Producer::GenisoVersions || producer == Producer::GenisoMode2;
+        m_nMode = producer == Producer::GenisoMode1 ? 1 : producer == Producer::GenisoMode2 ? 2 : 0;
+        m_expected["/UMD_DATA.BIN"] = PatternBytes(16, 1);
+        m_expected["/PSP_GAME/PARAM.SFO"] = PatternBytes(300, 2);
+        m_expected[kEboot] = PatternBytes(5000, 3);
+        for (int i = 0; i < 40; ++i)
+            m_expected["/PSP_GAME/USRDIR/F" + std::to_string(100 + i) + ".BIN"] =
+                PatternBytes(static_cast<size_t>(10 + i), static_cast<uint32_t>(100 + i));
+        m_strImage = MakeImage("src", m_expected, "game.iso");
+    }
+
+    // Writes the files under a disk folder and makes an image of it with the case's producer.
+    std::string MakeImage(const std::string& a_strTree, const std::map<std::string, Bytes>& a_files,
+                          const std::string& a_strName)
+    {
+        const std::string strTree = m_tmp.File(a_strTree);
+        for (const auto& [strPath, data] : a_files)
+            PutDiskFile(strTree + strPath, data);
+        const std::string strImage = m_tmp.File(a_strName);
+        std::vector<std::string> argv = {"genisoimage", "-quiet", "-XA", "-V", "PSP GAME"};
+        if (!m_bVersions)
+            argv.push_back("-N");
+        argv.insert(argv.end(), {"-o", strImage, strTree});
+        const zuna_test::CommandResult result = zuna_test::RunCommand(argv, true);
+        EXPECT_EQ(result.m_nStatus, 0) << result.m_strOut;
+        if (m_nMode != 0)
+        {
+            const Bytes plain = zuna_test::ReadWholeFile(strImage);
+            EXPECT_TRUE(zuna_test::WriteWholeFile(strImage, zuna_test::FrameImage(plain, m_nMode)));
+        }
+        return strImage;
+    }
+
+    void PutDiskFile(const std::string& a_strPath, const Bytes& a_data)
+    {
+        fs::create_directories(fs::path(a_strPath).parent_path());
+        ASSERT_TRUE(zuna_test::WriteWholeFile(a_strPath, a_data)) << a_strPath;
+    }
+
+    void Open(CIsoOperations& a_ops, const std::string& a_strImage)
+    {
+        ASSERT_TRUE(a_ops.OpenImage(U16(a_strImage).c_str(), 1, kImageKindUmd))
+            << Utf8(a_ops.m_strError);
+    }
+
+    // Imports a disk file of the given bytes as image path "/DIR/NAME".
+    void Import(CIsoOperations& a_ops, const std::string& a_strPath, const Bytes& a_data)
+    {
+        const size_t uSep = a_strPath.rfind('/');
+        const std::string strDisk = m_tmp.File("in/" + std::to_string(m_expected.size()) + "_" +
+                                               a_strPath.substr(uSep + 1));
+        PutDiskFile(strDisk, a_data);
+        int32_t nModified = 0;
+        ASSERT_TRUE(a_ops.ImportFile(&nModified, a_strPath.substr(0, uSep).c_str(),
+                                     a_strPath.substr(uSep + 1).c_str(), U16(strDisk).c_str()))
+            << a_strPath << "\n"
+            << Utf8(a_ops.m_strError);
+        m_expected[a_strPath] = a_data;
+    }
+
+    void Run(Op a_op)
+    {
+        CIsoOperations ops;
+        Open(ops, m_strImage);
+        int32_t nModified = 0;
+        switch (a_op)
+        {
+        case Op::ReplaceSameSize:
+            Import(ops, kEboot, PatternBytes(5000, 50));
+            break;
+        case Op::Grow:
+            Import(ops, kEboot, PatternBytes(20000, 51));
+            break;
+        case Op::GrowImage: // more than the free blocks at the end of the image
+        {
+            const int64_t nBefore = fs::file_size(m_strImage);
+            Import(ops, kEboot, PatternBytes(700000, 52));
+            EXPECT_GT(static_cast<int64_t>(fs::file_size(m_strImage)), nBefore);
+            break;
+        }
+        case Op::Add:
+            Import(ops, "/PSP_GAME/SYSDIR/NEW.BIN", PatternBytes(3000, 53));
+            Import(ops, "/PSP_GAME/SYSDIR/A.BIN", PatternBytes(30, 54));
+            break;
+        case Op::AddToFullDirectory:
+        {
+            const ISO_DirEnt before = LocateDir(ops, "PSP_GAME/USRDIR");
+            for (int i = 0; i < 60; ++i) // interleaved with the names already there
+                Import(ops, "/PSP_GAME/USRDIR/F" + std::to_string(100 + i) + "X.BIN",
+                       PatternBytes(static_cast<size_t>(i + 1), static_cast<uint32_t>(200 + i)));
+            EXPECT_GT(DirEntSize(LocateDir(ops, "PSP_GAME/USRDIR")), DirEntSize(before));
+            break;
+        }
+        case Op::NewDirectory:
+            ASSERT_TRUE(ops.CreateDir(&nModified, "PSP_GAME", "NEWDIR")) << Utf8(ops.m_strError);
+            ASSERT_TRUE(ops.CreateDir(&nModified, "", "AAA")) << Utf8(ops.m_strError);
+            Import(ops, "/PSP_GAME/NEWDIR/IN.BIN", PatternBytes(100, 55));
+            break;
+        case Op::FolderImport:
+        {
+            std::map<std::string, Bytes> folder;
+            for (int i = 0; i < 5; ++i)
+                folder["/EXTRA/S" + std::to_string(i) + "/D.BIN"] =
+                    PatternBytes(static_cast<size_t>(100 * i + 1), static_cast<uint32_t>(60 + i));
+            folder["/EXTRA/TOP.BIN"] = PatternBytes(4097, 70);
+            for (const auto& [strPath, data] : folder)
+            {
+                PutDiskFile(m_tmp.File("folder") + strPath, data);
+                m_expected["/PSP_GAME" + strPath] = data;
+            }
+            ASSERT_TRUE(
+                ops.Import(&nModified, U16(m_tmp.File("folder") + "/EXTRA").c_str(), "PSP_GAME"))
+                << Utf8(ops.m_strError);
+            break;
+        }
+        case Op::OffsetWrite:
+        {
+            const Bytes part = PatternBytes(50, 56);
+            const std::string strDisk = m_tmp.File("part.bin");
+            PutDiskFile(strDisk, part);
+            ASSERT_TRUE(ops.WriteAtOffset(&nModified, "PSP_GAME/SYSDIR", "EBOOT.BIN", 100,
+                                          U16(strDisk).c_str()))
+                << Utf8(ops.m_strError);
+            std::copy(part.begin(), part.end(), m_expected[kEboot].begin() + 100);
+            break;
+        }
+        case Op::Expand:
+            ASSERT_TRUE(ops.ExpandImage(100)) << Utf8(ops.m_strError);
+            break;
+        case Op::Patch:
+        {
+            // The modified image comes from the same producer; the patch is made from it
+            // against a copy of the base and applied to the base.
+            std::map<std::string, Bytes> modified = m_expected;
+            modified[kEboot] = PatternBytes(9000, 57);
+            modified["/PSP_GAME/USRDIR/F105.BIN"] = PatternBytes(3, 58);
+            modified["/PSP_GAME/SYSDIR/NEW.BIN"] = PatternBytes(77, 59);
+            const std::string strMod = MakeImage("mod", modified, "mod.iso");
+            const std::string strBaseCopy = m_tmp.File("base_copy.iso");
+            fs::copy_file(m_strImage, strBaseCopy);
+            CIsoOperations base, mod;
+            Open(base, strBaseCopy);
+            Open(mod, strMod);
+            CZUNA_memFile patch;
+            ASSERT_TRUE(mod.MakePatch(&base, &patch, 1)) << Utf8(mod.m_strError);
+            patch.Seek(0);
+            ASSERT_TRUE(ops.ApplyPatch(&patch, &nModified)) << Utf8(ops.m_strError);
+            m_expected = modified;
+            break;
+        }
+        }
+    }
+
+    static ISO_DirEnt LocateDir(CIsoOperations& a_ops, const char* a_pszPath)
+    {
+        ISO_DirEnt dir{};
+        EXPECT_TRUE(a_ops.FindDir(a_pszPath, dir));
+        return dir;
+    }
+
+    // The image is standard and readers see exactly the expected files.
+    void ExpectStandardAndReadable()
+    {
+        std::string strPlain = m_strImage;
+        if (m_nMode != 0)
+        {
+            const Bytes raw = zuna_test::ReadWholeFile(m_strImage);
+            EXPECT_EQ(zuna_test::CheckRawImage(raw, m_nMode), "");
+            strPlain = m_tmp.File("plain.iso");
+            ASSERT_TRUE(
+                zuna_test::WriteWholeFile(strPlain, zuna_test::StripRawFrames(raw, m_nMode)));
+        }
+        const Bytes image = zuna_test::ReadWholeFile(strPlain);
+        for (const std::string& strFault : zuna_test::CheckStandardImage(image))
+            ADD_FAILURE() << strFault;
+
+        const std::string strOut = m_tmp.File("7z_out");
+        fs::remove_all(strOut);
+        const zuna_test::CommandResult result =
+            zuna_test::RunCommand({"7z", "x", "-o" + strOut, strPlain}, true);
+        ASSERT_EQ(result.m_nStatus, 0) << result.m_strOut;
+        std::map<std::string, Bytes> got;
+        for (const auto& [strRel, data] : zuna_test::ReadDiskTree(strOut))
+            got["/" + strRel] = data;
+        EXPECT_EQ(got.size(), m_expected.size());
+        for (const auto& [strPath, data] : m_expected)
+            EXPECT_TRUE(got.count(strPath) != 0 && got[strPath] == data) << "7z: " << strPath;
+
+        // isoinfo reads by the identifier as stored.
+        if (zuna_test::HaveTool("isoinfo"))
+        {
+            const std::string strId = std::string(kEboot) + (m_bVersions ? ";1" : "");
+            const zuna_test::CommandResult eboot =
+                zuna_test::RunCommand({"isoinfo", "-i", strPlain, "-x", strId});
+            EXPECT_TRUE(Bytes(eboot.m_strOut.begin(), eboot.m_strOut.end()) == m_expected[kEboot])
+                << "isoinfo -x " << strId;
+        }
+    }
+};
+
+TEST_P(StandardImage, StaysStandardForEveryReader)
+{
+    Run(GetParam().m_op);
+    ExpectStandardAndReadable();
+}
+
+std::vector<CStandardCase> AllCases()
+{
+    const std::pair<Producer, const char*> producers[] = {
+        {Producer::GenisoRelaxed, "Relaxed"},
+        {Producer::GenisoVersions, "Versions"},
+        {Producer::GenisoMode1, "RawMode1"},
+        {Producer::GenisoMode2, "RawMode2Versions"}};
+    const std::pair<Op, const char*> ops[] = {{Op::ReplaceSameSize, "ReplaceSameSize"},
+                                              {Op::Grow, "Grow"},
+                                              {Op::GrowImage, "GrowImage"},
+                                              {Op::OffsetWrite, "OffsetWrite"},
+                                              {Op::Expand, "Expand"},
+                                              {Op::Patch, "Patch"}};
+    static std::vector<std::string> names;
+    std::vector<CStandardCase> cases;
+    names.reserve(std::size(producers) * std::size(ops));
+    for (const auto& [producer, pszProducer] : producers)
+        for (const auto& [op, pszOp] : ops)
+        {
+            names.push_back(std::string(pszProducer) + "_" + pszOp);
+            cases.push_back(CStandardCase{names.back().c_str(), producer, op});
+        }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, StandardImage, ::testing::ValuesIn(AllCases()),
+                         [](const auto& a_info) { return std::string(a_info.param.m_pszName); });
+
+} // namespace
