@@ -14,6 +14,6 @@ public:
 };
 
 // The program without arguments: runs the main window until it closes and gives the exit
-// code. A build with the window has it from ui/main/zuna_umd_window.cpp; a build without the
-// window from console/no_window.cpp, which prints a notice and the usage text instead.
+// code. A build with the window has it from console/window_loader.cpp, which loads the window
+// module (ui/main/zuna_umd_window.cpp); a build without the window from console/no_window.cpp, which prints a notice and the usage text instead.
 int RunZunaWindow(int argc, char** argv);

@@ -46,6 +46,10 @@ for f in usr/bin/ZUNA_UMD usr/bin/zuna-iso \
     [ -f "$ROOT/$f" ] || fail "$f is not in the package"
 done
 [ ! -e "$ROOT/usr/bin/lang" ] || fail "usr/bin/lang is in the package"
+# The window is a module that ZUNA_UMD loads; the program itself needs no Qt library.
+[ -n "$(find "$ROOT/usr/lib" -path '*/zuna-umd/zuna_umd_window.so' 2>/dev/null)" ] ||
+    fail "the window module is not in the package"
+! objdump -p "$ROOT/usr/bin/ZUNA_UMD" | grep -q 'NEEDED.*Qt' || fail "ZUNA_UMD links Qt itself"
 file "$ROOT/usr/share/icons/hicolor/48x48/apps/zuna_umd.png" | grep -q "48 x 48" ||
     fail "the 48x48 icon is not 48 by 48"
 

@@ -1,12 +1,11 @@
-// The start without arguments in a build with the window: the main window, modal, until it
-// closes.
-#include "console/zuna_umd_app.h"
+// The window module's entry: the main window, modal, until it closes. ZUNA_UMD loads this
+// module and calls the entry only when it starts without arguments (console/window_loader.cpp).
 #include "ui/main/ui_texts.h"
 #include "ui/main/zuna_umd_dlg.h"
 
 #include <QApplication>
 
-int RunZunaWindow(int argc, char** argv)
+extern "C" __attribute__((visibility("default"))) int ZunaWindowModuleMain(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf16(kUiAppTitle));
