@@ -14,9 +14,10 @@
 #               umd.iso that the replacing rows write into;
 #   tree10k.iso, tree100k.iso   10,000 and 100,000 empty files in 1,110 folders.
 # Rows (peer in brackets): replacing the 256 MiB file in place, plain and raw [dd
-# conv=notrunc writing the same bytes; genisoimage rebuilding the image]; the console
-# command replacing the 8 MiB file [zuna-iso import]; ls -R [isoinfo -l]; mkpatch --crc
-# [cat of both images]; verify of the raw images [bench/check_raw.cpp, a plain checker];
+# conv=notrunc writing the same bytes; genisoimage rebuilding the image]; replacing the 8 MiB
+# file [dd conv=notrunc]; growing the 256 MiB file to 300 MiB, which moves it and grows the
+# image [dd appending 300 MiB]; the console command replacing the 8 MiB file [zuna-iso
+# import]; ls -R [isoinfo -l]; mkpatch --crc [cat of both images]; verify of the raw images [bench/check_raw.cpp, a plain checker];
 # with FUZZ=1 also the fuzzing rate of the image opener (clang, instrumented build).
 set -eu
 cd "$(dirname "$0")/.."
@@ -69,6 +70,10 @@ if [ ! -f umd.iso ] || [ ! -f raw2.iso ] || [ ! -f mod.iso ] || [ ! -f rw.iso ];
         "$ZI" write-at mod.iso "/PSP_GAME/USRDIR/DATA/$f.BIN" 100000 patch4k.bin >/dev/null
     done
 fi
+if [ ! -f rep/grow/BIG.BIN ]; then
+    mkdir -p rep/grow
+    rand 314572800 rep/grow/BIG.BIN
+fi
 if [ ! -f tree100k.iso ] || [ ! -f tree10k.iso ]; then
     echo "== fixtures: images of 10,000 and 100,000 files"
     for n in 10 100; do
@@ -96,12 +101,17 @@ LBA=$("$ZI" ls umd.iso /PSP_GAME/USRDIR --json | python3 -c \
     'import json,sys; print([e["lba"] for e in json.load(sys.stdin) if e["name"]=="BIG.BIN"][0])')
 
 : >rows.txt
-# row <label> <goal text> <zuna command> <peer label> <peer command> [goal reference label]
+# row <label> <goal text> <zuna command> <peer label> <peer command>
+# PREP=<command> runs before every timed run of both (untimed), e.g. to restore an image.
 row() {
     label=$1 goal=$2 cmd=$3 plabel=$4 pcmd=$5
     echo "-- $label"
-    hyperfine -N -w 1 -r "$RUNS" --export-json row.json "$cmd" "$pcmd" >/dev/null 2>&1 ||
-        hyperfine -w 1 -r "$RUNS" --export-json row.json "$cmd" "$pcmd" >/dev/null
+    if [ -n "${PREP:-}" ]; then
+        hyperfine -w 1 -r "$RUNS" --prepare "$PREP" --export-json row.json "$cmd" "$pcmd" >/dev/null
+    else
+        hyperfine -N -w 1 -r "$RUNS" --export-json row.json "$cmd" "$pcmd" >/dev/null 2>&1 ||
+            hyperfine -w 1 -r "$RUNS" --export-json row.json "$cmd" "$pcmd" >/dev/null
+    fi
     python3 - "$label" "$goal" "$plabel" >>rows.txt <<'EOF'
 import json, sys
 label, goal, plabel = sys.argv[1:4]
@@ -120,6 +130,21 @@ row "replace 256 MiB, raw mode 1" "<= 3x plain replace" "$ZI import raw1.iso rep
     "dd conv=notrunc" "$DD256"
 row "replace 256 MiB, plain" "-" "$ZI import rw.iso rep/big/BIG.BIN --dir /PSP_GAME/USRDIR" "genisoimage rebuild" \
     "genisoimage -quiet -XA -N -sysid PSP_GAME -V PSP_GAME -o rebuilt.iso tree"
+# The 8 MiB replacement against dd writing the same bytes; without the rollback journal where
+# the build has one (the journal's own cost is measured by its rows below).
+NOJ=$("$ZI" help 2>&1 | grep -q -- --no-journal && echo " --no-journal" || true)
+ELBA=$("$ZI" ls umd.iso /PSP_GAME/SYSDIR --json | python3 -c \
+    'import json,sys; print([e["lba"] for e in json.load(sys.stdin) if e["name"]=="EBOOT.BIN"][0])')
+# zuna-iso flushes what it wrote to the disk before it reports success, so the peer does too.
+DD8="dd if=rep/eboot/EBOOT.BIN of=rw.iso bs=1M seek=$((ELBA * 2048)) oflag=seek_bytes conv=notrunc,fsync status=none"
+row "replace 8 MiB, plain" "<= 1.5x dd" "$ZI import$NOJ rw.iso rep/eboot/EBOOT.BIN --dir /PSP_GAME/SYSDIR" \
+    "dd conv=notrunc,fsync" "$DD8"
+# Growing the 256 MiB file to 300 MiB: it moves to the end and the image grows. Each run starts
+# from a fresh copy of umd.iso (made before the run, not timed).
+PREP="cp umd.iso grow.iso" row "grow 256 to 300 MiB, plain" "<= 1.5x dd append" \
+    "$ZI import$NOJ grow.iso rep/grow/BIG.BIN --dir /PSP_GAME/USRDIR" "dd append+fsync" \
+    "dd if=rep/grow/BIG.BIN of=grow.iso bs=1M oflag=append conv=notrunc,fsync status=none"
+rm -f grow.iso
 if [ -x "$UMD" ]; then
     row "ZUNA_UMD console, replace 8 MiB" "-" "$UMD --iso=rw.iso --file=rep/eboot/EBOOT.BIN --importdir=PSP_GAME/SYSDIR --quiet" \
         "zuna-iso import" "$ZI import rw.iso rep/eboot/EBOOT.BIN --dir /PSP_GAME/SYSDIR"

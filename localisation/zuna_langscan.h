@@ -3,15 +3,11 @@
 #pragma once
 
 #include "localisation/zuna_langfile.h"
+#include "localisation/zuna_langfolders.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The folders language files are looked for in, in order: "lang" beside the program (a build
-// tree or an unpacked copy), then "../share/zuna-umd/lang" (an installed program in
-// <prefix>/bin).
-std::vector<std::string> LanguageFolders(const std::u16string& a_strProgramFolder);
 
 // Looks at every "*.lang" entry (files and folders alike; the extension in any letter case)
 // of the first of the LanguageFolders that can be searched (the others are not looked at),

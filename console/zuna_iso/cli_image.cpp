@@ -1,4 +1,5 @@
 #include "console/zuna_iso/cli.h"
+#include "console/zuna_iso/cli_language.h"
 
 #include "operations/iso_operations.h"
 #include "storage/zuna_text.h"
@@ -11,6 +12,7 @@ bool OpenCliImage(CIsoOperations& a_ops, const std::string& a_strPath, bool a_bW
                   const CliArgs& a_args)
 {
     const std::u16string strPath = ZunaUtf8ToU16(a_strPath);
+    ApplyCliLanguage(a_ops);
     if (!a_ops.OpenImage(strPath.c_str(), a_bWrite ? 1 : 0, a_args.ImageKind()))
     {
         PrintOpsError(a_ops, "cannot open " + a_strPath);

@@ -1,4 +1,5 @@
 #include "console/zuna_iso/cli.h"
+#include "console/zuna_iso/cli_language.h"
 #include "zuna_version.h"
 
 #include <cstring>
@@ -104,5 +105,6 @@ int main(int argc, char** argv)
     }
     if (bGeneric)
         args.m_flags["--generic"] = true;
+    LoadCliLanguage();
     return pCommand->m_pfnRun(args);
 }

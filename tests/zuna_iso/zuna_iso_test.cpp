@@ -244,3 +244,39 @@ TEST(ZunaIso, BadInputGivesClearMessagesAndLeavesTheImageUnchanged)
     }
     EXPECT_EQ(ReadWholeFile(strImage), before);
 }
+
+// The engine's and the operations' texts follow the language file of the message locale, as
+// the window's do; a locale without a file, C and POSIX keep the built-in texts.
+TEST(ZunaIso, FailuresSpeakTheLanguageOfTheLocale)
+{
+    TempDir dir;
+    IsoBuilder b;
+    b.m_pvd.m_strVolumeId = "SOME CD";
+    b.m_pvd.m_uFileStructureVersion = 1;
+    b.AddFile(IsoBuilder::kRoot, "A.BIN", PatternBytes(100, 1));
+    const std::string strImage = dir.File("cd.iso");
+    b.WriteTo(strImage);
+    const std::vector<std::string> notUmd = {"info", strImage};
+    const std::vector<std::string> noInput = {"import", strImage, dir.File("missing.bin"),
+                                              "--generic"};
+    struct Case
+    {
+        std::string strLocale;
+        std::vector<std::string> args;
+        std::string strExpected;
+    } cases[] = {
+        {"en_US.UTF-8", notUmd, "This ISO is not a UMD image"},
+        {"en_US", noInput, "Input file not found"},
+        {"EN_us.utf8@euro", noInput, "Input file not found"},
+        {"C", notUmd, "此ISO不是UMD"},
+        {"POSIX", noInput, "找不到输入文件"},
+        {"de_DE.UTF-8", notUmd, "此ISO不是UMD"},
+    };
+    for (const Case& c : cases)
+    {
+        const CommandResult r = ZunaInLocale(c.strLocale, c.args);
+        EXPECT_EQ(r.m_nStatus, 1) << c.strLocale << "\n" << r.m_strOut;
+        EXPECT_NE(r.m_strOut.find(c.strExpected), std::string::npos) << c.strLocale << "\n"
+                                                                     << r.m_strOut;
+    }
+}
