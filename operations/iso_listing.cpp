@@ -86,11 +86,40 @@ IsoFindHandle* CIsoOperations::FindFirstEntry(const char* a_pszDirPath)
     ISO_DirEnt dir;
     if (!FindDir(a_pszDirPath, dir))
         return nullptr;
+    return OpenListing(dir);
+}
+
+IsoFindHandle* CIsoOperations::FindFirstEntryAt(const IsoEntryInfo& a_dir)
+{
+    if (m_pEngine == nullptr)
+        return nullptr;
+    if (a_dir.m_bDir == 0)
+    {
+        SetMessageError(kOpsMsgEntryNotFound, {a_dir.m_szName});
+        return nullptr;
+    }
+    // The record fields a listing reads: where the folder is, how long, that it is one. The
+    // engine checks them as it checks every record it reads.
+    ISO_DirEnt dir{};
+    dir.m_uLength = static_cast<uint8_t>(sizeof(ISO_DirEnt) + 1);
+    IsoPutLe32(dir.m_ExtentLe, a_dir.m_uLba);
+    IsoPutBe32(dir.m_ExtentBe, a_dir.m_uLba);
+    IsoPutLe32(dir.m_SizeLe, a_dir.m_uDataLen);
+    IsoPutBe32(dir.m_SizeBe, a_dir.m_uDataLen);
+    dir.m_uFlags = kIsoFlagDirectory;
+    IsoPutLe16(dir.m_VolSeqLe, 1);
+    IsoPutBe16(dir.m_VolSeqBe, 1);
+    dir.m_uNameLength = 1;
+    return OpenListing(dir);
+}
+
+IsoFindHandle* CIsoOperations::OpenListing(const ISO_DirEnt& a_dir)
+{
     IsoFindHandle* pHandle = new (std::nothrow) IsoFindHandle;
     if (pHandle == nullptr)
         return nullptr;
     pHandle->m_nOffset = kFirstListingOffset;
-    pHandle->m_DirRecord = dir;
+    pHandle->m_DirRecord = a_dir;
     try
     {
         FindHandleRegistry().m_handles.insert(pHandle);

@@ -160,6 +160,9 @@ public:
     int32_t LocateEntry(ISO_DirEnt& a_OutDirEnt, const char* a_pszDirPath, const char* a_pszName);
     int32_t GetEntryInfo(IsoEntryInfo& a_OutInfo, const char* a_pszDirPath, const char* a_pszName);
     IsoFindHandle* FindFirstEntry(const char* a_pszDirPath);
+    // The listing of a folder a listing returned (a_dir.m_bDir set), without looking its path
+    // up again: what a walk over the tree uses.
+    IsoFindHandle* FindFirstEntryAt(const IsoEntryInfo& a_dir);
     // Nonzero while an entry was returned; at the end m_strError reads "OK" (and separator).
     int32_t FindNextEntry(IsoFindHandle* a_pHandle, IsoEntryInfo& a_OutInfo);
     void CloseFind(IsoFindHandle* a_pHandle);
@@ -217,6 +220,8 @@ private:
                        const char* a_pszDirPath, ImportFolderChain& a_chain);
     int32_t ImportFolderImpl(int32_t* a_pImageModified, const char* a_pszDirPath,
                              const char16_t* a_pszFolder, ImportFolderChain& a_chain);
+    // A new listing handle for the directory's entries, registered with this object.
+    IsoFindHandle* OpenListing(const ISO_DirEnt& a_dir);
     // 1 entry returned, 0 end of the directory, -1 the engine could not read it. The entry's
     // record goes to a_pOutRecord when given.
     int32_t ReadNextEntry(IsoFindHandle* a_pHandle, IsoEntryInfo& a_OutInfo,

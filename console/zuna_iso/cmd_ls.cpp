@@ -19,10 +19,13 @@ struct Listed
     uint8_t m_Date[7];
 };
 
-// Entries of one directory, folders first, each group in directory order.
-bool ListOne(CIsoOperations& a_ops, const std::string& a_strDir, std::vector<Listed>& a_out)
+// Entries of one directory, folders first, each group in directory order. The directory is
+// a_pDir when given (a folder a listing returned), else looked up by its path.
+bool ListOne(CIsoOperations& a_ops, const std::string& a_strDir, const IsoEntryInfo* a_pDir,
+             std::vector<Listed>& a_out)
 {
-    IsoFindHandle* pFind = a_ops.FindFirstEntry(a_strDir.c_str());
+    IsoFindHandle* pFind = a_pDir != nullptr ? a_ops.FindFirstEntryAt(*a_pDir)
+                                             : a_ops.FindFirstEntry(a_strDir.c_str());
     if (pFind == nullptr)
     {
         PrintOpsError(a_ops, "cannot list " + a_strDir);
@@ -171,8 +174,7 @@ public:
             m_out += "  ";
             m_out += cells.m_strDate;
             m_out.append(widths[3] - Width(cells.m_strDate) + 2, ' ');
-            m_out += IsPlainAscii(entry.m_strName) ? entry.m_strName
-                                                   : DisplayText(entry.m_strName);
+            m_out += IsPlainAscii(entry.m_strName) ? entry.m_strName : DisplayText(entry.m_strName);
             if (entry.m_bDir)
                 m_out += '/';
             m_out += '\n';
@@ -219,13 +221,14 @@ private:
     std::vector<Cells> m_cells; // reused from one directory to the next
 };
 
-// Lists a directory, then each of its folders in directory order, depth first. Only the
-// folders of the directories on the way down are kept.
-bool Walk(CIsoOperations& a_ops, const std::string& a_strDir, bool a_bRecursive,
-          CListing& a_listing)
+// Lists a directory, then each of its folders in directory order, depth first, each read
+// through the record its parent's listing gave. Only the folders of the directories on the way
+// down are kept.
+bool Walk(CIsoOperations& a_ops, const std::string& a_strDir, const IsoEntryInfo* a_pDir,
+          bool a_bRecursive, CListing& a_listing)
 {
     std::vector<Listed> entries;
-    if (!ListOne(a_ops, a_strDir, entries))
+    if (!ListOne(a_ops, a_strDir, a_pDir, entries))
         return false;
     a_listing.Add(a_strDir, entries);
     if (!a_bRecursive)
@@ -235,9 +238,18 @@ bool Walk(CIsoOperations& a_ops, const std::string& a_strDir, bool a_bRecursive,
         ++nDirs;
     entries.resize(nDirs);
     entries.shrink_to_fit();
+    IsoEntryInfo dir{};
     for (const Listed& entry : entries)
-        if (!Walk(a_ops, a_strDir + entry.m_strName + "/", true, a_listing))
+    {
+        dir.m_uLba = entry.m_uLba;
+        dir.m_uDataLen = entry.m_uDataLen;
+        dir.m_bDir = 1;
+        const size_t nName = std::min(entry.m_strName.size(), sizeof(dir.m_szName) - 1);
+        std::copy_n(entry.m_strName.data(), nName, dir.m_szName);
+        dir.m_szName[nName] = 0;
+        if (!Walk(a_ops, a_strDir + entry.m_strName + "/", &dir, true, a_listing))
             return false;
+    }
     return true;
 }
 // The listing of the directory after the image (the root without one), -R for the tree.
@@ -247,7 +259,7 @@ int ListImage(CIsoOperations& a_ops, const CliArgs& a_args)
         Normalised(a_args.m_positionals.size() > 1 ? a_args.m_positionals[1] : "");
     const bool bRecursive = a_args.Flag("-R");
     CListing listing(a_args.Flag("--json"), bRecursive);
-    if (!Walk(a_ops, strDir, bRecursive, listing))
+    if (!Walk(a_ops, strDir, nullptr, bRecursive, listing))
         return kCliExitFailed;
     listing.Print();
     return kCliExitOk;

@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 using namespace zuna_test;
 
@@ -37,6 +39,32 @@ TEST_F(OpsTest, ListingOfABadPathFails)
     OpenStandard();
     EXPECT_EQ(m_ops.FindFirstEntry("PSP_GAME/NOPE"), nullptr);
     EXPECT_EQ(Error().rfind(std::string("PSP_GAME/NOPE\r\n错误的ISO路径") + kSeparatorLine, 0), 0u);
+    EXPECT_TRUE(m_ops.m_findHandles.empty());
+}
+
+// A walk opens a folder through the entry its parent's listing gave: the same entries as by
+// its path; a file entry is refused and opens no listing.
+TEST_F(OpsTest, ListingThroughAnEntryEqualsListingByPath)
+{
+    OpenStandard();
+    const auto Names = [this](IsoFindHandle* a_pFind)
+    {
+        std::vector<std::string> names;
+        IsoEntryInfo info;
+        while (a_pFind != nullptr && m_ops.FindNextEntry(a_pFind, info))
+            names.push_back(info.m_szName);
+        m_ops.CloseFind(a_pFind);
+        return names;
+    };
+    IsoEntryInfo game;
+    ASSERT_EQ(m_ops.GetEntryInfo(game, "", "PSP_GAME"), 1) << Error();
+    const std::vector<std::string> byEntry = Names(m_ops.FindFirstEntryAt(game));
+    EXPECT_EQ(byEntry, Names(m_ops.FindFirstEntry("PSP_GAME")));
+    EXPECT_FALSE(byEntry.empty());
+
+    IsoEntryInfo file;
+    ASSERT_EQ(m_ops.GetEntryInfo(file, "", "UMD_DATA.BIN"), 1) << Error();
+    EXPECT_EQ(m_ops.FindFirstEntryAt(file), nullptr);
     EXPECT_TRUE(m_ops.m_findHandles.empty());
 }
 
