@@ -3,6 +3,7 @@
 
 #include "Common/iso/iso_names.h"
 #include "Common/iso/zuna_iso_interface.h"
+#include "operations/ops_image_path.h"
 #include "operations/ops_messages.h"
 
 #include <algorithm>
@@ -59,8 +60,7 @@ int32_t CIsoOperations::LocateEntry(ISO_DirEnt& a_OutDirEnt, const char* a_pszDi
     ISO_DirEnt found;
     if (m_pEngine->FindEntry(dir, pszName, found) < 0)
     {
-        const std::string strWhere =
-            std::string(a_pszDirPath != nullptr ? a_pszDirPath : "") + pszName;
+        const std::string strWhere = ImagePathForMessage(a_pszDirPath, pszName);
         SetMessageError(kOpsMsgEntryNotFound, {strWhere});
         return 0;
     }

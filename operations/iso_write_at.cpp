@@ -2,6 +2,7 @@
 #include "operations/iso_operations.h"
 
 #include "operations/ops_flag.h"
+#include "operations/ops_image_path.h"
 #include "operations/ops_messages.h"
 #include "storage/zuna_file.h"
 
@@ -19,8 +20,7 @@ int32_t CIsoOperations::WriteAtOffset(int32_t* a_pImageModified, const char* a_p
     const char* pszName = a_pszName != nullptr ? a_pszName : "";
     if (DirEntIsDir(ent))
     {
-        const std::string strWhere =
-            std::string(a_pszDirPath != nullptr ? a_pszDirPath : "") + pszName;
+        const std::string strWhere = ImagePathForMessage(a_pszDirPath, pszName);
         SetMessageError(kOpsMsgWriteImageDir, {strWhere});
         return 0;
     }

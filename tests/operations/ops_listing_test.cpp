@@ -93,6 +93,10 @@ TEST_F(OpsTest, EntryLookup)
               0u)
         << strText;
     EXPECT_EQ(strText.substr(strText.size() - std::strlen("没找到文件")), "没找到文件");
+
+    // A folder given without its trailing "/" is still quoted as folder, "/", name.
+    EXPECT_EQ(m_ops.LocateEntry(ent, "PSP_GAME/SYSDIR", "NOPE.BIN"), 0);
+    EXPECT_EQ(Error().rfind("PSP_GAME/SYSDIR/NOPE.BIN\r\n", 0), 0u) << Error();
 }
 
 TEST_F(OpsTest, CloseFindIgnoresUnknownHandles)
