@@ -16,6 +16,12 @@ bool OpenCliImage(CIsoOperations& a_ops, const std::string& a_strPath, bool a_bW
     if (!a_ops.OpenImage(strPath.c_str(), a_bWrite ? 1 : 0, a_args.ImageKind()))
     {
         PrintOpsError(a_ops, "cannot open " + a_strPath);
+        // A generic CD image opened as a UMD image: say which option opens it.
+        CIsoOperations probe;
+        if (a_args.ImageKind() == kIsoKindUmd &&
+            probe.OpenImage(strPath.c_str(), 0, kIsoKindGeneric))
+            PrintErr("zuna-iso: " + a_strPath +
+                     " is a generic CD image, not a UMD game image; --generic opens it\n");
         return false;
     }
     if (a_bWrite && !a_ops.IsImageWritable())

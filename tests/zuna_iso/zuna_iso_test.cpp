@@ -226,6 +226,7 @@ TEST(ZunaIso, BadInputGivesClearMessagesAndLeavesTheImageUnchanged)
     } cases[] = {
         {{"info", dir.File("missing.iso")}, 1, "No such file or directory"},
         {{"info", strImage}, 1, "此ISO不是UMD"},
+        {{"info", strImage}, 1, "is a generic CD image, not a UMD game image; --generic opens it"},
         {{"--generic", "info", strImage}, 0, "generic CD image"},
         {{"mkdir", strImage, "/", "BAD-NAME", "--generic"}, 1, "目录名只能用 字母 数字 点 下划线"},
         {{"import", strImage, dir.File("missing.bin"), "--generic"}, 1, "找不到输入文件"},
