@@ -85,7 +85,8 @@ bool RunImport(CConsoleOutput& a_out, const ConsoleSettings& a_settings)
     }
     const std::string strImportDir = ZunaU16ToUtf8(a_settings.m_strImportDir);
     int32_t nImageModified = 0;
-    if (!ops.Import(&nImageModified, a_settings.m_strFile.c_str(), strImportDir.c_str()))
+    if (!ops.Import(&nImageModified, a_settings.m_strFile.c_str(), strImportDir.c_str()) ||
+        !ops.CloseImage())
     {
         a_out.Print(ZunaFormatUtf8("Import error: %s\n", {ops.m_strError.ToU16()}));
         return false;

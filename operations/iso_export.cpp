@@ -17,6 +17,8 @@
 #include "storage/zuna_file.h"
 #include "storage/zuna_text.h"
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -90,19 +92,25 @@ int32_t CIsoOperations::ExportRecord(const char16_t* a_pszDiskPath, const ISO_Di
     const bool bCopied = bNamed
                              ? m_pEngine->ReadFileByName(a_dir, a_pszName, &file, DirEntSize(a_rec))
                              : m_pEngine->ReadFileData(a_rec, DirEntSize(a_rec), 0, &file);
+    // The copy is on the disk before it takes the target's name.
+    const bool bStored = bCopied && file.Flush() && file.CloseChecked();
+    const std::u16string strReason = !bStored ? file.GetLastErrorText() : u"";
     file.Close();
     struct stat st;
-    if (bCopied && a_pRun != nullptr && ::lstat(strTarget.c_str(), &st) == 0 &&
+    if (bStored && a_pRun != nullptr && ::lstat(strTarget.c_str(), &st) == 0 &&
         a_pRun->m_written.count({st.st_dev, st.st_ino}) != 0)
     {
         ::unlink(strTemp.c_str());
         SetError(kOpsTextExportedTwice, {pszDiskPath});
         return 0;
     }
-    if (!bCopied || ::rename(strTemp.c_str(), strTarget.c_str()) != 0)
+    if (!bStored || ::rename(strTemp.c_str(), strTarget.c_str()) != 0)
     {
+        const std::u16string strRename = bStored ? ZunaUtf8ToU16(std::strerror(errno)) : strReason;
         ::unlink(strTemp.c_str());
         SetMessageError(kOpsMsgExportFile, {pszDiskPath});
+        if (!strRename.empty())
+            m_strError.AppendFormat(u"\r\n%ls", strRename.c_str());
         return 0;
     }
     if (a_pRun != nullptr && ::lstat(strTarget.c_str(), &st) == 0)

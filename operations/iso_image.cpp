@@ -3,6 +3,7 @@
 #include "operations/iso_operations.h"
 
 #include "Common/iso/zuna_iso_interface.h"
+#include "operations/ops_messages.h"
 
 static_assert(kIsoKindGeneric == kImageKindGeneric && kIsoKindUmd == kImageKindUmd);
 
@@ -41,13 +42,19 @@ bool CIsoOperations::IsImageWritable() const
     return IsImageOpen() && m_pEngine->m_file.CanWrite();
 }
 
-void CIsoOperations::CloseImage()
+bool CIsoOperations::CloseImage()
 {
     if (m_pEngine == nullptr)
-        return;
+        return true;
+    m_pEngine->RollbackTransaction(); // none is open between operations
+    const bool bClosed = m_pEngine->m_file.CloseChecked();
+    const std::u16string strReason = m_pEngine->m_file.GetLastErrorText();
     m_pEngine->Close();
     delete m_pEngine;
     m_pEngine = nullptr;
+    if (!bClosed)
+        SetError(kOpsTextCloseFailed, {strReason});
+    return bClosed;
 }
 
 void CIsoOperations::SyncEngineMessageOverride()
@@ -94,18 +101,24 @@ bool CIsoOperations::GetSpaceStats(IsoSpaceStats& a_stats) const
     return true;
 }
 
-int32_t CIsoOperations::ExpandImage(int32_t a_nBlocks)
+int32_t CIsoOperations::ExpandImage(int32_t a_nBlocks, int32_t* a_pImageModified)
 {
-    if (!IsImageOpen())
-    {
-        m_strError.Assign(u"");
-        return 0;
-    }
-    const bool bOk = m_pEngine->ExpandImage(a_nBlocks);
-    if (!bOk)
-        m_strError.Assign(m_pEngine->m_strLastError.ToU16());
-    m_pEngine->m_strLastError.Clear();
-    return bOk ? 1 : 0;
+    return RunWrite(a_pImageModified,
+                    [&](int32_t* a_pFlag) -> int32_t
+                    {
+                        *a_pFlag = 0;
+                        if (!IsImageOpen())
+                        {
+                            m_strError.Assign(u"");
+                            return 0;
+                        }
+                        *a_pFlag = 1;
+                        const bool bOk = m_pEngine->ExpandImage(a_nBlocks);
+                        if (!bOk)
+                            m_strError.Assign(m_pEngine->m_strLastError.ToU16());
+                        m_pEngine->m_strLastError.Clear();
+                        return bOk ? 1 : 0;
+                    });
 }
 
 int32_t CIsoOperations::VerifySectors(IsoVerifyReport& a_report, size_t a_nKeep)

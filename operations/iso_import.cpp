@@ -65,8 +65,8 @@ private:
 };
 } // namespace
 
-int32_t CIsoOperations::CreateDir(int32_t* a_pImageModified, const char* a_pszDirPath,
-                                  const char* a_pszName)
+int32_t CIsoOperations::CreateDirStep(int32_t* a_pImageModified, const char* a_pszDirPath,
+                                      const char* a_pszName)
 {
     int32_t* pFlag = FlagOrDummy(a_pImageModified);
     *pFlag = 0;
@@ -92,8 +92,8 @@ int32_t CIsoOperations::CreateDir(int32_t* a_pImageModified, const char* a_pszDi
     return 1;
 }
 
-int32_t CIsoOperations::Import(int32_t* a_pImageModified, const char16_t* a_pszDiskPath,
-                               const char* a_pszDirPath)
+int32_t CIsoOperations::ImportStep(int32_t* a_pImageModified, const char16_t* a_pszDiskPath,
+                                   const char* a_pszDirPath)
 {
     ImportFolderChain chain;
     return ImportImpl(a_pImageModified, a_pszDiskPath, a_pszDirPath, chain);
@@ -144,8 +144,9 @@ int32_t CIsoOperations::ImportImpl(int32_t* a_pImageModified, const char16_t* a_
     return ImportFolderImpl(pFlag, strSubDir.c_str(), strDiskPath.c_str(), a_chain);
 }
 
-int32_t CIsoOperations::ImportFolderContents(int32_t* a_pImageModified, const char* a_pszDirPath,
-                                             const char16_t* a_pszFolder)
+int32_t CIsoOperations::ImportFolderContentsStep(int32_t* a_pImageModified,
+                                                 const char* a_pszDirPath,
+                                                 const char16_t* a_pszFolder)
 {
     ImportFolderChain chain;
     return ImportFolderImpl(a_pImageModified, a_pszDirPath, a_pszFolder, chain);
@@ -212,8 +213,8 @@ int32_t CIsoOperations::ImportFolderImpl(int32_t* a_pImageModified, const char* 
     return nResult;
 }
 
-int32_t CIsoOperations::ImportFile(int32_t* a_pImageModified, const char* a_pszDirPath,
-                                   const char* a_pszName, const char16_t* a_pszDiskFile)
+int32_t CIsoOperations::ImportFileStep(int32_t* a_pImageModified, const char* a_pszDirPath,
+                                       const char* a_pszName, const char16_t* a_pszDiskFile)
 {
     int32_t* pFlag = FlagOrDummy(a_pImageModified);
     *pFlag = 0;
@@ -230,11 +231,11 @@ int32_t CIsoOperations::ImportFile(int32_t* a_pImageModified, const char* a_pszD
     return nResult;
 }
 
-int32_t CIsoOperations::WriteFileToImage(int32_t* a_pImageModified,
-                                         const char16_t* a_pszDisplayPath, CZUNA_IFile* a_pSource,
-                                         const char* a_pszName, const char* a_pszDirPath,
-                                         int32_t a_nOffset, int32_t a_bAllowCreate,
-                                         const uint8_t* a_pDate)
+int32_t CIsoOperations::WriteFileToImageStep(int32_t* a_pImageModified,
+                                             const char16_t* a_pszDisplayPath,
+                                             CZUNA_IFile* a_pSource, const char* a_pszName,
+                                             const char* a_pszDirPath, int32_t a_nOffset,
+                                             int32_t a_bAllowCreate, const uint8_t* a_pDate)
 {
     int32_t* pFlag = FlagOrDummy(a_pImageModified);
     *pFlag = 0;

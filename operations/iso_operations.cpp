@@ -85,6 +85,7 @@ int32_t CIsoOperations::OpenImage(const char16_t* a_pszPath, int32_t a_bWritable
     m_pEngine->SetMessageOverride(m_pEngineMsgOverride, m_nEngineMsgOverrideCount);
     const char16_t* pszPath = a_pszPath != nullptr ? a_pszPath : u"";
     m_strReadOnlyReason.clear();
+    m_pEngine->m_bUseJournal = m_bUseJournal != 0;
     if (!m_pEngine->Open(pszPath, a_bWritable != 0))
     {
         SetMessageError(kOpsMsgOpenImage, {pszPath});

@@ -6,6 +6,12 @@
 // Every operation returns nonzero on success and 0 on failure. Operations that can write into
 // the image take an ImageModified flag owned by the caller: set to 0 when the operation starts
 // and to 1 once data or a new directory has been handed to the engine.
+//
+// Each writing operation is all or nothing: it runs as one transaction of the engine, whose
+// journal keeps the old content of every block it overwrites (iso_write_scope.cpp). A success
+// has been flushed to the disk; a failure puts the image back as it was and sets the flag back
+// to 0. The flag stays 1 only when even that failed (the journal is then rolled back by the
+// next open of the image).
 #pragma once
 
 #include "Common/iso/iso_dirent.h"
@@ -14,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -109,8 +116,9 @@ public:
     bool IsImageOpen() const;
     // Open, and opened for writing.
     bool IsImageWritable() const;
-    // Closes the image and releases the engine object; harmless without one.
-    void CloseImage();
+    // Closes the image and releases the engine object; harmless without one. False when the
+    // system reports the close as failed (m_strError says why).
+    bool CloseImage();
     // Hands everything written so far to the disk; false without an open image or when the
     // system reports a failure.
     bool FlushImage();
@@ -118,9 +126,10 @@ public:
     bool GetImageInfo(IsoImageInfo& a_info) const;
     // False without an open image or block map; the volume's size is filled in all the same.
     bool GetSpaceStats(IsoSpaceStats& a_stats) const;
-    // Grows the image by free blocks. After a failure m_strError holds the engine's own
-    // account alone (empty without an open image).
-    int32_t ExpandImage(int32_t a_nBlocks);
+    // Grows the image by free blocks, as one writing operation (all or nothing; the flag as
+    // for every writing operation). After a failure m_strError holds the engine's own account
+    // (empty without an open image).
+    int32_t ExpandImage(int32_t a_nBlocks, int32_t* a_pImageModified = nullptr);
     // Checks the frame of every sector (sync, header, EDC, P/Q parity; plain sectors only for
     // being readable), keeping the first a_nKeep damaged ones. The check's reads count in a
     // CIsoProgress (iso_progress.h). 0 without an open image.
@@ -211,11 +220,33 @@ public:
     uint32_t m_nMsgOverrideCount = 0;
     const char16_t* const* m_pEngineMsgOverride = nullptr;
     uint32_t m_nEngineMsgOverrideCount = 0;
+    // Journal the writes of images opened from now on (off: faster, but a failure or a crash
+    // can leave an image half written).
+    int32_t m_bUseJournal = 1;
 
 private:
     friend class IsoEngineAccess;
 
     CZUNA_ISO_Interface* m_pEngine = nullptr; // owned; null until the first OpenImage
+    // Runs a writing operation as one transaction (only the outermost of nested ones).
+    int32_t RunWrite(int32_t* a_pImageModified, const std::function<int32_t(int32_t*)>& a_body);
+    int32_t CreateDirStep(int32_t* a_pImageModified, const char* a_pszDirPath,
+                          const char* a_pszName);
+    int32_t ImportStep(int32_t* a_pImageModified, const char16_t* a_pszDiskPath,
+                       const char* a_pszDirPath);
+    int32_t ImportFolderContentsStep(int32_t* a_pImageModified, const char* a_pszDirPath,
+                                     const char16_t* a_pszFolder);
+    int32_t ImportFileStep(int32_t* a_pImageModified, const char* a_pszDirPath,
+                           const char* a_pszName, const char16_t* a_pszDiskFile);
+    int32_t WriteFileToImageStep(int32_t* a_pImageModified, const char16_t* a_pszDisplayPath,
+                                 CZUNA_IFile* a_pSource, const char* a_pszName,
+                                 const char* a_pszDirPath, int32_t a_nOffset,
+                                 int32_t a_bAllowCreate, const uint8_t* a_pDate);
+    int32_t WriteAtOffsetStep(int32_t* a_pImageModified, const char* a_pszDirPath,
+                              const char* a_pszName, int32_t a_nOffset,
+                              const char16_t* a_pszDiskFile);
+    int32_t ApplyPatchStep(CZUNA_IFile* a_pPatch, int32_t* a_pImageModified);
+    int32_t m_nWriteDepth = 0;
     int32_t ImportImpl(int32_t* a_pImageModified, const char16_t* a_pszDiskPath,
                        const char* a_pszDirPath, ImportFolderChain& a_chain);
     int32_t ImportFolderImpl(int32_t* a_pImageModified, const char* a_pszDirPath,

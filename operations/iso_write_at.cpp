@@ -8,9 +8,9 @@
 
 #include <string>
 
-int32_t CIsoOperations::WriteAtOffset(int32_t* a_pImageModified, const char* a_pszDirPath,
-                                      const char* a_pszName, int32_t a_nOffset,
-                                      const char16_t* a_pszDiskFile)
+int32_t CIsoOperations::WriteAtOffsetStep(int32_t* a_pImageModified, const char* a_pszDirPath,
+                                          const char* a_pszName, int32_t a_nOffset,
+                                          const char16_t* a_pszDiskFile)
 {
     int32_t* pFlag = FlagOrDummy(a_pImageModified);
     *pFlag = 0;

@@ -64,3 +64,7 @@ const char16_t kOpsTextWritePatchFile[] = u"写补丁文件失败";
 const char16_t kOpsTextImageInUse[] = u"The file is in use by another program.";
 const char16_t kOpsTextOpenedReadOnly[] = u"ISO以只读方式打开";
 const char16_t kOpsTextExportedTwice[] = u"%ls\r\n本次导出已写过同名文件，拒绝覆盖";
+const char16_t kOpsTextWriteBackUndone[] = u"写回ISO失败，本次修改已撤销";
+const char16_t kOpsTextNotUndone[] =
+    u"\r\n撤销修改失败，ISO可能停在修改了一半的状态；下次打开时将按回滚日志还原";
+const char16_t kOpsTextCloseFailed[] = u"关闭ISO文件失败: %ls";

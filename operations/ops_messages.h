@@ -74,3 +74,9 @@ extern const char16_t kOpsTextExportedTwice[];
 // Why an image cannot be written: another program holds it / it was opened for reading only.
 extern const char16_t kOpsTextImageInUse[];
 extern const char16_t kOpsTextOpenedReadOnly[];
+// Writing the image back failed and the change was undone.
+extern const char16_t kOpsTextWriteBackUndone[];
+// Appended when a failed operation could not be undone.
+extern const char16_t kOpsTextNotUndone[];
+// %ls system text: closing the image file failed.
+extern const char16_t kOpsTextCloseFailed[];

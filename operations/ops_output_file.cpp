@@ -109,13 +109,13 @@ bool COutputFile::Commit()
         Fail(EBADF);
         return false;
     }
-    if (!m_file.Flush())
+    // The data and the close step must both succeed before the file takes the target's place.
+    if (!m_file.Flush() || !m_file.CloseChecked())
     {
-        Fail(errno);
+        Fail(m_file);
         Discard();
         return false;
     }
-    m_file.Close();
     if (::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0)
     {
         Fail(errno);

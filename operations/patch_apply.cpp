@@ -219,7 +219,7 @@ bool CheckTargetFiles(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, const FilePa
 }
 } // namespace
 
-int32_t CIsoOperations::ApplyPatch(CZUNA_IFile* a_pPatch, int32_t* a_pImageModified)
+int32_t CIsoOperations::ApplyPatchStep(CZUNA_IFile* a_pPatch, int32_t* a_pImageModified)
 {
     int32_t* pModified = FlagOrDummy(a_pImageModified);
     *pModified = 0;

@@ -129,7 +129,8 @@ uint32_t CZUNA_File::Read(void* a_pBuffer, uint32_t a_uCount)
     uint32_t uDone = 0;
     while (uDone < a_uCount)
     {
-        const ssize_t n = ::read(m_nHandle, static_cast<char*>(a_pBuffer) + uDone, a_uCount - uDone);
+        const ssize_t n =
+            ::read(m_nHandle, static_cast<char*>(a_pBuffer) + uDone, a_uCount - uDone);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -151,7 +152,10 @@ uint32_t CZUNA_File::Write(const void* a_pBuffer, uint32_t a_uCount)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
+        {
+            m_nLastErrno = n < 0 ? errno : ENOSPC;
             break;
+        }
         uDone += static_cast<uint32_t>(n);
     }
     return uDone;
@@ -169,7 +173,62 @@ void CZUNA_File::Close()
 
 bool CZUNA_File::Flush()
 {
-    return m_nHandle >= 0 && ::fsync(m_nHandle) == 0;
+    if (m_nHandle < 0)
+    {
+        m_nLastErrno = EBADF;
+        return false;
+    }
+    if (::fsync(m_nHandle) != 0)
+    {
+        m_nLastErrno = errno;
+        return false;
+    }
+    return true;
+}
+
+bool CZUNA_File::CloseChecked()
+{
+    if (m_nHandle < 0)
+    {
+        m_uAccess = 0;
+        return true;
+    }
+    const int nResult = ::close(m_nHandle); // the descriptor is gone whatever the result
+    m_nHandle = -1;
+    m_uAccess = 0;
+    // EINTR: the descriptor is released and nothing is known to be lost.
+    if (nResult != 0 && errno != EINTR)
+    {
+        m_nLastErrno = errno;
+        return false;
+    }
+    return true;
+}
+
+bool CZUNA_File::CheckClose()
+{
+    if (m_nHandle < 0)
+    {
+        m_nLastErrno = EBADF;
+        return false;
+    }
+    const int fd = ::fcntl(m_nHandle, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0 || (::close(fd) != 0 && errno != EINTR))
+    {
+        m_nLastErrno = errno;
+        return false;
+    }
+    return true;
+}
+
+bool CZUNA_File::GetIdentity(uint64_t& a_uDevice, uint64_t& a_uInode)
+{
+    struct stat st;
+    if (m_nHandle < 0 || ::fstat(m_nHandle, &st) != 0)
+        return false;
+    a_uDevice = static_cast<uint64_t>(st.st_dev);
+    a_uInode = static_cast<uint64_t>(st.st_ino);
+    return true;
 }
 
 int64_t CZUNA_File::GetSize()
@@ -186,7 +245,12 @@ bool CZUNA_File::SetSize(int64_t a_nSize)
 {
     if (!Seek(a_nSize))
         return false;
-    return ::ftruncate(m_nHandle, static_cast<off_t>(a_nSize)) == 0;
+    if (::ftruncate(m_nHandle, static_cast<off_t>(a_nSize)) != 0)
+    {
+        m_nLastErrno = errno;
+        return false;
+    }
+    return true;
 }
 
 int64_t CZUNA_File::Tell()
@@ -216,7 +280,8 @@ uint32_t CZUNA_File::GetCrc32()
         return 0;
     uint32_t uResult = 0;
     const int64_t nChunk = std::min<int64_t>(nSize, kCrcChunk);
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[nChunk > 0 ? nChunk : 1]);
+    std::unique_ptr<unsigned char[]> buffer(
+        new (std::nothrow) unsigned char[nChunk > 0 ? nChunk : 1]);
     if (buffer)
     {
         uint32_t uReg = 0xFFFFFFFFu;

@@ -48,9 +48,17 @@ public:
     bool CanRead() override { return (m_uAccess & kAccessRead) != 0; }
     bool CanWrite() override { return (m_uAccess & kAccessWrite) != 0; }
 
-    // Pushes written data to the disk.
+    // Pushes written data to the disk (fsync).
     bool Flush();
-    // The system's text for why the last OpenFile failed (empty after a success).
+    // Closes the file and tells whether the system reported the close as failed.
+    bool CloseChecked();
+    // Runs the system's close step on a second descriptor of the open file, which reports
+    // deferred write errors as the final close would, while the file stays open and locked.
+    bool CheckClose();
+    // Device and inode of the open file.
+    bool GetIdentity(uint64_t& a_uDevice, uint64_t& a_uInode);
+    // The system's text for why the last OpenFile, Write, SetSize, Flush, CloseChecked or
+    // CheckClose failed (empty after a successful OpenFile).
     std::u16string GetLastErrorText() const;
     int GetLastErrno() const { return m_nLastErrno; }
 

@@ -62,3 +62,24 @@ const char16_t* const* EngineMessageTable()
 {
     return g_engineMessages;
 }
+
+namespace
+{
+const char16_t* const g_journalMessages[kEngineJournalMessageEnd - kEngineMessageCount] = {
+    u"无法建立回滚日志 %ls ，ISO未被改动: %ls",                          // 51
+    u"写回滚日志 %ls 失败，ISO未被改动: %ls",                            // 52
+    u"回滚日志 %ls 不属于此ISO文件，已拒绝打开；确认它无用后请手动删除", // 53
+    u"回滚日志 %ls 已损坏，已拒绝打开；ISO可能停在修改了一半的状态",     // 54
+    u"按回滚日志 %ls 还原ISO失败: %ls",                                  // 55
+    u"写回ISO失败: %ls",                                                 // 56
+    u"ISO有未完成修改的回滚日志 %ls ，须能以写方式打开ISO才能还原: %ls", // 57
+    u"未使用回滚日志，已写入ISO的部分无法还原",                          // 58
+};
+} // namespace
+
+const char16_t* EngineJournalMessage(uint32_t a_nMessage)
+{
+    if (a_nMessage < kEngineMessageCount || a_nMessage >= kEngineJournalMessageEnd)
+        return nullptr;
+    return g_journalMessages[a_nMessage - kEngineMessageCount];
+}

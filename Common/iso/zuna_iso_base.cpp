@@ -58,6 +58,7 @@ void CZUNA_ISO_Base::ReleaseMap()
 
 void CZUNA_ISO_Base::CloseVolume()
 {
+    RollbackTransaction(); // an operation left open is undone, never left half done
     ReleaseMap();
     DropSectorCache();
     m_file.Close();
@@ -72,6 +73,19 @@ uint8_t* CZUNA_ISO_Base::ScratchBlocks(int32_t a_nBlocks)
         m_nScratchBytes = nBytes;
     }
     return m_pScratch.get();
+}
+
+bool CZUNA_ISO_Base::ReloadAfterRollback()
+{
+    DropSectorCache();
+    if (m_pLbaMap == nullptr)
+        return true;
+    if (!ReadSector(16, m_pvd))
+    {
+        ZUNA_RAISE(kEngMsgReadImage);
+        return false;
+    }
+    return BuildLbaMap(GetVolumeSpaceSize());
 }
 
 bool CZUNA_ISO_Base::GetFreeStats(LbaFreeStats& a_stats) const
@@ -462,8 +476,15 @@ bool CZUNA_ISO_Base::ClearNewBlocks(int64_t a_nFrom, int64_t a_nTo)
         const int64_t nFileBlocks = (nFileBytes + kIsoBlockSize - 1) / kIsoBlockSize;
         if (nFileBlocks < a_nTo)
         {
-            if (!m_file.CanWrite() || !m_file.SetSize(a_nTo * kIsoBlockSize))
+            // The journal records the old size before the file grows, so growth can be cut back.
+            if (!m_file.CanWrite() || !GuardWrite(a_nFrom, a_nTo - a_nFrom))
                 return false;
+            if (!m_file.SetSize(a_nTo * kIsoBlockSize))
+            {
+                RaiseWriteFault(__FILE__, __LINE__, kEngMsgImageWriteBack,
+                                {m_file.GetLastErrorText()});
+                return false;
+            }
             nWriteTo = nFileBlocks > a_nFrom ? nFileBlocks : a_nFrom;
             // The blocks the extension added count as written for whoever follows progress.
             if (m_pCounter != nullptr)
@@ -795,6 +816,11 @@ bool CZUNA_ISO_Base::WriteData(WritePlan& a_plan)
     const int64_t nExtent = a_plan.m_fields.m_uExtent;
     int64_t nPos = a_plan.m_nOffset;
     int32_t nLeft = a_plan.m_nCount;
+    // The old content of the whole range goes to the journal in one batch.
+    if (nLeft > 0 &&
+        !ProtectBlocks(nExtent + nPos / kIsoBlockSize,
+                       (nPos % kIsoBlockSize + nLeft + kIsoBlockSize - 1) / kIsoBlockSize))
+        return false;
     while (nLeft > 0)
     {
         const int64_t nLba = nExtent + nPos / kIsoBlockSize;

@@ -68,6 +68,7 @@ protected:
     uint8_t* ScratchBlocks(int32_t a_nBlocks);
     // Makes blocks [a_nFrom, a_nTo) of a growing image zero.
     bool ClearNewBlocks(int64_t a_nFrom, int64_t a_nTo);
+    bool ReloadAfterRollback() override;
 
 private:
     std::unique_ptr<uint8_t[]> m_pScratch;

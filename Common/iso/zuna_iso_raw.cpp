@@ -1,9 +1,14 @@
 #include "Common/iso/zuna_iso_raw.h"
 
 #include "Common/iso/sector_codec.h"
+#include "Common/iso/zuna_journal.h"
+#include "storage/zuna_sync.h"
+#include "storage/zuna_text.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -32,11 +37,15 @@ CZUNA_ISO_Raw::CZUNA_ISO_Raw() : m_pMsgTable(EngineMessageTable()), m_nMsgCount(
 
 CZUNA_ISO_Raw::~CZUNA_ISO_Raw()
 {
+    // An operation still open here never finished: it must not stay half done.
+    RollbackTransaction();
     m_file.Close();
 }
 
 const char16_t* CZUNA_ISO_Raw::GetMessageText(uint32_t a_nMessage) const
 {
+    if (const char16_t* pszJournal = EngineJournalMessage(a_nMessage))
+        return pszJournal;
     return ::GetMessageText(m_pMsgTable, m_nMsgCount, m_pMsgOverride, m_nMsgOverrideCount,
                             a_nMessage);
 }
@@ -70,6 +79,12 @@ bool CZUNA_ISO_Raw::OpenImageFile(const char16_t* a_pszPath, bool a_bWantWrite)
     {
         const std::u16string strError = m_file.GetLastErrorText();
         RaisePlainText(__FILE__, __LINE__, strError.c_str());
+        return false;
+    }
+    m_strImagePath = ZunaU16ToUtf8(a_pszPath);
+    if (!RecoverJournal(a_pszPath))
+    {
+        m_file.Close();
         return false;
     }
 
@@ -139,7 +154,7 @@ bool CZUNA_ISO_Raw::ReadSector(int32_t a_nLba, void* a_pDest)
 
 bool CZUNA_ISO_Raw::WriteSector(const void* a_pSrc, int32_t a_nLba)
 {
-    if (!m_file.IsOpen() || a_pSrc == nullptr)
+    if (!m_file.IsOpen() || a_pSrc == nullptr || a_nLba < 0 || !GuardWrite(a_nLba, 1))
         return false;
     uint8_t sector[kRawSectorSize + 16];
     std::memset(sector, 0, sizeof(sector));
@@ -171,7 +186,10 @@ bool CZUNA_ISO_Raw::WriteSector(const void* a_pSrc, int32_t a_nLba)
         DropSectorCache();
     const uint32_t uSectorSize = static_cast<uint32_t>(m_nSectorSize);
     if (!m_file.Seek(nPos) || m_file.Write(sector, uSectorSize) != uSectorSize)
+    {
+        RaiseWriteFault(__FILE__, __LINE__, kEngMsgImageWriteBack, {m_file.GetLastErrorText()});
         return false;
+    }
     if (m_pCounter != nullptr)
         m_pCounter->m_uWritten.fetch_add(1, std::memory_order_relaxed);
     return true;
@@ -210,6 +228,8 @@ bool CZUNA_ISO_Raw::WriteSectors(const void* a_pSrc, int32_t a_nLba, int32_t a_n
         return false;
     if (a_nCount == 1)
         return WriteSector(a_pSrc, a_nLba);
+    if (!GuardWrite(a_nLba, a_nCount))
+        return false;
     const uint8_t* pSrc = static_cast<const uint8_t*>(a_pSrc);
     const uint32_t uBytes = static_cast<uint32_t>(a_nCount) * static_cast<uint32_t>(m_nSectorSize);
     const int64_t nPos = static_cast<int64_t>(a_nLba) * m_nSectorSize;
@@ -241,7 +261,10 @@ bool CZUNA_ISO_Raw::WriteSectors(const void* a_pSrc, int32_t a_nLba, int32_t a_n
     if (m_nCachedLba >= a_nLba && m_nCachedLba < a_nLba + a_nCount)
         DropSectorCache();
     if (!m_file.Seek(nPos) || m_file.Write(pWrite, uBytes) != uBytes)
+    {
+        RaiseWriteFault(__FILE__, __LINE__, kEngMsgImageWriteBack, {m_file.GetLastErrorText()});
         return false;
+    }
     if (m_pCounter != nullptr)
         m_pCounter->m_uWritten.fetch_add(static_cast<uint64_t>(a_nCount),
                                          std::memory_order_relaxed);
@@ -290,4 +313,177 @@ void CZUNA_ISO_Raw::VerifySectors(int32_t a_nLba, int32_t a_nCount, SectorFault*
             return; // the rest cannot be read
         nDone += nRun;
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Transactions
+// ---------------------------------------------------------------------------------------
+
+void CZUNA_ISO_Raw::RaiseWriteFault(const char* a_pszFile, int a_nLine, uint32_t a_nMessage,
+                                    std::initializer_list<ZunaFmtArg> a_args)
+{
+    RaiseMessage(a_pszFile, a_nLine, a_nMessage, a_args);
+    m_strWriteFault = m_strLastError;
+}
+
+bool CZUNA_ISO_Raw::RecoverJournal(const char16_t* a_pszPath)
+{
+    const std::string strJournal = CZUNA_Journal::PathFor(m_strImagePath);
+    const std::u16string strJournal16 = ZunaUtf8ToU16(strJournal);
+    struct stat st;
+    if (::lstat(strJournal.c_str(), &st) != 0)
+    {
+        if (errno == ENOENT)
+            return true;
+        ZUNA_RAISE(kEngMsgJournalRollback, strJournal16, ZunaErrnoText(errno));
+        return false;
+    }
+    // Opened for reading only: the rollback needs the write lock and write access.
+    CZUNA_File writable;
+    CZUNA_File* pImage = &m_file;
+    const bool bReadOnly = !m_file.CanWrite();
+    if (bReadOnly)
+    {
+        m_file.Close();
+        if (!writable.OpenFile(a_pszPath, OpenMode::ReadWrite))
+        {
+            ZUNA_RAISE(kEngMsgJournalNeedsWrite, strJournal16, writable.GetLastErrorText());
+            return false;
+        }
+        pImage = &writable;
+    }
+    int nErrno = 0;
+    switch (CZUNA_Journal::Recover(*pImage, m_strImagePath, nErrno))
+    {
+    case JournalRecovery::None:
+    case JournalRecovery::RolledBack:
+        break;
+    case JournalRecovery::Foreign:
+        ZUNA_RAISE(kEngMsgJournalForeign, strJournal16);
+        return false;
+    case JournalRecovery::Damaged:
+        ZUNA_RAISE(kEngMsgJournalDamaged, strJournal16);
+        return false;
+    case JournalRecovery::Failed:
+        ZUNA_RAISE(kEngMsgJournalRollback, strJournal16, ZunaErrnoText(nErrno));
+        return false;
+    }
+    if (bReadOnly)
+    {
+        writable.Close();
+        if (!m_file.OpenFile(a_pszPath, OpenMode::Read))
+        {
+            const std::u16string strError = m_file.GetLastErrorText();
+            RaisePlainText(__FILE__, __LINE__, strError.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CZUNA_ISO_Raw::BeginTransaction()
+{
+    if (m_bInTransaction)
+    {
+        // One at a time: a second would drop the first one's journal.
+        ZUNA_RAISE(kEngMsgBadArgument);
+        return false;
+    }
+    m_bTxWrote = false;
+    m_strWriteFault.Clear();
+    if (m_pJournal)
+        m_pJournal->End();
+    if (!m_file.IsOpen())
+        return false;
+    if (m_bUseJournal && m_file.CanWrite())
+    {
+        if (!m_pJournal)
+            m_pJournal = std::make_unique<CZUNA_Journal>();
+        if (!m_pJournal->Begin(&m_file, m_strImagePath, m_nSectorSize))
+        {
+            ZUNA_RAISE(kEngMsgJournalCreate, ZunaUtf8ToU16(m_pJournal->m_strPath),
+                       ZunaErrnoText(m_pJournal->m_nErrno));
+            return false;
+        }
+    }
+    m_bInTransaction = true;
+    return true;
+}
+
+bool CZUNA_ISO_Raw::GuardWrite(int64_t a_nFirst, int64_t a_nCount)
+{
+    if (!m_bInTransaction)
+        return true;
+    if (!ProtectBlocks(a_nFirst, a_nCount))
+        return false;
+    m_bTxWrote = true;
+    return true;
+}
+
+bool CZUNA_ISO_Raw::ProtectBlocks(int64_t a_nFirst, int64_t a_nCount)
+{
+    if (!m_bInTransaction || !m_pJournal || !m_pJournal->IsActive())
+        return true;
+    if (m_pJournal->Protect(a_nFirst, a_nCount))
+        return true;
+    RaiseWriteFault(__FILE__, __LINE__,
+                    m_pJournal->m_bCreateFailed ? kEngMsgJournalCreate : kEngMsgJournalWrite,
+                    {ZunaUtf8ToU16(m_pJournal->m_strPath), ZunaErrnoText(m_pJournal->m_nErrno)});
+    return false;
+}
+
+bool CZUNA_ISO_Raw::CommitTransaction()
+{
+    if (!m_bInTransaction)
+        return true;
+    const bool bJournal = m_pJournal && m_pJournal->HasFile();
+    if (!m_bTxWrote && !bJournal)
+    {
+        m_bInTransaction = false;
+        if (m_pJournal)
+            m_pJournal->End();
+        return true;
+    }
+    bool bOk = !m_bTxWrote || (m_file.Flush() && m_file.CheckClose());
+    int nErrno = bOk ? 0 : m_file.GetLastErrno();
+    if (bOk && bJournal && !m_pJournal->Remove())
+    {
+        bOk = false;
+        nErrno = m_pJournal->m_nErrno;
+    }
+    if (bOk)
+    {
+        m_bInTransaction = false;
+        return true;
+    }
+    RaiseWriteFault(__FILE__, __LINE__, kEngMsgImageWriteBack, {ZunaErrnoText(nErrno)});
+    return false;
+}
+
+bool CZUNA_ISO_Raw::RollbackTransaction()
+{
+    if (!m_bInTransaction)
+        return true;
+    m_bInTransaction = false;
+    const bool bJournal = m_pJournal && m_pJournal->HasFile();
+    if (!bJournal)
+    {
+        if (m_pJournal)
+            m_pJournal->End();
+        if (!m_bTxWrote)
+            return true;
+        ZUNA_RAISE(kEngMsgJournalOff);
+        return false;
+    }
+    const std::u16string strJournal = ZunaUtf8ToU16(m_pJournal->m_strPath);
+    const bool bRolledBack = m_pJournal->RollBack();
+    const int nErrno = m_pJournal->m_nErrno;
+    DropSectorCache();
+    if (!bRolledBack)
+    {
+        ZUNA_RAISE(kEngMsgJournalRollback, strJournal, ZunaErrnoText(nErrno));
+        return false;
+    }
+    m_bTxWrote = false;
+    return ReloadAfterRollback();
 }

@@ -13,7 +13,11 @@
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <string>
 #include <vector>
+
+class CZUNA_Journal;
 
 constexpr int kRawSectorSize = 2352;
 
@@ -65,6 +69,25 @@ public:
     // Number of whole sectors the image file holds.
     int64_t GetSectorCount();
 
+    // --- transactions -----------------------------------------------------------------
+    // Between BeginTransaction and CommitTransaction every block the engine overwrites that
+    // lay inside the image when it began has its old frame copied first to the journal beside
+    // the image (Common/iso/zuna_journal.h), unless m_bUseJournal is off. Writes outside a
+    // transaction are not protected. A failed write of the journal refuses the image write.
+    bool BeginTransaction();
+    // Flushes the image, checks its close step and removes the journal. On failure
+    // m_strLastError says why and the transaction stays open for RollbackTransaction.
+    bool CommitTransaction();
+    // Puts the image back as it was at BeginTransaction and reloads what the engine keeps of
+    // it. False (with m_strLastError) when that was not possible; a journal then stays for the
+    // next open.
+    bool RollbackTransaction();
+    bool InTransaction() const { return m_bInTransaction; }
+    // Whether the image file was written since BeginTransaction.
+    bool TransactionWrote() const { return m_bTxWrote; }
+    // Journals blocks the caller is about to overwrite, in one batch (one flush).
+    bool ProtectBlocks(int64_t a_nFirst, int64_t a_nCount);
+
     // The engine's message text for a number, in the current language.
     const char16_t* GetMessageText(uint32_t a_nMessage) const;
     void SetMessageOverride(const char16_t* const* a_pOverride, uint32_t a_nCount)
@@ -83,8 +106,18 @@ public:
     uint32_t m_nMsgOverrideCount = 0;
     CZUNA_StringW m_strLastError;
     ZunaSectorCounter* m_pCounter = nullptr; // optional, not owned
+    bool m_bUseJournal = true;               // journal the writes of a transaction
+    std::string m_strImagePath;              // as opened (UTF-8)
+    CZUNA_StringW m_strWriteFault;           // why the last image or journal write failed
 
 protected:
+    // The image file was put back as it was: re-read what the engine keeps of it.
+    virtual bool ReloadAfterRollback()
+    {
+        DropSectorCache();
+        return true;
+    }
+
     // Forgets the last block read (the image file changed under it or was closed).
     void DropSectorCache() { m_nCachedLba = -1; }
 
@@ -93,7 +126,20 @@ protected:
                       std::initializer_list<ZunaFmtArg> a_args);
     void RaisePlainText(const char* a_pszFile, int a_nLine, const char16_t* a_pszText);
 
+    // Before image blocks [first, first + count) are written, or the file grows over them.
+    bool GuardWrite(int64_t a_nFirst, int64_t a_nCount);
+    // Raises a failed write of the image or the journal, and keeps its text for the operation.
+    void RaiseWriteFault(const char* a_pszFile, int a_nLine, uint32_t a_nMessage,
+                         std::initializer_list<ZunaFmtArg> a_args);
+
 private:
+    // Rolls back a journal found beside the image being opened; false refuses the open.
+    bool RecoverJournal(const char16_t* a_pszPath);
+
+    std::unique_ptr<CZUNA_Journal> m_pJournal;
+    bool m_bInTransaction = false;
+    bool m_bTxWrote = false;
+
     // The last block read: walking a directory record by record reads the same block
     // again and again. Only this object writes the image, and it updates the copy.
     int32_t m_nCachedLba = -1;

@@ -76,11 +76,12 @@ enum class CliAccess
     Read,
     Write
 };
-// The one path of every subcommand that works on an image: opens it (as --generic asks),
-// runs a_fnRun on it and, when it was opened for writing, flushes it to the disk. A failed
-// open (or a read-only image where writing was asked for) and a failed flush after a
-// successful run are reported here and give kCliExitFailed; otherwise a_fnRun's exit status,
-// whose failures a_fnRun reports itself.
+// The one path of every subcommand that works on an image: opens it (as --generic and
+// --no-journal ask), runs a_fnRun on it and, when it was opened for writing, closes it with
+// the close checked (each writing operation has flushed its change already). A failed open
+// (or a read-only image where writing was asked for) and a failed close after a successful
+// run are reported here and give kCliExitFailed; otherwise a_fnRun's exit status, whose
+// failures a_fnRun reports itself.
 int RunOnImage(const CliArgs& a_args, const std::string& a_strImage, CliAccess a_access,
                const std::function<int(CIsoOperations&)>& a_fnRun);
 // Splits "A/B/NAME" into the directory "A/B" and "NAME" (trailing "/" ignored).

@@ -13,6 +13,7 @@ bool OpenCliImage(CIsoOperations& a_ops, const std::string& a_strPath, bool a_bW
 {
     const std::u16string strPath = ZunaUtf8ToU16(a_strPath);
     ApplyCliLanguage(a_ops);
+    a_ops.m_bUseJournal = a_args.Flag("--no-journal") ? 0 : 1;
     if (!a_ops.OpenImage(strPath.c_str(), a_bWrite ? 1 : 0, a_args.ImageKind()))
     {
         PrintOpsError(a_ops, "cannot open " + a_strPath);
@@ -42,10 +43,11 @@ int RunOnImage(const CliArgs& a_args, const std::string& a_strImage, CliAccess a
     if (!OpenCliImage(ops, a_strImage, bWrite, a_args))
         return kCliExitFailed;
     const int nResult = a_fnRun(ops);
-    // A failed run was reported already; what it wrote still goes to the disk.
-    if (bWrite && !ops.FlushImage() && nResult == kCliExitOk)
+    // Each writing operation has flushed the image and checked it before it reported
+    // success (a failed one was undone and reported already); what is left is the close.
+    if (bWrite && nResult == kCliExitOk && !ops.CloseImage())
     {
-        PrintErr("zuna-iso: " + a_strImage + " could not be written to the disk\n");
+        PrintOpsError(ops, "closing " + a_strImage + " failed");
         return kCliExitFailed;
     }
     return nResult;

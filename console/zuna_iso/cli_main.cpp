@@ -8,7 +8,7 @@ namespace
 {
 void PrintUsage(bool a_bToErr)
 {
-    std::string str = "usage: zuna-iso [--generic] <command> [<args>]\n"
+    std::string str = "usage: zuna-iso [--generic] [--no-journal] <command> [<args>]\n"
                       "\n"
                       "Edits ISO 9660 images of UMD games (and generic CD images) in place.\n"
                       "\n"
@@ -20,6 +20,11 @@ void PrintUsage(bool a_bToErr)
     str += "\n"
            "Images open as UMD images; --generic opens a generic CD image instead.\n"
            "--version prints the version.\n"
+           "Every change to an image is all or nothing: the old content of the blocks it\n"
+           "overwrites is kept in <image>.zuna-journal until the change is on the disk, and a\n"
+           "failed or interrupted change is undone (at the latest when the image is next\n"
+           "opened). --no-journal skips the journal: faster, but a failure can leave the\n"
+           "image half written.\n"
            "Exit status: 0 success, 1 the operation failed, 2 usage error.\n"
            "See 'zuna-iso help <command>' for the arguments of a command.\n";
     a_bToErr ? PrintErr(str) : PrintOut(str);
@@ -54,6 +59,7 @@ int main(int argc, char** argv)
     // Global options before the command.
     int i = 1;
     bool bGeneric = false;
+    bool bNoJournal = false;
     for (; i < argc && argv[i][0] == '-'; ++i)
     {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
@@ -66,6 +72,11 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--generic") == 0)
         {
             bGeneric = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--no-journal") == 0)
+        {
+            bNoJournal = true;
             continue;
         }
         PrintErr("zuna-iso: unknown option " + std::string(argv[i]) + "\n");
@@ -106,5 +117,7 @@ int main(int argc, char** argv)
     if (bGeneric)
         args.m_flags["--generic"] = true;
     LoadCliLanguage();
+    if (bNoJournal)
+        args.m_flags["--no-journal"] = true;
     return pCommand->m_pfnRun(args);
 }

@@ -35,8 +35,13 @@ int MakePatchFile(CIsoOperations& a_base, CIsoOperations& a_modified, const CliA
     }
     if (!bOk)
     {
+        // A failed write of the patch file carries the system's reason.
+        const CZUNA_File& file = patch.File();
+        const std::string strReason = file.GetLastErrno() != 0
+                                          ? " (" + ZunaU16ToUtf8(file.GetLastErrorText()) + ")"
+                                          : std::string();
         patch.Discard();
-        PrintOpsError(a_modified, "making the patch failed");
+        PrintOpsError(a_modified, "making the patch failed" + strReason);
         return kCliExitFailed;
     }
     if (!patch.Commit())

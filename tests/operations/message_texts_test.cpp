@@ -107,6 +107,17 @@ const std::vector<std::u16string> kOpsTexts = {
     u"更新补丁文件头部失败",
 };
 
+const std::vector<std::u16string> kJournalTexts = {
+    u"无法建立回滚日志 %ls ，ISO未被改动: %ls",
+    u"写回滚日志 %ls 失败，ISO未被改动: %ls",
+    u"回滚日志 %ls 不属于此ISO文件，已拒绝打开；确认它无用后请手动删除",
+    u"回滚日志 %ls 已损坏，已拒绝打开；ISO可能停在修改了一半的状态",
+    u"按回滚日志 %ls 还原ISO失败: %ls",
+    u"写回ISO失败: %ls",
+    u"ISO有未完成修改的回滚日志 %ls ，须能以写方式打开ISO才能还原: %ls",
+    u"未使用回滚日志，已写入ISO的部分无法还原",
+};
+
 void ExpectTable(const char* a_pszName, const char16_t* const* a_table, uint32_t a_nCount,
                  const std::vector<std::u16string>& a_expected)
 {
@@ -128,4 +139,17 @@ TEST(MessageTexts, EngineTableReadsAsWritten)
 TEST(MessageTexts, OperationsTableReadsAsWritten)
 {
     ExpectTable("operations", OpsMessageTable(), kOpsMessageCount, kOpsTexts);
+}
+
+TEST(MessageTexts, JournalMessagesReadAsWrittenAndFollowTheTable)
+{
+    ASSERT_EQ(kEngineJournalMessageEnd - kEngineMessageCount, kJournalTexts.size());
+    for (uint32_t i = 0; i < kJournalTexts.size(); ++i)
+    {
+        const char16_t* pszText = EngineJournalMessage(kEngineMessageCount + i);
+        ASSERT_NE(pszText, nullptr) << i;
+        EXPECT_TRUE(std::u16string(pszText) == kJournalTexts[i]) << "journal entry " << i;
+    }
+    EXPECT_EQ(EngineJournalMessage(kEngineMessageCount - 1), nullptr);
+    EXPECT_EQ(EngineJournalMessage(kEngineJournalMessageEnd), nullptr);
 }

@@ -163,9 +163,10 @@ TEST_F(OpsTest, CreateDirCreatesReusesAndRefuses)
     EXPECT_EQ(m_ops.CreateDir(&nFlag, "NOPE", "X"), 0);
     EXPECT_EQ(nFlag, 0);
 
-    // A file of that name makes the engine refuse, after the flag is set.
+    // A file of that name makes the engine refuse after the flag was set; nothing was
+    // written, so the flag is back at 0.
     EXPECT_EQ(m_ops.CreateDir(&nFlag, "PSP_GAME", "PARAM.SFO"), 0);
-    EXPECT_EQ(nFlag, 1);
+    EXPECT_EQ(nFlag, 0);
     EXPECT_EQ(Error().rfind(std::string("PARAM.SFO\r\n创建ISO目录失败") + kSeparatorLine +
                                 kEngineDetailStart,
                             0),

@@ -97,12 +97,13 @@ TEST_F(OpsImportTest, FailureTextsAndFlag)
         }
     }
 
-    // The engine refuses to write a file over a directory: the flag was already set.
+    // The engine refuses to write a file over a directory. Nothing was written, so the flag
+    // it had set is back at 0.
     fs::create_directory(m_tmp.File("d"));
     const std::string strOverDir = DiskFile("d/SYSDIR", PatternBytes(10, 1));
     int32_t nFlag = 0;
     EXPECT_EQ(m_ops.Import(&nFlag, U16(strOverDir).c_str(), "PSP_GAME"), 0);
-    EXPECT_EQ(nFlag, 1);
+    EXPECT_EQ(nFlag, 0);
     EXPECT_EQ(Error().rfind(strOverDir + "\r\n写文件到ISO出错" + strSep + kEngineDetailStart, 0),
               0u)
         << Error();
@@ -177,23 +178,27 @@ TEST_F(OpsImportTest, FolderPathEndingInSeparatorGivesEmptyName)
     fs::create_directories(m_tmp.File("GAME"));
     int32_t nFlag = 0;
     EXPECT_EQ(m_ops.Import(&nFlag, U16(m_tmp.File("GAME") + "/").c_str(), ""), 0);
-    EXPECT_EQ(nFlag, 1);
+    EXPECT_EQ(nFlag, 0); // the engine refused before writing anything
     EXPECT_EQ(
         Error().rfind(std::string("\r\n创建ISO目录失败") + kSeparatorLine + kEngineDetailStart, 0),
         0u)
         << Error();
 }
 
-TEST_F(OpsImportTest, BadNameStopsFolderImportAndKeepsWhatWasImported)
+TEST_F(OpsImportTest, BadNameStopsFolderImportAndUndoesIt)
 {
     OpenStandard();
+    const std::vector<uint8_t> before = ReadWholeFile(m_strImage);
     fs::create_directories(m_tmp.File("GAME"));
     DiskFile("GAME/BAD NAME.BIN", PatternBytes(10, 1));
     int32_t nFlag = 0;
     EXPECT_EQ(m_ops.Import(&nFlag, U16(m_tmp.File("GAME")).c_str(), ""), 0);
     EXPECT_EQ(Error(),
               std::string("BAD NAME.BIN\r\n文件名只能用 字母 数字 点 下划线") + kSeparatorLine);
-    EXPECT_TRUE(Listing().at("/GAME").m_bDir) << "the folder created before stays";
+    EXPECT_EQ(nFlag, 0);
+    // The import is one change: the folder it had created is gone again.
+    EXPECT_EQ(Listing().count("/GAME"), 0u);
+    EXPECT_EQ(ReadWholeFile(m_strImage), before);
 }
 
 // A link back to the folder itself or to one of its ancestors ends the import with a text.

@@ -61,9 +61,9 @@ TEST_F(OpsWriteAtTest, Refusals)
     EXPECT_EQ(nFlag, 0);
 
     // Growing past the file's blocks at an offset would move the old bytes: the engine refuses
-    // after the flag was set, and the file is unchanged.
+    // after the flag was set, nothing was written, and the flag is back at 0.
     EXPECT_EQ(m_ops.WriteAtOffset(&nFlag, "", "DATA.BIN", 2045, U16(strPatch).c_str()), 0);
-    EXPECT_EQ(nFlag, 1);
+    EXPECT_EQ(nFlag, 0);
     EXPECT_EQ(Error().rfind(strPatch + "\r\n写文件到ISO出错" + kSeparatorLine, 0), 0u) << Error();
     EXPECT_NE(Error().find("你可以先写偏移0"), std::string::npos) << Error();
     EXPECT_EQ(ExtractFile(m_strImage, "/DATA.BIN"), m_data);

@@ -148,7 +148,9 @@ TEST_F(PatchTest, ChangedTargetFileFailsTheBaseCrcCheckUntouched)
     // Without base checksums the same target is simply overwritten.
     const ApplyResult r2 = Apply(strTarget, withoutCrc);
     EXPECT_EQ(r2.m_nResult, 1) << r2.m_strError;
-    EXPECT_EQ(zuna_test::ReadAllFiles(zuna_test::ReadWholeFile(strTarget)).at("/PSP_GAME/PARAM.SFO"), ParamContent(true));
+    EXPECT_EQ(
+        zuna_test::ReadAllFiles(zuna_test::ReadWholeFile(strTarget)).at("/PSP_GAME/PARAM.SFO"),
+        ParamContent(true));
 }
 
 TEST_F(PatchTest, TargetLackingABaseFileFails)
@@ -194,9 +196,9 @@ TEST_F(PatchTest, NewFileBlockAgainstAnExistingTargetFile)
         }
         else
         {
-            EXPECT_EQ(
-                zuna_test::ReadAllFiles(zuna_test::ReadWholeFile(strTarget)).at(std::string("/PSP_GAME/USRDIR/") + c.m_pszName),
-                Bytes({1, 2, 3}));
+            EXPECT_EQ(zuna_test::ReadAllFiles(zuna_test::ReadWholeFile(strTarget))
+                          .at(std::string("/PSP_GAME/USRDIR/") + c.m_pszName),
+                      Bytes({1, 2, 3}));
         }
     }
 }
@@ -393,12 +395,14 @@ TEST_F(PatchTest, EmptyLastBlockEndsExactlyAtTheEndOfThePatch)
     ASSERT_EQ(patch.size(), kHeadSize + kBlockSize);
     const ApplyResult r = Apply(strBase, patch);
     ASSERT_EQ(r.m_nResult, 1) << r.m_strError;
-    EXPECT_EQ(zuna_test::ReadAllFiles(zuna_test::ReadWholeFile(strBase)).at("/PSP_GAME/EMPTY_END.BIN"), Bytes());
+    EXPECT_EQ(
+        zuna_test::ReadAllFiles(zuna_test::ReadWholeFile(strBase)).at("/PSP_GAME/EMPTY_END.BIN"),
+        Bytes());
 }
 
 // ---- failures while writing -------------------------------------------------------------
 
-TEST_F(PatchTest, FailureAfterTheFirstBlockReportsTheImageModified)
+TEST_F(PatchTest, FailureAfterTheFirstBlockUndoesTheWholePatch)
 {
     // New files until their directory's only block is full: the engine finds that while
     // writing, after the first blocks went in.
@@ -410,13 +414,13 @@ TEST_F(PatchTest, FailureAfterTheFirstBlockReportsTheImageModified)
         std::snprintf(szName, sizeof(szName), "F%02d.BIN", i);
         blocks.push_back({"/PSP_GAME/USRDIR", szName, {static_cast<uint8_t>(i)}, 0});
     }
+    const Bytes before = zuna_test::ReadWholeFile(strTarget);
     const ApplyResult r = Apply(strTarget, BuildPatch(BasePvd(), blocks, 0));
     EXPECT_EQ(r.m_nResult, 0);
-    EXPECT_EQ(r.m_nModified, 1);
+    EXPECT_EQ(r.m_nModified, 0);
     EXPECT_TRUE(StartsWith(r.m_strError, OpsText(7))) << r.m_strError;
-    const auto files = zuna_test::ReadAllFiles(zuna_test::ReadWholeFile(strTarget));
-    EXPECT_EQ(files.at("/PSP_GAME/USRDIR/F00.BIN"), Bytes({0}));
-    EXPECT_FALSE(files.count("/PSP_GAME/USRDIR/F39.BIN"));
+    // The files written before the failure are undone with the rest.
+    EXPECT_EQ(zuna_test::ReadWholeFile(strTarget), before);
 }
 
 TEST_F(PatchTest, BadNameInTheFirstBlockLeavesTheFlagZero)

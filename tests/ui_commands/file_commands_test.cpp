@@ -276,7 +276,7 @@ TEST_F(CommandTest, ImportAtOffsetChangesExactlyTheBytesAsked)
     EXPECT_TRUE(FileList(m_dlg)->isEnabled());
 }
 
-TEST_F(CommandTest, FailedWriteAfterWritingBeganLeavesTheNoImageState)
+TEST_F(CommandTest, FailedWriteAfterWritingBeganIsUndoneAndKeepsTheImageOpen)
 {
     const std::string strImage = MakeGenisoImage();
     if (strImage.empty())
@@ -288,6 +288,7 @@ TEST_F(CommandTest, FailedWriteAfterWritingBeganLeavesTheNoImageState)
     ASSERT_TRUE(WriteWholeFile(strBig, PatternBytes(1000000, 8)));
 
     {
+        // The image cannot grow: writing fails after the file's first blocks went in.
         FileSizeLimit limit(before.size());
         ASSERT_TRUE(limit.IsSet());
         m_answers.m_fileAnswers.push_back(QString::fromStdString(strBig));
@@ -297,17 +298,15 @@ TEST_F(CommandTest, FailedWriteAfterWritingBeganLeavesTheNoImageState)
 
     ASSERT_EQ(m_answers.m_messages.size(), 1u);
     EXPECT_NE(MessageTexts()[0].find("写文件到ISO出错"), std::string::npos) << MessageTexts()[0];
+    EXPECT_NE(MessageTexts()[0].find("File too large"), std::string::npos) << MessageTexts()[0];
     EXPECT_EQ(Utf8(m_answers.m_messages[0].m_strCaption), "ZUNA_UMD");
     EXPECT_FALSE(m_dlg.IsBusy());
-    EXPECT_FALSE(m_dlg.IsImageOpen());
-    EXPECT_EQ(Utf8(m_dlg.windowTitle()), "ZUNA_UMD R48 v1.0.2011.07030");
-    for (const char* pszName : {kObjUp, kObjExpand, kObjApplyPatch, kObjCreatePatch})
-        EXPECT_FALSE(m_dlg.findChild<QWidget*>(pszName)->isEnabled()) << pszName;
-    EXPECT_TRUE(ListRows().empty());
-    EXPECT_EQ(PathText(), "");
-    EXPECT_EQ(InfoText(), "");
-    EXPECT_TRUE(m_dlg.findChild<QProgressBar*>(kObjProgress)->isHidden());
-    // Nothing was recorded in the image: its files read as before.
+    // The change was undone: the image is byte for byte as before and stays open.
+    EXPECT_EQ(Image(), before);
+    EXPECT_FALSE(std::filesystem::exists(strImage + ".zuna-journal"));
+    EXPECT_TRUE(m_dlg.IsImageWritable());
+    EXPECT_EQ(PathText(), "/PSP_GAME");
+    EXPECT_FALSE(ListRows().empty());
     EXPECT_FALSE(Record("/PSP_GAME/BIG.BIN"));
     EXPECT_EQ(ImageFile("/PSP_GAME/USRDIR/DATA.BIN"), PatternBytes(70000, 4));
 }

@@ -209,7 +209,7 @@ TEST_F(PatchCommandTest, PatchOfAnotherGameFailsAndLeavesTheImageOpen)
     EXPECT_EQ(Image(), before);
 }
 
-TEST_F(PatchCommandTest, PatchFailingWhileWritingClosesTheImage)
+TEST_F(PatchCommandTest, PatchFailingWhileWritingIsUndoneAndLeavesTheImageOpen)
 {
     if (!MakeModified())
         GTEST_SKIP() << "genisoimage is not available";
@@ -221,17 +221,19 @@ TEST_F(PatchCommandTest, PatchFailingWhileWritingClosesTheImage)
     // The patch's files need more room than the base has; the image cannot grow.
     const std::string strTarget = Copy(m_strBase, m_dir.File("target.iso"));
     Open(strTarget);
+    const std::vector<uint8_t> before = Image();
     {
         FileSizeLimit limit(Image().size());
         ASSERT_TRUE(limit.IsSet());
         m_answers.m_fileAnswers.push_back(QString::fromStdString(strPatch));
         Click(m_dlg, kObjApplyPatch);
     }
+    // The files written before the failure are undone: the image is as it was and stays open.
     const std::string strText = MessageTexts().back();
-    EXPECT_EQ(strText.rfind("打补丁失败,ISO可能已损坏\n\n失败原因:\n", 0), 0u) << strText;
-    EXPECT_FALSE(m_dlg.IsImageOpen());
-    EXPECT_TRUE(ListRows().empty());
-    EXPECT_FALSE(m_dlg.findChild<QWidget*>(kObjApplyPatch)->isEnabled());
+    EXPECT_EQ(strText.rfind("打补丁失败\n\n失败原因:\n", 0), 0u) << strText;
+    EXPECT_TRUE(m_dlg.IsImageWritable());
+    EXPECT_FALSE(ListRows().empty());
+    EXPECT_EQ(Image(), before);
 }
 
 TEST_F(CommandTest, ExpandGrowsTheImageAndListsItAgain)

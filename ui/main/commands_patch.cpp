@@ -153,11 +153,19 @@ void CZUNA_UMDDlg::OnBnClickedExpand()
         return;
     nBlocks = std::min(nBlocks, req.m_nMax);
 
-    const bool bOk = m_iso.ExpandImage(static_cast<int32_t>(nBlocks)) != 0;
-    // The engine's own text is not shown; it must not stay behind for the next failure.
-    if (!bOk)
+    int32_t nImageModified = 0;
+    if (m_iso.ExpandImage(static_cast<int32_t>(nBlocks), &nImageModified))
+    {
+        PlainBox(UiText(kUiTextExpandOk));
+    }
+    else
+    {
+        // The growth was undone unless the flag says otherwise; the reason goes with the text.
+        if (nImageModified != 0)
+            CloseIso();
+        const std::u16string strReason = m_iso.m_strError.ToU16();
         m_iso.m_strError.Clear();
-    m_iso.FlushImage();
-    PlainBox(UiText(bOk ? kUiTextExpandOk : kUiTextExpandFailed));
+        ErrorBox(UiText(kUiTextExpandFailed) + QStringLiteral("\n\n") + ZunaDisplayText(strReason));
+    }
     StatsAndRefresh(true);
 }

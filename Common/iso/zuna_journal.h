@@ -1,0 +1,106 @@
+// The rollback journal: before the engine overwrites a block of the image as it was when a
+// write operation began, the block's old frame goes into a journal file beside the image,
+// "<image>.zuna-journal", and the journal is flushed. Removing the journal commits the
+// operation; writing its blocks back and cutting the image to its old size undoes it, in the
+// same process when the operation fails, or at the next open after a crash.
+//
+// Layout (numbers little-endian):
+//   header, 64 bytes: magic "ZUNA-IsoJournal" and a zero (16), version 1 (4), bytes per
+//     sector (4), device (8) and inode (8) of the image, its size in bytes when the operation
+//     began (8), 12 zero bytes, CRC-32 of the 60 bytes before it (4);
+//   then batches, each flushed before the image blocks it covers are written:
+//     head, 16 bytes: "ZJBH", sequence number from 0, block count, CRC-32 of its 12 bytes;
+//     per block: block number (4), CRC-32 of the number's 4 bytes and the frame (4), the
+//       old frame as stored (one whole sector; a sector cut by the end of the file is
+//       padded with zeros, and the cut brings it back to its length);
+//     tail, 16 bytes: "ZJBT", sequence number, block count, CRC-32 of those 12 bytes
+//       followed by the blocks' CRC fields.
+// A batch that the end of the file cuts short was being written when the process stopped:
+// none of its blocks had been overwritten yet, so it is ignored; so is a journal cut inside
+// its header (the image is written only once the header is flushed). Anything else that does
+// not check out is damage, and the journal is then left alone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CZUNA_File;
+
+enum class JournalRecovery
+{
+    None,       // no journal beside the image
+    RolledBack, // the image is back as it was and the journal is gone
+    Foreign,    // the journal belongs to another file (or the image was cut below its size)
+    Damaged,    // the journal's header or a complete batch does not check out
+    Failed,     // reading the journal or writing the image failed (errno tells)
+};
+
+class CZUNA_Journal
+{
+public:
+    CZUNA_Journal() = default;
+    ~CZUNA_Journal();
+    CZUNA_Journal(const CZUNA_Journal&) = delete;
+    CZUNA_Journal& operator=(const CZUNA_Journal&) = delete;
+
+    static std::string PathFor(const std::string& a_strImagePath)
+    {
+        return a_strImagePath + ".zuna-journal";
+    }
+
+    // Starts protecting the open image: notes its size and identity. Writes nothing yet.
+    bool Begin(CZUNA_File* a_pImage, const std::string& a_strImagePath, int32_t a_nSectorSize);
+    bool IsActive() const { return m_pImage != nullptr; }
+    // Before blocks [first, first + count) of the image are written: the old frames of those
+    // that lay inside the image when it began and are not yet journaled go in as one batch,
+    // and the journal is flushed. The first call creates the journal (and flushes its
+    // folder), even when no block needs an entry, so that the old size is on record before
+    // the image grows. False: m_nErrno tells why, m_bCreateFailed whether it was the creation.
+    bool Protect(int64_t a_nFirst, int64_t a_nCount);
+    bool HasFile() const { return m_bFileMade; }
+    // The commit: closes and removes the journal, and the protection ends. On failure the
+    // journal stays for RollBack.
+    bool Remove();
+    // Writes the old blocks back, cuts the image to its old size, flushes it and removes
+    // the journal. The protection ends, whether or not it worked.
+    bool RollBack();
+    // Ends the protection without touching any file (nothing was journaled).
+    void End();
+
+    // At open: rolls back a journal found beside the image (opened for writing).
+    static JournalRecovery Recover(CZUNA_File& a_image, const std::string& a_strImagePath,
+                                   int& a_nErrno);
+
+    std::string m_strPath;
+    int m_nErrno = 0;
+    bool m_bCreateFailed = false;
+
+private:
+    bool Create();
+    bool WriteAll(const void* a_pData, size_t a_nBytes);
+    bool IsJournaled(int64_t a_nBlock) const
+    {
+        return (m_journaled[static_cast<size_t>(a_nBlock) >> 6] >> (a_nBlock & 63)) & 1;
+    }
+    void SetJournaled(int64_t a_nBlock)
+    {
+        m_journaled[static_cast<size_t>(a_nBlock) >> 6] |= uint64_t(1) << (a_nBlock & 63);
+    }
+
+    CZUNA_File* m_pImage = nullptr; // not owned
+    std::string m_strImagePath;
+    int32_t m_nSectorSize = 0;
+    int64_t m_nOldSize = 0;
+    int64_t m_nOldBlocks = 0; // blocks that begin inside the old size
+    uint64_t m_uDevice = 0;
+    uint64_t m_uInode = 0;
+    int m_fd = -1;
+    bool m_bFileMade = false; // the journal file exists and may hold batches
+    uint32_t m_uSequence = 0;
+    int64_t m_nGoodEnd = 0; // end of the last complete batch
+    bool m_bBroken = false; // a batch failed: no further batch may follow it
+    std::vector<uint64_t> m_journaled;
+    std::vector<uint8_t> m_buffer;
+    std::vector<uint8_t> m_readBuffer;
+};

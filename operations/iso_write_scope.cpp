@@ -1,0 +1,123 @@
+// Every writing operation as one transaction of the engine: all of it reaches the disk, or
+// the image is put back as it was. Nested operations (an import of a folder creates folders
+// and writes files) run inside the transaction of the outermost one.
+#include "operations/iso_operations.h"
+
+#include "Common/iso/zuna_iso_interface.h"
+#include "operations/ops_flag.h"
+#include "operations/ops_messages.h"
+
+#include <string>
+
+namespace
+{
+// Appends "\r\n" and a text of the engine unless the error text holds it already.
+void AppendEngineText(CZUNA_StringW& a_strError, const CZUNA_StringW& a_strText)
+{
+    if (a_strText.GetLength() == 0)
+        return;
+    const std::u16string strError = a_strError.ToU16();
+    const std::u16string strText = a_strText.ToU16();
+    if (strError.find(strText) != std::u16string::npos)
+        return;
+    a_strError.AppendFormat(u"\r\n%ls", strText.c_str());
+}
+} // namespace
+
+int32_t CIsoOperations::RunWrite(int32_t* a_pImageModified,
+                                 const std::function<int32_t(int32_t*)>& a_body)
+{
+    int32_t* pFlag = FlagOrDummy(a_pImageModified);
+    // Nested, or nothing to protect (no image, or one opened for reading): as it is.
+    if (m_nWriteDepth > 0 || !IsImageOpen() || !m_pEngine->m_file.CanWrite())
+        return a_body(pFlag);
+    if (!m_pEngine->BeginTransaction())
+    {
+        *pFlag = 0;
+        SetError(kOpsTextWriteBackUndone);
+        return 0;
+    }
+    ++m_nWriteDepth;
+    const int32_t nResult = a_body(pFlag);
+    --m_nWriteDepth;
+    if (nResult != 0)
+    {
+        if (m_pEngine->CommitTransaction())
+            return nResult;
+        SetError(kOpsTextWriteBackUndone);
+    }
+    else
+    {
+        AppendEngineText(m_strError, m_pEngine->m_strWriteFault);
+    }
+    m_pEngine->m_strWriteFault.Clear();
+    if (m_pEngine->RollbackTransaction())
+    {
+        *pFlag = 0;
+        m_pEngine->m_strLastError.Clear();
+        return 0;
+    }
+    *pFlag = 1;
+    m_strError.AppendFormat(u"%ls", kOpsTextNotUndone);
+    AppendEngineText(m_strError, m_pEngine->m_strLastError);
+    m_pEngine->m_strLastError.Clear();
+    return 0;
+}
+
+int32_t CIsoOperations::CreateDir(int32_t* a_pImageModified, const char* a_pszDirPath,
+                                  const char* a_pszName)
+{
+    return RunWrite(a_pImageModified, [&](int32_t* a_pFlag)
+                    { return CreateDirStep(a_pFlag, a_pszDirPath, a_pszName); });
+}
+
+int32_t CIsoOperations::Import(int32_t* a_pImageModified, const char16_t* a_pszDiskPath,
+                               const char* a_pszDirPath)
+{
+    return RunWrite(a_pImageModified, [&](int32_t* a_pFlag)
+                    { return ImportStep(a_pFlag, a_pszDiskPath, a_pszDirPath); });
+}
+
+int32_t CIsoOperations::ImportFolderContents(int32_t* a_pImageModified, const char* a_pszDirPath,
+                                             const char16_t* a_pszFolder)
+{
+    return RunWrite(a_pImageModified, [&](int32_t* a_pFlag)
+                    { return ImportFolderContentsStep(a_pFlag, a_pszDirPath, a_pszFolder); });
+}
+
+int32_t CIsoOperations::ImportFile(int32_t* a_pImageModified, const char* a_pszDirPath,
+                                   const char* a_pszName, const char16_t* a_pszDiskFile)
+{
+    return RunWrite(a_pImageModified, [&](int32_t* a_pFlag)
+                    { return ImportFileStep(a_pFlag, a_pszDirPath, a_pszName, a_pszDiskFile); });
+}
+
+int32_t CIsoOperations::WriteFileToImage(int32_t* a_pImageModified,
+                                         const char16_t* a_pszDisplayPath, CZUNA_IFile* a_pSource,
+                                         const char* a_pszName, const char* a_pszDirPath,
+                                         int32_t a_nOffset, int32_t a_bAllowCreate,
+                                         const uint8_t* a_pDate)
+{
+    return RunWrite(a_pImageModified,
+                    [&](int32_t* a_pFlag)
+                    {
+                        return WriteFileToImageStep(a_pFlag, a_pszDisplayPath, a_pSource, a_pszName,
+                                                    a_pszDirPath, a_nOffset, a_bAllowCreate,
+                                                    a_pDate);
+                    });
+}
+
+int32_t CIsoOperations::WriteAtOffset(int32_t* a_pImageModified, const char* a_pszDirPath,
+                                      const char* a_pszName, int32_t a_nOffset,
+                                      const char16_t* a_pszDiskFile)
+{
+    return RunWrite(
+        a_pImageModified, [&](int32_t* a_pFlag)
+        { return WriteAtOffsetStep(a_pFlag, a_pszDirPath, a_pszName, a_nOffset, a_pszDiskFile); });
+}
+
+int32_t CIsoOperations::ApplyPatch(CZUNA_IFile* a_pPatch, int32_t* a_pImageModified)
+{
+    return RunWrite(a_pImageModified,
+                    [&](int32_t* a_pFlag) { return ApplyPatchStep(a_pPatch, a_pFlag); });
+}
