@@ -21,7 +21,7 @@
 
 // Slots of each table a language can fill (the built-in tables' entry counts).
 constexpr uint32_t kLangEngineSlots = 51;
-constexpr uint32_t kLangOpsSlots = 37;
+constexpr uint32_t kLangOpsSlots = 38;
 
 // Key ranges of a language file.
 constexpr int32_t kLangKeyEngineFirst = 1;

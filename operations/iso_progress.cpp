@@ -27,3 +27,8 @@ uint64_t CIsoProgress::Done() const
     return m_pCounter->m_uRead.load(std::memory_order_relaxed) +
            m_pCounter->m_uWritten.load(std::memory_order_relaxed);
 }
+
+void CIsoProgress::RequestCancel()
+{
+    m_pCounter->m_bCancel.store(true, std::memory_order_release);
+}

@@ -21,6 +21,10 @@ public:
 
     // Blocks read and written since the start, over all the objects; any thread may ask.
     uint64_t Done() const;
+    // Asks the running operation to stop; any thread may call it. The operation stops at the
+    // next block it would read or write, and a writing one puts the image back as it was and
+    // fails with kOpsMsgCancelled. The request stays for the lifetime of this object.
+    void RequestCancel();
 
 private:
     std::unique_ptr<ZunaSectorCounter> m_pCounter;

@@ -31,6 +31,7 @@ int32_t CIsoOperations::RunWrite(int32_t* a_pImageModified,
     // Nested, or nothing to protect (no image, or one opened for reading): as it is.
     if (m_nWriteDepth > 0 || !IsImageOpen() || !m_pEngine->m_file.CanWrite())
         return a_body(pFlag);
+    m_pEngine->m_bCancelled = false;
     if (!m_pEngine->BeginTransaction())
     {
         *pFlag = 0;
@@ -40,7 +41,16 @@ int32_t CIsoOperations::RunWrite(int32_t* a_pImageModified,
     ++m_nWriteDepth;
     const int32_t nResult = a_body(pFlag);
     --m_nWriteDepth;
-    if (nResult != 0)
+    // A step that stopped on a cancel request fails the whole operation, whatever the steps
+    // around it made of the failure.
+    const bool bCancelled = m_pEngine->m_bCancelled;
+    if (bCancelled)
+    {
+        // The text alone: the engine's account of where it stopped adds nothing for the user.
+        m_strError.Assign(GetMessageText(kOpsMsgCancelled));
+        m_pEngine->m_strLastError.Clear();
+    }
+    else if (nResult != 0)
     {
         if (m_pEngine->CommitTransaction())
             return nResult;
@@ -58,6 +68,9 @@ int32_t CIsoOperations::RunWrite(int32_t* a_pImageModified,
         return 0;
     }
     *pFlag = 1;
+    // Not put back (no journal, or its rollback failed): the cancel text would claim otherwise.
+    if (bCancelled)
+        m_strError.Assign(m_pEngine->GetMessageText(kEngMsgCancelled));
     m_strError.AppendFormat(u"%ls", kOpsTextNotUndone);
     AppendEngineText(m_strError, m_pEngine->m_strLastError);
     m_pEngine->m_strLastError.Clear();

@@ -42,6 +42,7 @@ const char16_t* const g_opsMessages[kOpsMessageCount] = {
     u"%hs\r\n目录名只能用 字母 数字 点 下划线", // 34
     u"%ls\r\n打开ISO失败", // 35
     u"更新补丁文件头部失败", // 36
+    u"Cancelled; the image was left as it was.", // 37
 };
 // clang-format on
 } // namespace

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kOpsMessageCount = 37;
+constexpr uint32_t kOpsMessageCount = 38;
 
 const char16_t* const* OpsMessageTable();
 
@@ -47,6 +47,7 @@ enum : uint32_t
     kOpsMsgBadDirName = 34,
     kOpsMsgOpenImage = 35,
     kOpsMsgUpdatePatchHead = 36,
+    kOpsMsgCancelled = 37, // a cancel request stopped a writing operation, which was undone
 };
 
 // Fixed texts (not looked up in the table).

@@ -74,6 +74,7 @@ const char16_t* const g_journalMessages[kEngineJournalMessageEnd - kEngineMessag
     u"写回ISO失败: %ls",                                                 // 56
     u"ISO有未完成修改的回滚日志 %ls ，须能以写方式打开ISO才能还原: %ls", // 57
     u"未使用回滚日志，已写入ISO的部分无法还原",                          // 58
+    u"操作已取消",                                                       // 59
 };
 } // namespace
 

@@ -74,8 +74,9 @@ enum : uint32_t
     kEngMsgImageWriteBack = 56,    // %ls system text
     kEngMsgJournalNeedsWrite = 57, // %ls journal, %ls system text
     kEngMsgJournalOff = 58,
+    kEngMsgCancelled = 59, // the operation's progress object asked it to stop
 };
-constexpr uint32_t kEngineJournalMessageEnd = 59;
+constexpr uint32_t kEngineJournalMessageEnd = 60;
 
 // The text of one of those messages; null for any other number.
 const char16_t* EngineJournalMessage(uint32_t a_nMessage);

@@ -130,9 +130,22 @@ bool CZUNA_ISO_Raw::OpenImageFile(const char16_t* a_pszPath, bool a_bWantWrite)
     return true;
 }
 
+bool CZUNA_ISO_Raw::StopForCancel()
+{
+    if (m_pCounter == nullptr || m_bRestoring ||
+        !m_pCounter->m_bCancel.load(std::memory_order_acquire))
+        return false;
+    if (!m_bCancelled)
+    {
+        m_bCancelled = true;
+        ZUNA_RAISE(kEngMsgCancelled);
+    }
+    return true;
+}
+
 bool CZUNA_ISO_Raw::ReadSector(int32_t a_nLba, void* a_pDest)
 {
-    if (a_nLba < 0 || a_pDest == nullptr || !m_file.IsOpen())
+    if (a_nLba < 0 || a_pDest == nullptr || !m_file.IsOpen() || StopForCancel())
         return false;
     if (a_nLba == m_nCachedLba)
     {
@@ -154,7 +167,8 @@ bool CZUNA_ISO_Raw::ReadSector(int32_t a_nLba, void* a_pDest)
 
 bool CZUNA_ISO_Raw::WriteSector(const void* a_pSrc, int32_t a_nLba)
 {
-    if (!m_file.IsOpen() || a_pSrc == nullptr || a_nLba < 0 || !GuardWrite(a_nLba, 1))
+    if (!m_file.IsOpen() || a_pSrc == nullptr || a_nLba < 0 || StopForCancel() ||
+        !GuardWrite(a_nLba, 1))
         return false;
     uint8_t sector[kRawSectorSize + 16];
     std::memset(sector, 0, sizeof(sector));
@@ -202,6 +216,8 @@ bool CZUNA_ISO_Raw::ReadSectors(int32_t a_nLba, int32_t a_nCount, void* a_pDest)
         return false;
     if (a_nCount == 1)
         return ReadSector(a_nLba, a_pDest);
+    if (StopForCancel())
+        return false;
     const uint32_t uBytes = static_cast<uint32_t>(a_nCount) * static_cast<uint32_t>(m_nSectorSize);
     uint8_t* pDest = static_cast<uint8_t*>(a_pDest);
     uint8_t* pRead = pDest;
@@ -228,7 +244,7 @@ bool CZUNA_ISO_Raw::WriteSectors(const void* a_pSrc, int32_t a_nLba, int32_t a_n
         return false;
     if (a_nCount == 1)
         return WriteSector(a_pSrc, a_nLba);
-    if (!GuardWrite(a_nLba, a_nCount))
+    if (StopForCancel() || !GuardWrite(a_nLba, a_nCount))
         return false;
     const uint8_t* pSrc = static_cast<const uint8_t*>(a_pSrc);
     const uint32_t uBytes = static_cast<uint32_t>(a_nCount) * static_cast<uint32_t>(m_nSectorSize);
@@ -476,14 +492,18 @@ bool CZUNA_ISO_Raw::RollbackTransaction()
         return false;
     }
     const std::u16string strJournal = ZunaUtf8ToU16(m_pJournal->m_strPath);
+    m_bRestoring = true;
     const bool bRolledBack = m_pJournal->RollBack();
     const int nErrno = m_pJournal->m_nErrno;
     DropSectorCache();
     if (!bRolledBack)
     {
+        m_bRestoring = false;
         ZUNA_RAISE(kEngMsgJournalRollback, strJournal, ZunaErrnoText(nErrno));
         return false;
     }
     m_bTxWrote = false;
-    return ReloadAfterRollback();
+    const bool bReloaded = ReloadAfterRollback();
+    m_bRestoring = false;
+    return bReloaded;
 }

@@ -26,6 +26,8 @@ struct ZunaSectorCounter
 {
     std::atomic<uint64_t> m_uRead{0};
     std::atomic<uint64_t> m_uWritten{0};
+    // Set by any thread: the engine stops at the next block it would read or write.
+    std::atomic<bool> m_bCancel{false};
 };
 
 // What is wrong with one raw sector, first fault found.
@@ -109,6 +111,7 @@ public:
     bool m_bUseJournal = true;               // journal the writes of a transaction
     std::string m_strImagePath;              // as opened (UTF-8)
     CZUNA_StringW m_strWriteFault;           // why the last image or journal write failed
+    bool m_bCancelled = false;               // a read or write stopped on a cancel request
 
 protected:
     // The image file was put back as it was: re-read what the engine keeps of it.
@@ -117,6 +120,10 @@ protected:
         DropSectorCache();
         return true;
     }
+
+    // True when the counter carries a cancel request: the block must not be read or written.
+    // Putting the image back after a cancel is never stopped.
+    bool StopForCancel();
 
     // Forgets the last block read (the image file changed under it or was closed).
     void DropSectorCache() { m_nCachedLba = -1; }
@@ -139,6 +146,7 @@ private:
     std::unique_ptr<CZUNA_Journal> m_pJournal;
     bool m_bInTransaction = false;
     bool m_bTxWrote = false;
+    bool m_bRestoring = false; // a rollback is putting the image back
 
     // The last block read: walking a directory record by record reads the same block
     // again and again. Only this object writes the image, and it updates the copy.

@@ -80,7 +80,7 @@ TEST_F(LanguageFileTest, LinesKeysAndValues)
                                 "51=past the engine table\n"
                                 "9999=past the engine table\n"
                                 "10000=between\n"
-                                "10037=past the operations table\n"
+                                "10038=past the operations table\n"
                                 "20000=between\n"
                                 "20026=past the window table\n"
                                 "30000=no table\n"
@@ -91,7 +91,7 @@ TEST_F(LanguageFileTest, LinesKeysAndValues)
                                 "99999999999999999999999=huge\n"
                                 "-99999999999999999999999=huge\n"
                                 "10001=ops first\n"
-                                "10036=ops last\n"
+                                "10037=ops last\n"
                                 "20001=ui first\n"
                                 "20025=ui last\n"
                                 "50=engine last"));
@@ -116,7 +116,7 @@ TEST_F(LanguageFileTest, LinesKeysAndValues)
     EXPECT_EQ(FilledSlots(engine), 9u);
 
     EXPECT_EQ(Text(m_entry.m_arrOpsText.Get(1)), u"ops first");
-    EXPECT_EQ(Text(m_entry.m_arrOpsText.Get(36)), u"ops last");
+    EXPECT_EQ(Text(m_entry.m_arrOpsText.Get(37)), u"ops last");
     EXPECT_EQ(FilledSlots(m_entry.m_arrOpsText), 2u);
     EXPECT_EQ(Text(m_entry.m_arrUiText.Get(1)), u"ui first");
     EXPECT_EQ(Text(m_entry.m_arrUiText.Get(25)), u"ui last");

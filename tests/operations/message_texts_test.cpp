@@ -105,6 +105,7 @@ const std::vector<std::u16string> kOpsTexts = {
     u"%hs\r\n目录名只能用 字母 数字 点 下划线",
     u"%ls\r\n打开ISO失败",
     u"更新补丁文件头部失败",
+    u"Cancelled; the image was left as it was.",
 };
 
 const std::vector<std::u16string> kJournalTexts = {
@@ -116,6 +117,7 @@ const std::vector<std::u16string> kJournalTexts = {
     u"写回ISO失败: %ls",
     u"ISO有未完成修改的回滚日志 %ls ，须能以写方式打开ISO才能还原: %ls",
     u"未使用回滚日志，已写入ISO的部分无法还原",
+    u"操作已取消",
 };
 
 void ExpectTable(const char* a_pszName, const char16_t* const* a_table, uint32_t a_nCount,
