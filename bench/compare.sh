@@ -15,7 +15,8 @@
 #   tree10k.iso, tree100k.iso   10,000 and 100,000 empty files in 1,110 folders.
 # Rows (peer in brackets): replacing the 256 MiB file in place, plain and raw [dd
 # conv=notrunc writing the same bytes; genisoimage rebuilding the image]; replacing the 8 MiB
-# file [dd conv=notrunc]; growing the 256 MiB file to 300 MiB, which moves it and grows the
+# file [dd conv=notrunc]; the same two with and without the rollback journal [dd
+# conv=notrunc,fsync]; growing the 256 MiB file to 300 MiB, which moves it and grows the
 # image [dd appending 300 MiB]; the console command replacing the 8 MiB file [zuna-iso
 # import]; ls -R [isoinfo -l]; mkpatch --crc [cat of both images]; verify of the raw images [bench/check_raw.cpp, a plain checker];
 # with FUZZ=1 also the fuzzing rate of the image opener (clang, instrumented build).
@@ -137,12 +138,26 @@ ELBA=$("$ZI" ls umd.iso /PSP_GAME/SYSDIR --json | python3 -c \
     'import json,sys; print([e["lba"] for e in json.load(sys.stdin) if e["name"]=="EBOOT.BIN"][0])')
 # zuna-iso flushes what it wrote to the disk before it reports success, so the peer does too.
 DD8="dd if=rep/eboot/EBOOT.BIN of=rw.iso bs=1M seek=$((ELBA * 2048)) oflag=seek_bytes conv=notrunc,fsync status=none"
-row "replace 8 MiB, plain" "<= 1.5x dd" "$ZI import$NOJ rw.iso rep/eboot/EBOOT.BIN --dir /PSP_GAME/SYSDIR" \
+row "replace 8 MiB, plain" "<= 1.5x dd" "$ZI$NOJ import rw.iso rep/eboot/EBOOT.BIN --dir /PSP_GAME/SYSDIR" \
     "dd conv=notrunc,fsync" "$DD8"
+# The rollback journal's cost on a same-size replacement: it writes the old bytes to the
+# journal and flushes it before it writes the image, so the peer is dd writing the same bytes
+# and flushing them. Without the journal the replacement stays close to dd.
+if [ -n "$NOJ" ]; then
+    DD256F="dd if=rep/big/BIG.BIN of=rw.iso bs=1M seek=$((LBA * 2048)) oflag=seek_bytes conv=notrunc,fsync status=none"
+    row "journal: replace 8 MiB" "<= 2.5x dd" "$ZI import rw.iso rep/eboot/EBOOT.BIN --dir /PSP_GAME/SYSDIR" \
+        "dd conv=notrunc,fsync" "$DD8"
+    row "--no-journal: replace 8 MiB" "<= 1.3x dd" "$ZI --no-journal import rw.iso rep/eboot/EBOOT.BIN --dir /PSP_GAME/SYSDIR" \
+        "dd conv=notrunc,fsync" "$DD8"
+    row "journal: replace 256 MiB" "<= 2.5x dd" "$ZI import rw.iso rep/big/BIG.BIN --dir /PSP_GAME/USRDIR" \
+        "dd conv=notrunc,fsync" "$DD256F"
+    row "--no-journal: replace 256 MiB" "<= 1.3x dd" "$ZI --no-journal import rw.iso rep/big/BIG.BIN --dir /PSP_GAME/USRDIR" \
+        "dd conv=notrunc,fsync" "$DD256F"
+fi
 # Growing the 256 MiB file to 300 MiB: it moves to the end and the image grows. Each run starts
 # from a fresh copy of umd.iso (made before the run, not timed).
 PREP="cp umd.iso grow.iso" row "grow 256 to 300 MiB, plain" "<= 1.5x dd append" \
-    "$ZI import$NOJ grow.iso rep/grow/BIG.BIN --dir /PSP_GAME/USRDIR" "dd append+fsync" \
+    "$ZI$NOJ import grow.iso rep/grow/BIG.BIN --dir /PSP_GAME/USRDIR" "dd append+fsync" \
     "dd if=rep/grow/BIG.BIN of=grow.iso bs=1M oflag=append conv=notrunc,fsync status=none"
 rm -f grow.iso
 if [ -x "$UMD" ]; then

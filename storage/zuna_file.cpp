@@ -186,6 +186,21 @@ bool CZUNA_File::Flush()
     return true;
 }
 
+bool CZUNA_File::FlushData()
+{
+    if (m_nHandle < 0)
+    {
+        m_nLastErrno = EBADF;
+        return false;
+    }
+    if (::fdatasync(m_nHandle) != 0)
+    {
+        m_nLastErrno = errno;
+        return false;
+    }
+    return true;
+}
+
 bool CZUNA_File::CloseChecked()
 {
     if (m_nHandle < 0)

@@ -50,6 +50,8 @@ public:
 
     // Pushes written data to the disk (fsync).
     bool Flush();
+    // Pushes written data and the size to the disk, leaving times behind (fdatasync).
+    bool FlushData();
     // Closes the file and tells whether the system reported the close as failed.
     bool CloseChecked();
     // Runs the system's close step on a second descriptor of the open file, which reports

@@ -816,10 +816,14 @@ bool CZUNA_ISO_Base::WriteData(WritePlan& a_plan)
     const int64_t nExtent = a_plan.m_fields.m_uExtent;
     int64_t nPos = a_plan.m_nOffset;
     int32_t nLeft = a_plan.m_nCount;
-    // The old content of the whole range goes to the journal in one batch.
+    // The old content of the whole range goes to the journal in one batch, with the directory
+    // block that the record is written into next: one flush of the journal for both.
+    const int64_t nRecordLba = static_cast<int64_t>(DirEntExtent(a_plan.m_parent)) +
+                               a_plan.m_nRecordOffset / kIsoBlockSize;
     if (nLeft > 0 &&
         !ProtectBlocks(nExtent + nPos / kIsoBlockSize,
-                       (nPos % kIsoBlockSize + nLeft + kIsoBlockSize - 1) / kIsoBlockSize))
+                       (nPos % kIsoBlockSize + nLeft + kIsoBlockSize - 1) / kIsoBlockSize,
+                       nRecordLba))
         return false;
     while (nLeft > 0)
     {

@@ -436,11 +436,11 @@ bool CZUNA_ISO_Raw::GuardWrite(int64_t a_nFirst, int64_t a_nCount)
     return true;
 }
 
-bool CZUNA_ISO_Raw::ProtectBlocks(int64_t a_nFirst, int64_t a_nCount)
+bool CZUNA_ISO_Raw::ProtectBlocks(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra)
 {
     if (!m_bInTransaction || !m_pJournal || !m_pJournal->IsActive())
         return true;
-    if (m_pJournal->Protect(a_nFirst, a_nCount))
+    if (m_pJournal->Protect(a_nFirst, a_nCount, a_nExtra))
         return true;
     RaiseWriteFault(__FILE__, __LINE__,
                     m_pJournal->m_bCreateFailed ? kEngMsgJournalCreate : kEngMsgJournalWrite,
@@ -460,7 +460,7 @@ bool CZUNA_ISO_Raw::CommitTransaction()
             m_pJournal->End();
         return true;
     }
-    bool bOk = !m_bTxWrote || (m_file.Flush() && m_file.CheckClose());
+    bool bOk = !m_bTxWrote || (m_file.FlushData() && m_file.CheckClose());
     int nErrno = bOk ? 0 : m_file.GetLastErrno();
     if (bOk && bJournal && !m_pJournal->Remove())
     {

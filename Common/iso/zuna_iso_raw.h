@@ -87,8 +87,9 @@ public:
     bool InTransaction() const { return m_bInTransaction; }
     // Whether the image file was written since BeginTransaction.
     bool TransactionWrote() const { return m_bTxWrote; }
-    // Journals blocks the caller is about to overwrite, in one batch (one flush).
-    bool ProtectBlocks(int64_t a_nFirst, int64_t a_nCount);
+    // Journals blocks the caller is about to overwrite, in one batch (one flush); a_nExtra
+    // (when not negative) is one more block for the same batch.
+    bool ProtectBlocks(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra = -1);
 
     // The engine's message text for a number, in the current language.
     const char16_t* GetMessageText(uint32_t a_nMessage) const;

@@ -348,7 +348,7 @@ bool CZUNA_Journal::Create()
     return true;
 }
 
-bool CZUNA_Journal::Protect(int64_t a_nFirst, int64_t a_nCount)
+bool CZUNA_Journal::Protect(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra)
 {
     if (m_pImage == nullptr)
         return true;
@@ -372,10 +372,27 @@ bool CZUNA_Journal::Protect(int64_t a_nFirst, int64_t a_nCount)
         m_bBroken = true;
         return false;
     }
-    const int64_t nEnd = std::min(a_nFirst + a_nCount, m_nOldBlocks);
+    // The range, and the extra block unless it lies inside the range, cut to the old blocks.
+    struct Range
+    {
+        int64_t m_nBegin;
+        int64_t m_nEnd;
+    } ranges[2];
+    int nRanges = 0;
+    const auto AddRange = [&](int64_t a_nBegin, int64_t a_nEnd)
+    {
+        a_nBegin = std::max<int64_t>(a_nBegin, 0);
+        a_nEnd = std::min(a_nEnd, m_nOldBlocks);
+        if (a_nBegin < a_nEnd)
+            ranges[nRanges++] = Range{a_nBegin, a_nEnd};
+    };
+    AddRange(a_nFirst, a_nFirst + a_nCount);
+    if (a_nExtra >= 0 && (a_nExtra < a_nFirst || a_nExtra >= a_nFirst + a_nCount))
+        AddRange(a_nExtra, a_nExtra + 1);
     uint32_t uCount = 0;
-    for (int64_t n = std::max<int64_t>(a_nFirst, 0); n < nEnd; ++n)
-        uCount += IsJournaled(n) ? 0 : 1;
+    for (int r = 0; r < nRanges; ++r)
+        for (int64_t n = ranges[r].m_nBegin; n < ranges[r].m_nEnd; ++n)
+            uCount += IsJournaled(n) ? 0 : 1;
     if (uCount == 0 && !bNew)
         return true;
     if (uCount > 0)
@@ -392,48 +409,54 @@ bool CZUNA_Journal::Protect(int64_t a_nFirst, int64_t a_nCount)
         uint32_t uTailReg = Crc32Feed(0xFFFFFFFFu, tail, 12);
         size_t nFill = kMarkSize;
         bool bOk = true;
-        int64_t n = std::max<int64_t>(a_nFirst, 0);
-        while (bOk && n < nEnd)
+        for (int r = 0; r < nRanges && bOk; ++r)
         {
-            if (IsJournaled(n))
+            const int64_t nEnd = ranges[r].m_nEnd;
+            int64_t n = ranges[r].m_nBegin;
+            while (bOk && n < nEnd)
             {
-                ++n;
-                continue;
-            }
-            // A run of blocks not yet journaled, as many as the chunk has room for.
-            int64_t nRun = 0;
-            const size_t nRoom = (m_buffer.size() - kMarkSize - nFill) / nEntry;
-            while (n + nRun < nEnd && !IsJournaled(n + nRun) && static_cast<size_t>(nRun) < nRoom)
-                ++nRun;
-            // The old frames of the run in one read.
-            std::vector<uint8_t>& frames = m_readBuffer;
-            frames.resize(static_cast<size_t>(nRun) * nFrame);
-            const uint32_t uWant = static_cast<uint32_t>(frames.size());
-            uint32_t uGot = 0;
-            if (m_pImage->Seek(n * m_nSectorSize))
-                uGot = m_pImage->Read(frames.data(), uWant);
-            const int64_t nAvail = m_nOldSize - n * m_nSectorSize;
-            if (uGot < uWant && static_cast<int64_t>(uGot) < nAvail)
-            {
-                m_nErrno = m_pImage->GetLastErrno() != 0 ? m_pImage->GetLastErrno() : EIO;
-                bOk = false;
-                break;
-            }
-            std::memset(frames.data() + uGot, 0, uWant - uGot);
-            for (int64_t k = 0; k < nRun; ++k)
-            {
-                uint8_t* pEntry = pBuf + nFill;
-                Put32(pEntry, static_cast<uint32_t>(n + k));
-                std::memcpy(pEntry + 8, frames.data() + static_cast<size_t>(k) * nFrame, nFrame);
-                Put32(pEntry + 4, EntryCrc(pEntry, nFrame));
-                uTailReg = Crc32Feed(uTailReg, pEntry + 4, 4);
-                nFill += nEntry;
-            }
-            n += nRun;
-            if (m_buffer.size() - kMarkSize - nFill < nEntry)
-            {
-                bOk = WriteAll(pBuf, nFill);
-                nFill = 0;
+                if (IsJournaled(n))
+                {
+                    ++n;
+                    continue;
+                }
+                // A run of blocks not yet journaled, as many as the chunk has room for.
+                int64_t nRun = 0;
+                const size_t nRoom = (m_buffer.size() - kMarkSize - nFill) / nEntry;
+                while (n + nRun < nEnd && !IsJournaled(n + nRun) &&
+                       static_cast<size_t>(nRun) < nRoom)
+                    ++nRun;
+                // The old frames of the run in one read.
+                std::vector<uint8_t>& frames = m_readBuffer;
+                frames.resize(static_cast<size_t>(nRun) * nFrame);
+                const uint32_t uWant = static_cast<uint32_t>(frames.size());
+                uint32_t uGot = 0;
+                if (m_pImage->Seek(n * m_nSectorSize))
+                    uGot = m_pImage->Read(frames.data(), uWant);
+                const int64_t nAvail = m_nOldSize - n * m_nSectorSize;
+                if (uGot < uWant && static_cast<int64_t>(uGot) < nAvail)
+                {
+                    m_nErrno = m_pImage->GetLastErrno() != 0 ? m_pImage->GetLastErrno() : EIO;
+                    bOk = false;
+                    break;
+                }
+                std::memset(frames.data() + uGot, 0, uWant - uGot);
+                for (int64_t k = 0; k < nRun; ++k)
+                {
+                    uint8_t* pEntry = pBuf + nFill;
+                    Put32(pEntry, static_cast<uint32_t>(n + k));
+                    std::memcpy(pEntry + 8, frames.data() + static_cast<size_t>(k) * nFrame,
+                                nFrame);
+                    Put32(pEntry + 4, EntryCrc(pEntry, nFrame));
+                    uTailReg = Crc32Feed(uTailReg, pEntry + 4, 4);
+                    nFill += nEntry;
+                }
+                n += nRun;
+                if (m_buffer.size() - kMarkSize - nFill < nEntry)
+                {
+                    bOk = WriteAll(pBuf, nFill);
+                    nFill = 0;
+                }
             }
         }
         if (bOk)
@@ -452,7 +475,8 @@ bool CZUNA_Journal::Protect(int64_t a_nFirst, int64_t a_nCount)
             return false;
         }
     }
-    if (::fsync(m_fd) != 0)
+    // The data and the journal's size; its name is flushed with its folder below.
+    if (::fdatasync(m_fd) != 0)
     {
         m_nErrno = errno;
         m_bCreateFailed = bNew;
@@ -472,8 +496,9 @@ bool CZUNA_Journal::Protect(int64_t a_nFirst, int64_t a_nCount)
     }
     if (uCount > 0)
     {
-        for (int64_t n = std::max<int64_t>(a_nFirst, 0); n < nEnd; ++n)
-            SetJournaled(n);
+        for (int r = 0; r < nRanges; ++r)
+            for (int64_t n = ranges[r].m_nBegin; n < ranges[r].m_nEnd; ++n)
+                SetJournaled(n);
         ++m_uSequence;
         const off_t nPos = ::lseek(m_fd, 0, SEEK_CUR);
         m_nGoodEnd = nPos >= 0 ? static_cast<int64_t>(nPos) : m_nGoodEnd;

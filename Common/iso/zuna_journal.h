@@ -56,8 +56,10 @@ public:
     // that lay inside the image when it began and are not yet journaled go in as one batch,
     // and the journal is flushed. The first call creates the journal (and flushes its
     // folder), even when no block needs an entry, so that the old size is on record before
-    // the image grows. False: m_nErrno tells why, m_bCreateFailed whether it was the creation.
-    bool Protect(int64_t a_nFirst, int64_t a_nCount);
+    // the image grows. a_nExtra (when not negative) is one more block for the same batch, so
+    // that a file's data and its directory record cost one flush. False: m_nErrno tells why,
+    // m_bCreateFailed whether it was the creation.
+    bool Protect(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra = -1);
     bool HasFile() const { return m_bFileMade; }
     // The commit: closes and removes the journal, and the protection ends. On failure the
     // journal stays for RollBack.

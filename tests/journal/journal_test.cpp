@@ -53,7 +53,7 @@ TEST_F(JournalTest, AnOpenRollsBackWhatACrashLeft)
 {
     // Killed at each of the first writes: the journal is being made, or the image is being
     // written. Opening for writing in process, or for reading by zuna-iso ls, undoes it.
-    for (int n = 1; n <= 6; ++n)
+    for (int n = 1; n <= 5; ++n)
     {
         ASSERT_TRUE(WriteWholeFile(m_strImage, m_base));
         const FaultRun r = Zuna(ReplaceArgs(m_strImage), "kill:" + std::to_string(n));
