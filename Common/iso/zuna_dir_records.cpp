@@ -1,6 +1,44 @@
-// The contents of one directory as a whole: the naming its files follow.
+// The contents of one directory as a whole: the naming its files follow, and new records put
+// at their place in ISO 9660 order.
 #include "Common/iso/iso_names.h"
 #include "Common/iso/zuna_iso_base.h"
+
+#include <cstring>
+
+namespace
+{
+std::string_view IdentifierAt(const uint8_t* a_pRecord)
+{
+    return std::string_view(reinterpret_cast<const char*>(a_pRecord) + sizeof(ISO_DirEnt),
+                            reinterpret_cast<const ISO_DirEnt*>(a_pRecord)->m_uNameLength);
+}
+
+int32_t LengthAt(const uint8_t* a_pRecord)
+{
+    return a_pRecord[0];
+}
+
+// Records start on even bytes.
+int32_t EndOf(int32_t a_nPos, const uint8_t* a_pRecord)
+{
+    const int32_t nEnd = a_nPos + LengthAt(a_pRecord);
+    return nEnd + (nEnd & 1);
+}
+
+// Where a record of the given length goes when the previous one ends at a_nPos: there, or at
+// the start of the next block when it would cross the block's end. The room is counted as the
+// engine reads records, with the CD-XA system use area after the identifier.
+int32_t NextPlace(int32_t a_nPos, const uint8_t* a_pRecord)
+{
+    const int32_t nLength = LengthAt(a_pRecord);
+    const int32_t nXaLength =
+        IsoXaRecordLength(reinterpret_cast<const ISO_DirEnt*>(a_pRecord)->m_uNameLength);
+    const int32_t nRoom = nLength > nXaLength ? nLength : nXaLength;
+    if (a_nPos % kIsoBlockSize + nRoom > kIsoBlockSize)
+        return (a_nPos / kIsoBlockSize + 1) * kIsoBlockSize;
+    return a_nPos;
+}
+} // namespace
 
 bool CZUNA_ISO_Base::FilesCarryVersions(const ISO_DirEnt& a_DirEnt)
 {
@@ -14,4 +52,127 @@ bool CZUNA_ISO_Base::FilesCarryVersions(const ISO_DirEnt& a_DirEnt)
             return IsoHasVersion(szName);
     }
     return m_nVersionedNames > 0;
+}
+
+bool CZUNA_ISO_Base::LoadDirContents(const ISO_DirEnt& a_DirEnt, DirContents& a_out)
+{
+    const int32_t nBlocks = static_cast<int32_t>(DirEntSizeU(a_DirEnt) / kIsoBlockSize);
+    const int64_t nExtent = DirEntExtent(a_DirEnt);
+    a_out.m_data.resize(static_cast<size_t>(nBlocks) * kIsoBlockSize);
+    a_out.m_offsets.clear();
+    for (int32_t b = 0; b < nBlocks; b += kMaxSectorRun)
+    {
+        const int32_t nRun = nBlocks - b < kMaxSectorRun ? nBlocks - b : kMaxSectorRun;
+        if (nExtent + b + nRun - 1 > kIsoMax32 ||
+            !ReadSectors(static_cast<int32_t>(nExtent + b), nRun,
+                         a_out.m_data.data() + static_cast<size_t>(b) * kIsoBlockSize))
+        {
+            ZUNA_RAISE(kEngMsgReadDirectory);
+            return false;
+        }
+    }
+    // The records are the ones the directory walk finds, checked as it checks them.
+    ISO_DirEnt rec;
+    a_out.m_offsets.push_back(0);
+    for (int32_t nOffset = 0;;)
+    {
+        nOffset = ReadDirEntry(a_DirEnt, nOffset, true, rec);
+        if (nOffset < 0)
+            return false;
+        if (rec.m_uLength == 0)
+            return true;
+        a_out.m_offsets.push_back(nOffset);
+    }
+}
+
+size_t CZUNA_ISO_Base::InsertionIndex(const DirContents& a_dir, std::string_view a_id)
+{
+    // "." and ".." stay first; the new record goes before the first record it sorts before.
+    for (size_t i = 2; i < a_dir.m_offsets.size(); ++i)
+        if (IsoIdentifierBefore(a_id, IdentifierAt(a_dir.m_data.data() + a_dir.m_offsets[i])))
+            return i;
+    return a_dir.m_offsets.size();
+}
+
+int32_t CZUNA_ISO_Base::LayOutWith(const DirContents& a_dir, size_t a_uIndex,
+                                   const uint8_t* a_pRecord, std::vector<uint8_t>* a_pOut)
+{
+    // The records before the new one stay where they are; it and those after it are laid out
+    // again, each in the block it still fits in, none crossing a block end.
+    const uint8_t* pData = a_dir.m_data.data();
+    const size_t uCount = a_dir.m_offsets.size();
+    const int32_t nStart =
+        a_uIndex < uCount ? a_dir.m_offsets[a_uIndex]
+                          : EndOf(a_dir.m_offsets[uCount - 1], pData + a_dir.m_offsets[uCount - 1]);
+    const int32_t nSize = static_cast<int32_t>(a_dir.m_data.size());
+    if (a_pOut != nullptr)
+    {
+        a_pOut->assign(a_dir.m_data.begin(), a_dir.m_data.begin() + nStart);
+        a_pOut->resize(a_dir.m_data.size(), 0);
+    }
+    int32_t nPos = nStart;
+    for (size_t i = a_uIndex; i <= uCount; ++i)
+    {
+        const uint8_t* pRecord = i == a_uIndex ? a_pRecord : pData + a_dir.m_offsets[i - 1];
+        nPos = NextPlace(nPos, pRecord);
+        const int32_t nLength = LengthAt(pRecord);
+        if (nPos + nLength > nSize)
+            return -1;
+        if (a_pOut != nullptr)
+            std::memcpy(a_pOut->data() + nPos, pRecord, static_cast<size_t>(nLength));
+        nPos = EndOf(nPos, pRecord);
+    }
+    return nPos;
+}
+
+bool CZUNA_ISO_Base::HasRoomFor(const ISO_DirEnt& a_DirEnt, std::string_view a_id,
+                                int32_t a_nLength, bool& a_bRoom)
+{
+    DirContents dir;
+    if (!LoadDirContents(a_DirEnt, dir))
+        return false;
+    // A stand-in record of the new one's length and identifier is enough to lay out.
+    uint8_t record[256] = {};
+    record[0] = static_cast<uint8_t>(a_nLength);
+    record[32] = static_cast<uint8_t>(a_id.size());
+    std::memcpy(record + sizeof(ISO_DirEnt), a_id.data(), a_id.size());
+    a_bRoom = LayOutWith(dir, InsertionIndex(dir, a_id), record, nullptr) >= 0;
+    return true;
+}
+
+bool CZUNA_ISO_Base::InsertRecord(const ISO_DirEnt& a_DirEnt, const uint8_t* a_pRecord)
+{
+    DirContents dir;
+    if (!LoadDirContents(a_DirEnt, dir))
+        return false;
+    std::vector<uint8_t> data;
+    if (LayOutWith(dir, InsertionIndex(dir, IdentifierAt(a_pRecord)), a_pRecord, &data) < 0)
+    {
+        ZUNA_RAISE(kEngMsgDirectoryFull);
+        return false;
+    }
+    // Only the blocks that changed are written, in runs.
+    const int64_t nExtent = DirEntExtent(a_DirEnt);
+    const size_t uBlocks = data.size() / kIsoBlockSize;
+    for (size_t b = 0; b < uBlocks;)
+    {
+        const auto Changed = [&](size_t k)
+        {
+            return std::memcmp(data.data() + k * kIsoBlockSize,
+                               dir.m_data.data() + k * kIsoBlockSize, kIsoBlockSize) != 0;
+        };
+        if (!Changed(b))
+        {
+            ++b;
+            continue;
+        }
+        size_t uEnd = b + 1;
+        while (uEnd < uBlocks && uEnd - b < kMaxSectorRun && Changed(uEnd))
+            ++uEnd;
+        if (!WriteSectors(data.data() + b * kIsoBlockSize, static_cast<int32_t>(nExtent + b),
+                          static_cast<int32_t>(uEnd - b)))
+            return false;
+        b = uEnd;
+    }
+    return true;
 }

@@ -542,7 +542,7 @@ bool CZUNA_ISO_Base::CreateDirectory(const ISO_DirEnt& a_ParentDirEnt, const cha
 // One write in progress: the request and what the steps decided.
 struct CZUNA_ISO_Base::WritePlan
 {
-    const ISO_DirEnt& m_parent;
+    ISO_DirEnt m_parent; // the directory as it is now (a full one grows)
     const char* m_pszName;
     CZUNA_IFile* m_pSource;
     int32_t m_nCount;
@@ -553,7 +553,7 @@ struct CZUNA_ISO_Base::WritePlan
     int32_t m_nNameLen = 0;
     int32_t m_nRecLen = 0;       // length of the record for the name
     int32_t m_nFound = -1;       // offset of the existing record in the parent, or -1
-    int32_t m_nRecordOffset = 0; // where the record goes in the parent's data
+    int32_t m_nRecordOffset = 0; // where the existing record is in the parent's data
     int64_t m_nImageBytes = -1;  // size of the image file before the data is written
     ISO_DirEnt m_found{};        // the existing record as found
     IsoRecordFields m_fields{};  // the record's fields as they will be written
@@ -743,15 +743,11 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
         a_plan.m_nNameLen = static_cast<int32_t>(a_plan.m_strIdentifier.size());
         a_plan.m_nRecLen = IsoXaRecordLength(a_plan.m_nNameLen);
     }
-    ISO_DirEnt endRec;
-    const int32_t nEnd = FindEntry(a_plan.m_parent, nullptr, endRec);
-    if (nEnd < 0)
+    // The record goes at its place in the directory, the records after it shift.
+    bool bRoom = false;
+    if (!HasRoomFor(a_plan.m_parent, a_plan.m_strIdentifier, a_plan.m_nRecLen, bRoom))
         return false;
-    // The record must fit into the directory's last block; a directory whose records fill it
-    // to the last byte has no room left either.
-    const int32_t nDirBlocks = static_cast<int32_t>(DirEntSizeU(a_plan.m_parent) / kIsoBlockSize);
-    if (nEnd % kIsoBlockSize + a_plan.m_nRecLen > kIsoBlockSize ||
-        nEnd / kIsoBlockSize >= nDirBlocks)
+    if (!bRoom)
     {
         ZUNA_RAISE(kEngMsgDirectoryFull);
         return false;
@@ -766,7 +762,6 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
     fields.m_uExtent = static_cast<uint32_t>(nPlaced);
     fields.m_uSize = a_plan.m_bDirectory ? kIsoBlockSize : static_cast<uint32_t>(a_plan.m_nCount);
     fields.m_uFlags = a_plan.m_bDirectory ? kIsoFlagDirectory : 0;
-    a_plan.m_nRecordOffset = nEnd;
     return true;
 }
 
@@ -888,36 +883,30 @@ int32_t CZUNA_ISO_Base::WritePartOfBlock(const WritePlan& a_plan, int64_t a_nLba
 
 bool CZUNA_ISO_Base::WriteRecord(const WritePlan& a_plan)
 {
+    if (a_plan.m_nFound < 0)
+    {
+        uint8_t record[256];
+        const uint8_t* pUse = a_plan.m_bDirectory ? kXaDirectorySystemUse : kXaFileSystemUse;
+        return EncodeDirRecord(a_plan.m_fields, a_plan.m_strIdentifier,
+                               std::span<const uint8_t>(pUse, kXaSystemUseSize),
+                               record) == a_plan.m_nRecLen &&
+               InsertRecord(a_plan.m_parent, record);
+    }
     const int64_t nDirLba = static_cast<int64_t>(DirEntExtent(a_plan.m_parent)) +
                             a_plan.m_nRecordOffset / kIsoBlockSize;
     const int32_t nAt = a_plan.m_nRecordOffset % kIsoBlockSize;
     uint8_t block[kIsoBlockSize];
     if (nDirLba > kIsoMax32 || !ReadSector(static_cast<int32_t>(nDirLba), block))
         return false;
+    // A rewritten record keeps its identifier as stored and its system use area.
     const std::span<uint8_t> at = std::span<uint8_t>(block).subspan(static_cast<size_t>(nAt));
-    if (a_plan.m_nFound >= 0)
-    {
-        // A rewritten record keeps its identifier as stored and its system use area.
-        uint8_t old[256];
-        const size_t nOld = at.size() < sizeof(old) ? at.size() : sizeof(old);
-        std::memcpy(old, at.data(), nOld);
-        IsoRecordView view;
-        if (!DecodeDirRecord(std::span<const uint8_t>(old, nOld), view) ||
-            EncodeDirRecord(a_plan.m_fields, view.m_identifier, view.m_systemUse, at) !=
-                a_plan.m_found.m_uLength)
-            return false;
-    }
-    else
-    {
-        const uint8_t* pUse = a_plan.m_bDirectory ? kXaDirectorySystemUse : kXaFileSystemUse;
-        const int32_t nLength =
-            EncodeDirRecord(a_plan.m_fields, a_plan.m_strIdentifier,
-                            std::span<const uint8_t>(pUse, kXaSystemUseSize), at);
-        if (nLength != a_plan.m_nRecLen)
-            return false;
-        // The rest of the block was padding after the end of the records; it need not be zero,
-        // and whatever follows the new record would be read as a record. Clear it.
-        std::memset(at.data() + nLength, 0, at.size() - static_cast<size_t>(nLength));
-    }
+    uint8_t old[256];
+    const size_t nOld = at.size() < sizeof(old) ? at.size() : sizeof(old);
+    std::memcpy(old, at.data(), nOld);
+    IsoRecordView view;
+    if (!DecodeDirRecord(std::span<const uint8_t>(old, nOld), view) ||
+        EncodeDirRecord(a_plan.m_fields, view.m_identifier, view.m_systemUse, at) !=
+            a_plan.m_found.m_uLength)
+        return false;
     return WriteSector(block, static_cast<int32_t>(nDirLba));
 }

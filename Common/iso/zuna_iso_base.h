@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 class CZUNA_IFile;
 
@@ -97,6 +99,26 @@ private:
     // Whether new files of the directory get a ";1" version: as its files have, or, in a
     // directory without files, as the first file of the volume has.
     bool FilesCarryVersions(const ISO_DirEnt& a_DirEnt);
+
+    // A directory's blocks read whole, and where each of its records starts ("." first).
+    struct DirContents
+    {
+        std::vector<uint8_t> m_data;
+        std::vector<int32_t> m_offsets;
+    };
+    bool LoadDirContents(const ISO_DirEnt& a_DirEnt, DirContents& a_out);
+    // Index of the record a new one with the identifier goes before (ISO 9660 order).
+    static size_t InsertionIndex(const DirContents& a_dir, std::string_view a_id);
+    // Lays the records out with a_pRecord inserted at a_uIndex into a_pOut (when given) and
+    // returns where they end, or -1 when they no longer fit the directory.
+    static int32_t LayOutWith(const DirContents& a_dir, size_t a_uIndex, const uint8_t* a_pRecord,
+                              std::vector<uint8_t>* a_pOut);
+    // a_bRoom: whether a record of the identifier and length fits the directory at its place.
+    // False when the directory cannot be read.
+    bool HasRoomFor(const ISO_DirEnt& a_DirEnt, std::string_view a_id, int32_t a_nLength,
+                    bool& a_bRoom);
+    // Puts the encoded record at its place, shifting the records after it.
+    bool InsertRecord(const ISO_DirEnt& a_DirEnt, const uint8_t* a_pRecord);
 
     // 1 when the files of the volume carry versions, 0 when not, -1 when it has no file.
     int32_t m_nVersionedNames = -1;

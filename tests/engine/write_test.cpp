@@ -2,6 +2,8 @@
 // refusals that leave image and map untouched, and raw images that stay sound.
 #include "engine_test_util.h"
 
+#include "image_readback.h"
+#include "iso_standard_check.h"
 #include "sector_check.h"
 #include "storage/zuna_buffile.h"
 
@@ -253,6 +255,12 @@ struct CRoomCase
     int m_nBlocks; // directory size in blocks
     bool m_bFits;  // a 5-byte name (record of 52 bytes) fits
 };
+// The image holds no fault an independent reader would trip over.
+void ExpectStandard(const Bytes& a_image)
+{
+    for (const std::string& strFault : zuna_test::CheckStandardImage(a_image))
+        ADD_FAILURE() << strFault;
+}
 void PrintTo(const CRoomCase& a_case, std::ostream* a_pOut)
 {
     *a_pOut << a_case.m_pszName;
@@ -262,7 +270,9 @@ class DirectoryRoom : public Writes, public ::testing::WithParamInterface<CRoomC
 {
 };
 
-TEST_P(DirectoryRoom, NewRecordMustFitTheLastBlock)
+// The new record sorts between "A.BIN" and the fillers after it, which shift to make room and
+// move on to the next block rather than cross the end of theirs.
+TEST_P(DirectoryRoom, NewRecordAndTheRecordsAfterItMustFitTheDirectory)
 {
     const CRoomCase& c = GetParam();
     m_b.m_nMinTotalBlocks = 60;
@@ -273,8 +283,6 @@ TEST_P(DirectoryRoom, NewRecordMustFitTheLastBlock)
     CZUNA_UMD& umd = Open();
     const ISO_DirEnt dir = Lookup(umd, "SUB");
     ASSERT_EQ(DirEntSize(dir), c.m_nBlocks * 2048);
-    ISO_DirEnt end;
-    const int32_t nEnd = umd.FindEntry(dir, nullptr, end);
     const Bytes data = PatternBytes(100, 9);
     const bool bOk = WriteBytes(umd, dir, "ABCDE", data, 0, true);
     EXPECT_EQ(bOk, c.m_bFits) << LastError(umd);
@@ -284,10 +292,11 @@ TEST_P(DirectoryRoom, NewRecordMustFitTheLastBlock)
         return;
     }
     ISO_DirEnt rec;
-    EXPECT_EQ(umd.FindEntry(dir, "ABCDE", rec), nEnd);
+    EXPECT_EQ(umd.FindEntry(dir, "ABCDE", rec), 96 + 52);
     EXPECT_EQ(rec.m_uLength, 52);
-    EXPECT_EQ(ListNames(umd, dir).back(), "ABCDE");
+    EXPECT_EQ(ListNames(umd, dir)[1], "ABCDE");
     EXPECT_TRUE(MapMatchesDisc(umd, m_strPath));
+    ExpectStandard(zuna_test::ReadWholeFile(m_strPath));
     CZUNA_UMD& again = Reopen();
     EXPECT_EQ(ReadAll(again, Lookup(again, "SUB/ABCDE")), data);
 }
@@ -299,27 +308,27 @@ INSTANTIATE_TEST_SUITE_P(
                       // records fill the only block to its last byte: there is no room, and the
                       // record must not go past the directory
                       CRoomCase{"EndsAt2048", 2048, 1, false},
-                      // a further, empty block takes the record at its start
+                      // a further, empty block takes the records pushed out of the first
                       CRoomCase{"EndsAt2048WithEmptyBlockAfter", 2048, 2, true},
                       CRoomCase{"EndsAt1996WithEmptyBlockAfter", 1996, 2, true}),
     [](const auto& a_info) { return std::string(a_info.param.m_pszName); });
 
 // ---- new files and directories ------------------------------------------------------------------
 
-TEST_F(Writes, NewFileGoesToFirstFitAndAfterTheLastRecord)
+TEST_F(Writes, NewFileGoesToFirstFitAndItsRecordAfterTheNamesBeforeIt)
 {
     StandardLayout();
     CZUNA_UMD& umd = Open();
     ISO_DirEnt end;
     const int32_t nEnd = umd.FindEntry(umd.RootDirEnt(), nullptr, end);
     const Bytes data = PatternBytes(9000, 4); // 5 blocks: 23-29 is the first run that fits
-    ASSERT_TRUE(WriteBytes(umd, umd.RootDirEnt(), "NEW.BIN", data, 0, true)) << LastError(umd);
+    ASSERT_TRUE(WriteBytes(umd, umd.RootDirEnt(), "XYZ.BIN", data, 0, true)) << LastError(umd);
     ISO_DirEnt rec;
-    EXPECT_EQ(umd.FindEntry(umd.RootDirEnt(), "NEW.BIN", rec), nEnd);
+    EXPECT_EQ(umd.FindEntry(umd.RootDirEnt(), "XYZ.BIN", rec), nEnd);
     EXPECT_EQ(DirEntExtent(rec), 23);
     EXPECT_EQ(DirEntSize(rec), 9000);
     EXPECT_FALSE(DirEntIsDir(rec));
-    EXPECT_EQ(ListNames(umd, umd.RootDirEnt()).back(), "NEW.BIN");
+    EXPECT_EQ(ListNames(umd, umd.RootDirEnt()).back(), "XYZ.BIN");
 
     // The record bytes as laid down: fixed part, name, pad byte, file system use area.
     const Bytes image = zuna_test::ReadWholeFile(m_strPath);
@@ -327,7 +336,7 @@ TEST_F(Writes, NewFileGoesToFirstFitAndAfterTheLastRecord)
     const uint8_t kHead[33] = {54,   0,   23, 0, 0, 0, 0,  0, 0, 23, 0x28, 0x23, 0, 0, 0, 0, 0x23,
                                0x28, 121, 6,  7, 8, 9, 10, 0, 0, 0,  0,    1,    0, 0, 1, 7};
     EXPECT_EQ(Bytes(p, p + 33), Bytes(kHead, kHead + 33));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 33), 7), "NEW.BIN");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 33), 7), "XYZ.BIN");
     const uint8_t kXaFile[14] = {0, 0, 0, 0, 0x0D, 0x55, 0x58, 0x41, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(Bytes(p + 40, p + 54), Bytes(kXaFile, kXaFile + 14));
     EXPECT_EQ(p[54], 0); // still the end of the records
@@ -349,9 +358,10 @@ TEST_F(Writes, NewRecordEndsTheRecordsBeforeOldPadding)
     ASSERT_TRUE(umd.CreateDirectory(umd.RootDirEnt(), "NEWDIR")) << LastError(umd);
     EXPECT_TRUE(MapMatchesDisc(umd, m_strPath));
     CZUNA_UMD& again = Reopen();
+    // Each goes before the first name it sorts before ("NEXT.BIN").
     EXPECT_EQ(ListNames(again, again.RootDirEnt()),
-              (std::vector<std::string>{"A4K.BIN", "NEXT.BIN", "B4K.BIN", "END.BIN", "NEW.BIN",
-                                        "NEWDIR"}));
+              (std::vector<std::string>{"A4K.BIN", "NEW.BIN", "NEWDIR", "NEXT.BIN", "B4K.BIN",
+                                        "END.BIN"}));
     EXPECT_EQ(ReadAll(again, Lookup(again, "NEW.BIN")), data);
 }
 
@@ -420,7 +430,7 @@ TEST_F(Writes, CreateDirectoryNewExistingAndOverFile)
     CZUNA_UMD& again = Reopen();
     EXPECT_EQ(ReadAll(again, Lookup(again, "NEWDIR/IN.BIN")), data);
     EXPECT_EQ(ListNames(again, Lookup(again, "NEWDIR")),
-              (std::vector<std::string>{"IN.BIN", "DEEPER"}));
+              (std::vector<std::string>{"DEEPER", "IN.BIN"}));
 }
 
 // ---- growth
@@ -555,6 +565,46 @@ INSTANTIATE_TEST_SUITE_P(Engine, RawWrites, ::testing::Values(SectorForm::Mode1,
                          [](const auto& a_info) {
                              return std::string(a_info.param == SectorForm::Mode1 ? "Mode1"
                                                                                   : "Mode2");
+                         });
+
+class OrderedWrites : public Writes, public ::testing::WithParamInterface<SectorForm>
+{
+};
+
+// Names that differ only past the end of a shorter one, in the extension, or in characters
+// that sort before or after letters: every new record still lands at its ISO 9660 place (name,
+// then extension, each padded with spaces), in plain and raw images.
+TEST_P(OrderedWrites, NewRecordsTakeTheirPlaceInIsoOrder)
+{
+    m_b.m_nMinTotalBlocks = 60;
+    const auto sub = m_b.AddDir(IsoBuilder::kRoot, "SUB");
+    AddFile(sub, "M.BIN", 10);
+    CZUNA_UMD& umd = Open(GetParam());
+    for (const char* pszName : {"Z.Z", "A.BIN", "AB", "A_B.X", "A", "B", "A0", "A.B"})
+    {
+        ASSERT_TRUE(WriteBytes(umd, Lookup(umd, "SUB"), pszName, PatternBytes(5, 1), 0, true))
+            << pszName << ": " << LastError(umd);
+    }
+    CZUNA_UMD& again = Reopen();
+    EXPECT_EQ(
+        ListNames(again, Lookup(again, "SUB")),
+        (std::vector<std::string>{"A", "A.B", "A.BIN", "A0", "AB", "A_B.X", "B", "M.BIN", "Z.Z"}));
+    if (GetParam() != SectorForm::Plain)
+    {
+        EXPECT_EQ(zuna_test::CheckRawImage(zuna_test::ReadWholeFile(m_strPath),
+                                           GetParam() == SectorForm::Mode1 ? 1 : 2),
+                  "");
+    }
+    ExpectStandard(zuna_test::PlainImageBytes(m_strPath, GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, OrderedWrites,
+                         ::testing::Values(SectorForm::Plain, SectorForm::Mode1, SectorForm::Mode2),
+                         [](const auto& a_info)
+                         {
+                             return a_info.param == SectorForm::Plain   ? "Plain"
+                                    : a_info.param == SectorForm::Mode1 ? "Mode1"
+                                                                        : "Mode2";
                          });
 
 TEST_F(Writes, AddingAFileLeavesNoStaleTextBehind)

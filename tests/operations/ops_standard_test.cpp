@@ -282,6 +282,7 @@ std::vector<CStandardCase> AllCases()
     const std::pair<Op, const char*> ops[] = {{Op::ReplaceSameSize, "ReplaceSameSize"},
                                               {Op::Grow, "Grow"},
                                               {Op::GrowImage, "GrowImage"},
+                                              {Op::Add, "Add"},
                                               {Op::OffsetWrite, "OffsetWrite"},
                                               {Op::Expand, "Expand"},
                                               {Op::Patch, "Patch"}};

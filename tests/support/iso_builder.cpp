@@ -228,7 +228,9 @@ void IsoBuilder::LayOutDirectory(Id a_dir, std::vector<std::vector<CRecord>>& a_
             rec.m_bXa = bDirXa;
             rec.m_nLength = nLength;
             const size_t uNameLength = static_cast<size_t>(nLength - (bDirXa ? 47 : 33));
-            std::string strTag = "F" + std::to_string(nFiller++);
+            // Two digits keep the fillers in ISO 9660 order ("F09" before "F10").
+            const std::string strNumber = std::to_string(nFiller++);
+            std::string strTag = "F" + std::string(strNumber.size() < 2 ? 1 : 0, '0') + strNumber;
             if (strTag.size() > uNameLength)
                 strTag = strTag.substr(strTag.size() - uNameLength);
             rec.m_strName = strTag + std::string(uNameLength - strTag.size(), '_');

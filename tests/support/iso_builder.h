@@ -84,7 +84,7 @@ struct EntrySpec
     int m_nMinBlocks = 1;     // directory: at least this many blocks
     int m_nEndAt = 0;         // directory: an even byte 48-2048 (34-2048 without XA) of its last
                               // block where its records end, reached with filler entries (empty
-                              // files at extent 0 named "F0_..."); when the entries end past it
+                              // files at extent 0 named "F00_..."); when the entries end past it
                               // or too close before it, the fillers start a new block; 0 = none
     int m_nParent = -1;
     std::vector<int> m_children;

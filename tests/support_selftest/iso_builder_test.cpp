@@ -473,7 +473,7 @@ TEST(IsoBuilderReadersRaw, FillerEntriesAndPathTablesAreReadable)
     EXPECT_NE(paths.m_strOut.find("PSP_GAME"), std::string::npos) << paths.m_strOut;
     EXPECT_NE(paths.m_strOut.find("USRDIR"), std::string::npos) << paths.m_strOut;
     const CommandResult list = RunCommand({"isoinfo", "-l", "-i", dir.File("t.iso")});
-    EXPECT_NE(list.m_strOut.find(" F0_"), std::string::npos) << list.m_strOut;
+    EXPECT_NE(list.m_strOut.find(" F00_"), std::string::npos) << list.m_strOut;
     EXPECT_NE(list.m_strOut.find(" X.BIN "), std::string::npos) << list.m_strOut;
 }
 
