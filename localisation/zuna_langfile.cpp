@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-static_assert(kLangEngineSlots == kEngineMessageCount);
+static_assert(kLangEngineSlots == kEngineJournalMessageEnd);
 static_assert(kLangOpsSlots == kOpsMessageCount);
 
 namespace

@@ -63,7 +63,7 @@ enum : uint32_t
 };
 
 // Messages of the rollback journal and of writing the image back, numbered on after the
-// table. No language file replaces them.
+// table; a language file replaces them like the table's.
 enum : uint32_t
 {
     kEngMsgJournalCreate = 51,     // %ls journal, %ls system text

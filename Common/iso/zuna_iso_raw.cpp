@@ -44,7 +44,9 @@ CZUNA_ISO_Raw::~CZUNA_ISO_Raw()
 
 const char16_t* CZUNA_ISO_Raw::GetMessageText(uint32_t a_nMessage) const
 {
-    if (const char16_t* pszJournal = EngineJournalMessage(a_nMessage))
+    const bool bReplaced = a_nMessage < m_nMsgOverrideCount && m_pMsgOverride != nullptr &&
+                           m_pMsgOverride[a_nMessage] != nullptr;
+    if (const char16_t* pszJournal = EngineJournalMessage(a_nMessage); !bReplaced && pszJournal)
         return pszJournal;
     return ::GetMessageText(m_pMsgTable, m_nMsgCount, m_pMsgOverride, m_nMsgOverrideCount,
                             a_nMessage);

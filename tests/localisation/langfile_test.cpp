@@ -96,7 +96,7 @@ TEST_F(LanguageFileTest, LinesKeysAndValues)
                                 "20025=ui last\n"
                                 "50=engine last"));
 
-    EXPECT_EQ(m_entry.m_arrEngineText.Count(), kEngineMessageCount);
+    EXPECT_EQ(m_entry.m_arrEngineText.Count(), kEngineJournalMessageEnd);
     EXPECT_EQ(m_entry.m_arrOpsText.Count(), kOpsMessageCount);
     EXPECT_EQ(m_entry.m_arrUiText.Count(), kUiTextCount);
 
@@ -284,7 +284,7 @@ TEST(EnglishTranslation, EveryLineNamesAnEntryOnce)
         nStart = nEnd + 1;
     }
     std::vector<int32_t> expected;
-    for (int32_t i = 1; i < static_cast<int32_t>(kEngineMessageCount); ++i)
+    for (int32_t i = 1; i < static_cast<int32_t>(kEngineJournalMessageEnd); ++i)
         expected.push_back(i);
     for (int32_t i = 1; i < static_cast<int32_t>(kOpsMessageCount); ++i)
         expected.push_back(kLangKeyOpsBase + i);

@@ -260,6 +260,11 @@ TEST(ZunaIso, FailuresSpeakTheLanguageOfTheLocale)
     const std::vector<std::string> notUmd = {"info", strImage};
     const std::vector<std::string> noInput = {"import", strImage, dir.File("missing.bin"),
                                               "--generic"};
+    // A damaged journal beside an image: its messages come after the engine's table.
+    const std::string strJournaled = dir.File("journaled.iso");
+    b.WriteTo(strJournaled);
+    WriteWholeFile(strJournaled + ".zuna-journal", PatternBytes(100, 2));
+    const std::vector<std::string> badJournal = {"mkdir", strJournaled, "/", "NEW", "--generic"};
     struct Case
     {
         std::string strLocale;
@@ -272,6 +277,8 @@ TEST(ZunaIso, FailuresSpeakTheLanguageOfTheLocale)
         {"C", notUmd, "此ISO不是UMD"},
         {"POSIX", noInput, "找不到输入文件"},
         {"de_DE.UTF-8", notUmd, "此ISO不是UMD"},
+        {"en_US.UTF-8", badJournal, "The rollback journal"},
+        {"C", badJournal, "回滚日志"},
     };
     for (const Case& c : cases)
     {
