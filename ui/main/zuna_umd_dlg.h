@@ -120,9 +120,9 @@ public:
     bool IsImageOpen() const;
     bool IsImageWritable() const;
     bool IsBusy() const { return m_bBusy.load(); }
-    // Column-0 texts of the selected rows of the file list, in list order (user-interface
-    // thread only).
-    std::vector<QString> SelectedRows() const;
+    // Column-0 texts of the selected rows of the file list, in list order, with a_bFilesOnly
+    // those of file rows alone (user-interface thread only).
+    std::vector<QString> SelectedRows(bool a_bFilesOnly = false) const;
     void SetNoImageState();
     void SetReadOnlyState();
     void SetWriteState();
