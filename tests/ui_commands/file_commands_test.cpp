@@ -339,6 +339,10 @@ TEST_F(CommandTest, HarmlessRefusalsKeepTheImageOpenAndUnchanged)
     RunMenuCommand(kUiTextMenuImportAtOffset);
     ASSERT_EQ(m_answers.m_messages.size(), 1u);
     EXPECT_NE(MessageTexts()[0].find("写文件到ISO出错"), std::string::npos) << MessageTexts()[0];
+    // The engine's reason in the text, its source location behind the details.
+    EXPECT_NE(MessageTexts()[0].find("你可以先写偏移0"), std::string::npos) << MessageTexts()[0];
+    EXPECT_EQ(MessageTexts()[0].find("====="), std::string::npos) << MessageTexts()[0];
+    EXPECT_TRUE(m_answers.m_messages[0].m_strDetails.contains(QStringLiteral("line: ")));
     EXPECT_EQ(Image(), before);
     EXPECT_TRUE(m_dlg.IsImageWritable());
     EXPECT_FALSE(ListRows().empty());
