@@ -1,6 +1,7 @@
 // Writing a disk file into an existing image file at a byte offset.
 #include "operations/iso_operations.h"
 
+#include "Common/iso/zuna_iso_interface.h"
 #include "operations/ops_flag.h"
 #include "operations/ops_image_path.h"
 #include "operations/ops_messages.h"
@@ -29,6 +30,15 @@ int32_t CIsoOperations::WriteAtOffsetStep(int32_t* a_pImageModified, const char*
     if (!file.OpenFile(pszDiskFile, OpenMode::Read))
     {
         SetMessageError(kOpsMsgOpenFile, {pszDiskFile});
+        return 0;
+    }
+    // Checked before anything reaches the engine's write: a refusal here leaves the image
+    // as it was, and the flag at 0.
+    const int64_t nSize = file.GetSize();
+    if (nSize >= 0 && nSize <= kIsoMax32 && !m_pEngine->OffsetWriteFits(ent, a_nOffset, nSize))
+    {
+        SetMessageError(kOpsMsgWriteToImage, {pszDiskFile});
+        file.Close();
         return 0;
     }
     const int32_t nResult =

@@ -910,3 +910,26 @@ bool CZUNA_ISO_Base::WriteRecord(const WritePlan& a_plan)
         return false;
     return WriteSector(block, static_cast<int32_t>(nDirLba));
 }
+
+bool CZUNA_ISO_Base::OffsetWriteFits(const ISO_DirEnt& a_rec, int32_t a_nOffset, int64_t a_nCount)
+{
+    const int64_t nWanted = a_nCount + a_nOffset;
+    if (a_nOffset < 0 || a_nCount < 0 || nWanted > kIsoMax32 || m_pLbaMap == nullptr)
+    {
+        ZUNA_RAISE(kEngMsgBadArgument);
+        return false;
+    }
+    const uint32_t k0 = BlocksFor(DirEntSizeU(a_rec));
+    const uint32_t k1 = BlocksFor(nWanted);
+    if (a_nOffset == 0 || DirEntIsDir(a_rec) || k1 <= k0)
+        return true; // WriteFile itself says what is wrong with a directory
+    // The same rule as PlaceExisting: the file keeps its extent only when the blocks after
+    // its own are free up to the new end.
+    const int64_t nExtent = DirEntExtent(a_rec);
+    bool bFree = k0 > 0 && nExtent + k1 <= static_cast<int64_t>(m_pLbaMap->GetTotal());
+    for (int64_t nLba = nExtent + k0; bFree && nLba < nExtent + k1; ++nLba)
+        bFree = !m_pLbaMap->IsUsed(static_cast<uint32_t>(nLba));
+    if (!bFree)
+        ZUNA_RAISE(kEngMsgMoveNeedsOffsetZero);
+    return bFree;
+}

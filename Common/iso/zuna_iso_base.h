@@ -53,6 +53,11 @@ public:
                    CZUNA_IFile* a_pSource, int32_t a_nCount, int32_t a_nOffset, bool a_bResize,
                    bool a_bDirectory);
     bool CreateDirectory(const ISO_DirEnt& a_ParentDirEnt, const char* a_pszName);
+    // Whether WriteFile can put a_nCount bytes at byte a_nOffset of the existing file a_rec
+    // without moving it: inside its blocks, or into free blocks right after them. A write at
+    // offset 0 may move the file and always fits. Changes nothing; a refusal raises the text
+    // WriteFile would give.
+    bool OffsetWriteFits(const ISO_DirEnt& a_rec, int32_t a_nOffset, int64_t a_nCount);
 
     // The primary volume descriptor as read at open, and its root directory record.
     const ISO_PrimaryDescriptor& Pvd() const { return PvdView(m_pvd); }

@@ -57,44 +57,48 @@ protected:
 
 TEST_F(LanguageFileTest, LinesKeysAndValues)
 {
-    ASSERT_TRUE(Load(kBomUtf8 + "# comment\r\n"
-                                "   # 7=indented comment\r\n"
-                                "\t#8=tab-indented comment\r\n"
-                                "\r\n"
-                                "    \r\n"
-                                "5 = x\r\n"
-                                "6=\r\n"
-                                "  9=leading blanks go, trailing stay  \r\n"
-                                "\xE3\x80\x80"
-                                "10=after an ideographic space\n" // U+3000
-                                "11=a=b=c\r"
-                                "12=first\n"
-                                "12=second\n"
-                                "13abc=key stops at the letter\n"
-                                "+14=signed\n"
-                                "=no key\n"
-                                "no equals sign\n"
-                                "abc=no digits\n"
-                                "0=zero\n"
-                                "-5=negative\n"
-                                "51=past the engine table\n"
-                                "9999=past the engine table\n"
-                                "10000=between\n"
-                                "10038=past the operations table\n"
-                                "20000=between\n"
-                                "20026=past the window table\n"
-                                "30000=no table\n"
-                                "30001=second range first\n"
-                                "30032=second range last\n"
-                                "30033=past the second range\n"
-                                "40001=no table\n"
-                                "99999999999999999999999=huge\n"
-                                "-99999999999999999999999=huge\n"
-                                "10001=ops first\n"
-                                "10037=ops last\n"
-                                "20001=ui first\n"
-                                "20025=ui last\n"
-                                "50=engine last"));
+    // The keys from 30001 upward end with the window's last text entry.
+    const std::string kLastUiKey = std::to_string(30000 + kUiTextCount - kLangUiSecondRange);
+    const std::string kPastUiKey = std::to_string(30001 + kUiTextCount - kLangUiSecondRange);
+    ASSERT_TRUE(Load(kBomUtf8 +
+                     "# comment\r\n"
+                     "   # 7=indented comment\r\n"
+                     "\t#8=tab-indented comment\r\n"
+                     "\r\n"
+                     "    \r\n"
+                     "5 = x\r\n"
+                     "6=\r\n"
+                     "  9=leading blanks go, trailing stay  \r\n"
+                     "\xE3\x80\x80"
+                     "10=after an ideographic space\n" // U+3000
+                     "11=a=b=c\r"
+                     "12=first\n"
+                     "12=second\n"
+                     "13abc=key stops at the letter\n"
+                     "+14=signed\n"
+                     "=no key\n"
+                     "no equals sign\n"
+                     "abc=no digits\n"
+                     "0=zero\n"
+                     "-5=negative\n"
+                     "51=past the engine table\n"
+                     "9999=past the engine table\n"
+                     "10000=between\n"
+                     "10038=past the operations table\n"
+                     "20000=between\n"
+                     "20026=past the window table\n"
+                     "30000=no table\n"
+                     "30001=second range first\n" +
+                     kLastUiKey + "=second range last\n" + kPastUiKey +
+                     "=past the second range\n"
+                     "40001=no table\n"
+                     "99999999999999999999999=huge\n"
+                     "-99999999999999999999999=huge\n"
+                     "10001=ops first\n"
+                     "10037=ops last\n"
+                     "20001=ui first\n"
+                     "20025=ui last\n"
+                     "50=engine last"));
 
     EXPECT_EQ(m_entry.m_arrEngineText.Count(), kEngineJournalMessageEnd);
     EXPECT_EQ(m_entry.m_arrOpsText.Count(), kOpsMessageCount);

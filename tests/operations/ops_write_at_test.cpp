@@ -60,12 +60,13 @@ TEST_F(OpsWriteAtTest, Refusals)
     EXPECT_EQ(Error(), strMissing + "\r\n打开文件失败" + kSeparatorLine);
     EXPECT_EQ(nFlag, 0);
 
-    // Growing past the file's blocks at an offset would move the old bytes: the engine refuses
-    // after the flag was set, nothing was written, and the flag is back at 0.
+    // Growing past the file's blocks at an offset would move the old bytes (FULL.BIN follows):
+    // refused before the engine's write, so the flag stays 0 and the image is as it was.
+    const Bytes before = ReadWholeFile(m_strImage);
     EXPECT_EQ(m_ops.WriteAtOffset(&nFlag, "", "DATA.BIN", 2045, U16(strPatch).c_str()), 0);
     EXPECT_EQ(nFlag, 0);
     EXPECT_EQ(Error().rfind(strPatch + "\r\n写文件到ISO出错" + kSeparatorLine, 0), 0u) << Error();
     EXPECT_NE(Error().find("你可以先写偏移0"), std::string::npos) << Error();
-    EXPECT_EQ(ExtractFile(m_strImage, "/DATA.BIN"), m_data);
+    EXPECT_EQ(ReadWholeFile(m_strImage), before);
 }
 } // namespace

@@ -310,3 +310,57 @@ TEST_F(CommandTest, FailedWriteAfterWritingBeganIsUndoneAndKeepsTheImageOpen)
     EXPECT_FALSE(Record("/PSP_GAME/BIG.BIN"));
     EXPECT_EQ(ImageFile("/PSP_GAME/USRDIR/DATA.BIN"), PatternBytes(70000, 4));
 }
+
+TEST_F(CommandTest, HarmlessRefusalsKeepTheImageOpenAndUnchanged)
+{
+    const std::string strImage = MakeGenisoImage();
+    if (strImage.empty())
+        GTEST_SKIP() << "genisoimage is not available";
+    Open(strImage);
+    const std::vector<uint8_t> before = Image();
+
+    // A folder row is neither replaced nor written at an offset, even when the handlers are
+    // reached without the menu: no picker, no box, no task.
+    Select({"PSP_GAME"});
+    OnReplaceFile(m_dlg);
+    OnImportAtOffset(m_dlg);
+    EXPECT_TRUE(m_answers.m_files.empty());
+    EXPECT_TRUE(m_answers.m_messages.empty());
+    EXPECT_FALSE(m_dlg.IsBusy());
+
+    // A.BIN (5000 bytes, 3 blocks) is followed by another file: 5000 bytes at 4000 would have
+    // to move it. The refusal comes before the engine writes anything.
+    const std::string strPiece = m_dir.File("piece.bin");
+    const std::vector<uint8_t> piece = PatternBytes(5000, 9);
+    ASSERT_TRUE(WriteWholeFile(strPiece, piece));
+    Select({"A.BIN"});
+    m_answers.m_fileAnswers.push_back(QString::fromStdString(strPiece));
+    m_answers.m_numberAnswers.push_back(4000u);
+    RunMenuCommand(kUiTextMenuImportAtOffset);
+    ASSERT_EQ(m_answers.m_messages.size(), 1u);
+    EXPECT_NE(MessageTexts()[0].find("写文件到ISO出错"), std::string::npos) << MessageTexts()[0];
+    // The engine's reason in the text, its source location behind the details.
+    EXPECT_NE(MessageTexts()[0].find("你可以先写偏移0"), std::string::npos) << MessageTexts()[0];
+    EXPECT_EQ(MessageTexts()[0].find("====="), std::string::npos) << MessageTexts()[0];
+    EXPECT_TRUE(m_answers.m_messages[0].m_strDetails.contains(QStringLiteral("line: ")));
+    EXPECT_EQ(Image(), before);
+    EXPECT_TRUE(m_dlg.IsImageWritable());
+    EXPECT_FALSE(ListRows().empty());
+
+    // DATA.BIN, the last file, has free blocks after it: the same write past its end fits
+    // there and the file keeps its place.
+    GoTo("/PSP_GAME/USRDIR");
+    const std::optional<zuna_test::RecordView> data = Record("/PSP_GAME/USRDIR/DATA.BIN");
+    ASSERT_TRUE(data);
+    Select({"DATA.BIN"});
+    m_answers.m_fileAnswers.push_back(QString::fromStdString(strPiece));
+    m_answers.m_numberAnswers.push_back(69000u);
+    RunMenuCommand(kUiTextMenuImportAtOffset);
+    EXPECT_EQ(m_answers.m_messages.size(), 1u) << MessageTexts().back();
+    std::vector<uint8_t> expected = PatternBytes(70000, 4);
+    expected.resize(69000);
+    expected.insert(expected.end(), piece.begin(), piece.end());
+    EXPECT_EQ(ImageFile("/PSP_GAME/USRDIR/DATA.BIN"), expected);
+    EXPECT_EQ(Record("/PSP_GAME/USRDIR/DATA.BIN")->m_uExtent, data->m_uExtent);
+    EXPECT_EQ(PathText(), "/PSP_GAME/USRDIR");
+}

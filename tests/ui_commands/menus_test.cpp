@@ -75,7 +75,7 @@ TEST_F(CommandTest, RightClickChoosesTheMenuBySelectionCountAndWriteAccess)
     };
     const Case cases[] = {
         {true, {"A.BIN"}, 0},
-        {true, {"PSP_GAME"}, 0},
+        {true, {"PSP_GAME"}, 1}, // replace and import at an offset are for files only
         {true, {"A.BIN", "UMD_DATA.BIN"}, 1},
         {true, {"PSP_GAME", "A.BIN", "UMD_DATA.BIN"}, 1},
         {true, {}, 3},

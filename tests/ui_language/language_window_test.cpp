@@ -17,6 +17,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace
 {
@@ -43,10 +44,16 @@ TEST_F(LanguageWindowTest, StartsInTheLanguageOfTheUserLocale)
     m_dlg.SetNoImageState();
     EXPECT_FALSE(m_dlg.OpenIso(QString::fromStdString(m_dir.File("missing.iso")), true));
     ASSERT_EQ(m_seam.m_messages.size(), 1u);
-    EXPECT_EQ(m_seam.m_messages[0].m_strText.toStdString().rfind(
-                  m_dir.File("missing.iso") + "\nOpening the ISO failed\n=====", 0),
+    // The messages first; the engine's source location behind the details.
+    const MessageBoxRequest& box = m_seam.m_messages[0];
+    EXPECT_EQ(box.m_strText.toStdString().rfind(
+                  m_dir.File("missing.iso") + "\nOpening the ISO failed\n\n", 0),
               0u)
-        << m_seam.m_messages[0].m_strText.toStdString();
+        << box.m_strText.toStdString();
+    EXPECT_FALSE(box.m_strText.contains(QStringLiteral("=====")));
+    EXPECT_FALSE(box.m_strText.contains(QStringLiteral("line: ")));
+    EXPECT_TRUE(box.m_strDetails.startsWith(QStringLiteral("file: ")))
+        << box.m_strDetails.toStdString();
     EXPECT_EQ(m_seam.m_messages[0].m_strCaption.toStdString(), "Error");
 }
 
@@ -224,3 +231,58 @@ TEST(ConsoleLanguage, TheCommandKeepsTheBuiltInTexts)
     EXPECT_EQ(result.m_strOut.find("Input file not found"), std::string::npos) << result.m_strOut;
 }
 } // namespace
+
+namespace
+{
+// Records every box and answers a question with No.
+class CNoSeam : public CScriptSeam
+{
+public:
+    QMessageBox::StandardButton ShowMessage(const MessageBoxRequest& a_req) override
+    {
+        CScriptSeam::ShowMessage(a_req);
+        return (a_req.m_nButtons & QMessageBox::No) != 0 ? QMessageBox::No : QMessageBox::Ok;
+    }
+};
+
+bool IsLatin1(const QString& a_str)
+{
+    return std::all_of(a_str.begin(), a_str.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+}
+} // namespace
+
+TEST_F(LanguageWindowTest, PatchCreationSpeaksTheWindowLanguageAndNamesAFolderTheBaseLacks)
+{
+    WriteLang("en-US.lang", ShippedEnglish());
+    UseTestLanguages();
+    const std::string strBase = MakeImage();
+    const std::string strModified = m_dir.File("mod.iso");
+    zuna_test::WriteWholeFile(strModified, zuna_test::ReadWholeFile(strBase));
+    {
+        CIsoOperations iso;
+        ASSERT_TRUE(iso.OpenImage(ZunaUtf8ToU16(strModified).c_str(), 1, kIsoKindUmd));
+        int32_t nModified = 0;
+        ASSERT_TRUE(iso.CreateDir(&nModified, "/PSP_GAME", "EXTRA"));
+    }
+    ASSERT_TRUE(m_dlg.OpenIso(QString::fromStdString(strModified), true));
+    ASSERT_TRUE(WaitIdle());
+
+    CNoSeam seam;
+    CDialogSeamScope scope(seam);
+    const std::string strPatch = m_dir.File("new.zifp");
+    seam.m_answers = {QString::fromStdString(strBase), QString::fromStdString(strPatch)};
+    m_dlg.findChild<QPushButton*>(kObjCreatePatch)->click();
+
+    ASSERT_EQ(seam.m_messages.size(), 2u); // the checksum question, the failure
+    const MessageBoxRequest& box = seam.m_messages[1];
+    EXPECT_EQ(box.m_strText.toStdString(),
+              "The modified ISO has the folder /PSP_GAME/EXTRA, which the original ISO lacks.\n"
+              "Patches cannot create folders: make the folder in the original ISO first.");
+    EXPECT_EQ(box.m_strCaption.toStdString(), strPatch);
+    // The base image's own account, in English too, behind the details.
+    EXPECT_TRUE(box.m_strDetails.contains(QStringLiteral("Wrong ISO path")))
+        << box.m_strDetails.toStdString();
+    EXPECT_TRUE(IsLatin1(box.m_strDetails)) << box.m_strDetails.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(strPatch));
+    EXPECT_TRUE(m_dlg.IsImageWritable());
+}

@@ -182,6 +182,7 @@ Seen WindowTextsTest::Walk()
     for (const MessageBoxRequest& req : m_walk.m_messages)
     {
         QMessageBox box(req.m_nIcon, req.m_strCaption, req.m_strText, req.m_nButtons);
+        box.setDetailedText(req.m_strDetails);
         seen.emplace_back("box caption", req.m_strCaption);
         seen.emplace_back("box text", req.m_strText);
         for (const QAbstractButton* pButton : box.buttons())

@@ -58,7 +58,8 @@ TEST_F(WindowTest, CommandsAndClosingAreRefusedWhileATaskRuns)
         {"apply patch", [&] { m_dlg.findChild<QPushButton*>(kObjApplyPatch)->click(); }},
         {"create patch", [&] { m_dlg.findChild<QPushButton*>(kObjCreatePatch)->click(); }},
         {"enter folder", [&] { m_dlg.OnItemActivateFileList(pFolder); }},
-        {"open image", [&] { EXPECT_FALSE(m_dlg.OpenIso(QString::fromStdString(strImage), true)); }},
+        {"open image",
+         [&] { EXPECT_FALSE(m_dlg.OpenIso(QString::fromStdString(strImage), true)); }},
         {"list again", [&] { m_dlg.RefreshList(true); }},
         {"statistics and list", [&] { m_dlg.StatsAndRefresh(true); }},
         {"close", [&] { EXPECT_FALSE(m_dlg.close()); }},
@@ -77,10 +78,12 @@ TEST_F(WindowTest, CommandsAndClosingAreRefusedWhileATaskRuns)
     // About and Language are not refused: they open their own boxes, which are closed again.
     QTimer closer;
     closer.setInterval(20);
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (auto* pBox = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            pBox->done(QDialog::Rejected);
-    });
+    QObject::connect(&closer, &QTimer::timeout,
+                     []
+                     {
+                         if (auto* pBox = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                             pBox->done(QDialog::Rejected);
+                     });
     closer.start();
     m_dlg.findChild<QPushButton*>(kObjAbout)->click();
     m_dlg.findChild<QPushButton*>(kObjLanguage)->click();
@@ -139,9 +142,10 @@ TEST_F(WindowTest, ProgressBarSweepsOnlyWhileATaskRuns)
     // Steps of 10 up to 100, then again from 0.
     QElapsedTimer timer;
     timer.start();
-    const auto Wrapped = [&] {
-        return std::find(values.begin(), values.end(), 100) != values.end() &&
-               !values.empty() && values.back() < 100;
+    const auto Wrapped = [&]
+    {
+        return std::find(values.begin(), values.end(), 100) != values.end() && !values.empty() &&
+               values.back() < 100;
     };
     while (!Wrapped() && timer.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -197,7 +201,9 @@ TEST_F(WindowTest, TaskFailureAfterWritingBeganClosesTheImage)
     const MessageBoxRequest& box = m_seam.m_messages[0];
     EXPECT_EQ(Utf8(box.m_strCaption), "错误");
     EXPECT_EQ(box.m_nIcon, QMessageBox::Critical);
-    EXPECT_TRUE(box.m_strText.startsWith(QStringLiteral("写入失败 EBOOT.BIN"))) << Utf8(box.m_strText);
+    // No engine account: the message alone, without a separator line or details.
+    EXPECT_EQ(Utf8(box.m_strText), "写入失败 EBOOT.BIN");
+    EXPECT_TRUE(box.m_strDetails.isEmpty());
     EXPECT_EQ(m_seam.m_threads[0], QApplication::instance()->thread());
     EXPECT_TRUE(m_dlg.m_iso.m_strError.IsEmpty());
 

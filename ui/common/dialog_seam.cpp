@@ -80,6 +80,8 @@ QMessageBox::StandardButton CQtDialogSeam::ShowMessage(const MessageBoxRequest& 
 {
     QMessageBox box(a_req.m_nIcon, a_req.m_strCaption, a_req.m_strText, a_req.m_nButtons,
                     a_req.m_pParent);
+    if (!a_req.m_strDetails.isEmpty())
+        box.setDetailedText(a_req.m_strDetails);
     if (a_req.m_bForeground)
     {
         box.show();

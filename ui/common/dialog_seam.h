@@ -28,6 +28,7 @@ struct MessageBoxRequest
     QMessageBox::Icon m_nIcon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons m_nButtons = QMessageBox::Ok;
     bool m_bForeground = false; // raise the box above other windows
+    QString m_strDetails;       // behind the box's details part; empty: the box has none
 };
 
 struct FilePickRequest

@@ -14,7 +14,7 @@ namespace
 constexpr uint32_t kGrayedDisabled = kMenuFlagGrayed | kMenuFlagDisabled;
 constexpr uint32_t kSeparatorDisabled = kMenuFlagSeparator | kMenuFlagDisabled;
 
-// Exactly one row selected, writable image.
+// Exactly one file row selected, writable image.
 const MenuItemDef g_menuOne[kMenuRows] = {
     {kUiTextMenuExport, &OnExportFiles, kMenuFlagString},
     {0, nullptr, kMenuFlagSeparator},
@@ -25,7 +25,8 @@ const MenuItemDef g_menuOne[kMenuRows] = {
     {kUiTextMenuImportAtOffset, &OnImportAtOffset, kMenuFlagString},
 };
 
-// Several rows on a writable image, or rows on a read-only image: one file commands grayed.
+// Several rows or one folder row on a writable image, or rows on a read-only image: the
+// one-file commands grayed.
 const MenuItemDef g_menuMany[kMenuRows] = {
     {kUiTextMenuExport, &OnExportFiles, kMenuFlagString},
     {0, nullptr, kMenuFlagSeparator},
@@ -95,13 +96,13 @@ const MenuItemDef* ContextMenuTable(int a_nMenu)
     }
 }
 
-int ChooseContextMenu(int a_nSelected, bool a_bWritable)
+int ChooseContextMenu(int a_nSelected, bool a_bWritable, bool a_bFolderRow)
 {
     if (!a_bWritable)
         return a_nSelected > 0 ? 2 : -1;
     if (a_nSelected == 0)
         return 3;
-    return a_nSelected == 1 ? 0 : 1;
+    return a_nSelected == 1 && !a_bFolderRow ? 0 : 1;
 }
 
 PopupMenuFn ZunaSetPopupMenuFn(PopupMenuFn a_fn)
@@ -138,8 +139,11 @@ void CZUNA_UMDDlg::OnRClickFileList(const QPoint& a_pos)
 {
     // No busy check: the list is disabled while a task runs. The menu depends only on how many
     // rows are selected, not on the row under the mouse.
+    const QList<QTreeWidgetItem*> selected = m_listFiles->selectedItems();
+    const bool bFolderRow =
+        selected.size() == 1 && CListCtrl_Sortable::GetItemData(selected.front()) == 0;
     const int nMenu =
-        ChooseContextMenu(static_cast<int>(m_listFiles->selectedItems().size()), IsImageWritable());
+        ChooseContextMenu(static_cast<int>(selected.size()), IsImageWritable(), bFolderRow);
     if (nMenu < 0 || m_menuPopup[nMenu] == nullptr)
         return;
     ZunaTrackPopupMenu(*m_menuPopup[nMenu], m_listFiles->viewport()->mapToGlobal(a_pos));

@@ -263,8 +263,8 @@ void OnReplaceFile(CZUNA_UMDDlg& a_dlg)
 {
     if (!CanStartWriting(a_dlg))
         return;
-    // The first selected row in list order; a folder row is taken as well.
-    const std::vector<QString> names = a_dlg.SelectedRows();
+    // The first selected file row in list order: a folder is never replaced by a file.
+    const std::vector<QString> names = a_dlg.SelectedRows(true);
     if (names.empty())
         return;
     PickAndPutFile(a_dlg, a_dlg.m_pickers.m_pReplaceFile, ToImageName(names.front()));
@@ -275,7 +275,7 @@ void OnImportAtOffset(CZUNA_UMDDlg& a_dlg)
     if (!CanStartWriting(a_dlg))
         return;
     auto* pRecord = new TaskRecord;
-    pRecord->arrRows = a_dlg.SelectedRows();
+    pRecord->arrRows = a_dlg.SelectedRows(true);
     if (pRecord->arrRows.empty())
     {
         delete pRecord;

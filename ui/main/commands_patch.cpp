@@ -7,18 +7,61 @@
 #include "storage/zuna_file.h"
 #include "storage/zuna_format.h"
 #include "storage/zuna_text.h"
+#include "ui/main/failure_text.h"
 #include "ui/main/ui_texts.h"
+
+#include <string>
+#include <vector>
 
 namespace
 {
 constexpr char16_t kPatchExtension[] = u"zifp";
 
-// The window text a_nEntry, a format, with m_iso's last error text; the error text is cleared.
-QString TakeError(CZUNA_UMDDlg& a_dlg, uint32_t a_nEntry)
+// The window text a_nEntry, a format, with the messages of a failure text; its source
+// locations stay the details.
+FailureText FormatFailure(CZUNA_UMDDlg& a_dlg, uint32_t a_nEntry, const QString& a_strError)
 {
-    const std::u16string strError = a_dlg.m_iso.m_strError.ToU16();
+    FailureText text = SplitFailureText(a_strError);
+    text.m_strText = ZunaDisplayText(
+        ZunaFormat(GetMessageText(a_dlg.m_uiText, a_nEntry), {text.m_strText.toStdU16String()}));
+    return text;
+}
+
+// The same with m_iso's last error text, which is cleared.
+FailureText TakeError(CZUNA_UMDDlg& a_dlg, uint32_t a_nEntry)
+{
+    const QString strError = ZunaDisplayText(a_dlg.m_iso.m_strError.ToU16());
     a_dlg.m_iso.m_strError.Clear();
-    return ZunaDisplayText(ZunaFormat(GetMessageText(a_dlg.m_uiText, a_nEntry), {strError}));
+    return FormatFailure(a_dlg, a_nEntry, strError);
+}
+
+// The first folder of the open image, depth first, that the base image lacks (patches
+// create no folders); empty when there is none. Leaves the error texts of both cleared.
+std::string FolderTheBaseLacks(CIsoOperations& a_mod, CIsoOperations& a_base,
+                               const std::string& a_strDir)
+{
+    std::vector<std::string> folders;
+    if (IsoFindHandle* pFind = a_mod.FindFirstEntry(a_strDir.c_str()))
+    {
+        IsoEntryInfo info{};
+        while (a_mod.FindNextEntry(pFind, info))
+            if (info.m_bDir != 0)
+                folders.push_back(a_strDir + "/" + info.m_szName);
+        a_mod.CloseFind(pFind);
+    }
+    std::string strLacking;
+    for (const std::string& strFolder : folders)
+    {
+        ISO_DirEnt dir;
+        strLacking = a_base.FindDir(strFolder.c_str(), dir)
+                         ? FolderTheBaseLacks(a_mod, a_base, strFolder)
+                         : strFolder;
+        if (!strLacking.empty())
+            break;
+    }
+    a_mod.m_strError.Clear();
+    a_base.m_strError.Clear();
+    return strLacking;
 }
 
 // A kept picker with the filter of the current language.
@@ -44,23 +87,23 @@ void CZUNA_UMDDlg::OnBnClickedApplyPatch()
         return;
 
     int32_t nImageModified = 0;
-    QString strText;
+    FailureText text;
     if (m_iso.ApplyPatch(&patch, &nImageModified))
     {
         m_iso.FlushImage();
-        strText = UiText(kUiTextPatchApplied);
+        text.m_strText = UiText(kUiTextPatchApplied);
     }
     else if (nImageModified != 0)
     {
         // Writing had begun: the image may be damaged and is closed.
+        text = TakeError(*this, kUiTextPatchFailedDamaged);
         CloseIso();
-        strText = TakeError(*this, kUiTextPatchFailedDamaged);
     }
     else
     {
-        strText = TakeError(*this, kUiTextPatchFailed);
+        text = TakeError(*this, kUiTextPatchFailed);
     }
-    PlainBox(strText);
+    PlainBox(text.m_strText, QString(), QMessageBox::Ok, text.m_strDetails);
     patch.Close();
 }
 
@@ -96,7 +139,12 @@ void CZUNA_UMDDlg::OnBnClickedCreatePatch()
 
     const QString strBasePath = basePicker.GetPathName();
     const QString strPatchPath = patchPicker.GetPathName();
+    // The base image's messages in the window's language too.
     CIsoOperations base;
+    base.m_pMsgOverride = m_iso.m_pMsgOverride;
+    base.m_nMsgOverrideCount = m_iso.m_nMsgOverrideCount;
+    base.m_pEngineMsgOverride = m_iso.m_pEngineMsgOverride;
+    base.m_nEngineMsgOverrideCount = m_iso.m_nEngineMsgOverrideCount;
     if (!base.OpenImage(strBasePath.toStdU16String().c_str(), 0, kIsoKindUmd))
     {
         PlainBox(UiText(kUiTextOpenBaseFailed), strBasePath);
@@ -113,14 +161,28 @@ void CZUNA_UMDDlg::OnBnClickedCreatePatch()
     if (!m_iso.MakePatch(&base, &patch.File(), nCheckBaseCrc))
     {
         patch.Discard();
-        PlainBox(TakeError(*this, kUiTextPatchCreateFailed), strPatchPath);
+        const QString strError = ZunaDisplayText(m_iso.m_strError.ToU16());
+        FailureText text = TakeError(*this, kUiTextPatchCreateFailed);
+        // A folder the base lacks ends the walk with a failure to find it there, which names
+        // it; the user is told what that means.
+        const std::string strFolder = FolderTheBaseLacks(m_iso, base, "");
+        if (!strFolder.empty() &&
+            strError.contains(QString::fromStdU16String(ZunaUtf8ToU16(strFolder))))
+        {
+            text.m_strDetails =
+                text.m_strText +
+                (text.m_strDetails.isEmpty() ? QString() : u'\n' + text.m_strDetails);
+            text.m_strText = ZunaDisplayText(ZunaFormat(
+                GetMessageText(m_uiText, kUiTextPatchNeedsFolder), {ZunaUtf8ToU16(strFolder)}));
+        }
+        PlainBox(text.m_strText, strPatchPath, QMessageBox::Ok, text.m_strDetails);
         return;
     }
     if (!patch.Commit())
     {
-        PlainBox(ZunaDisplayText(ZunaFormat(GetMessageText(m_uiText, kUiTextPatchCreateFailed),
-                                            {patch.GetLastErrorText()})),
-                 strPatchPath);
+        const FailureText text = FormatFailure(*this, kUiTextPatchCreateFailed,
+                                               ZunaDisplayText(patch.GetLastErrorText()));
+        PlainBox(text.m_strText, strPatchPath, QMessageBox::Ok, text.m_strDetails);
         return;
     }
     PlainBox(UiText(kUiTextPatchCreated), strPatchPath);

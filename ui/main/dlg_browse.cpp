@@ -130,12 +130,15 @@ void CZUNA_UMDDlg::ShowDirectory(const std::vector<ListedEntry>& a_entries, int&
     m_listFiles->setUpdatesEnabled(true);
 }
 
-std::vector<QString> CZUNA_UMDDlg::SelectedRows() const
+std::vector<QString> CZUNA_UMDDlg::SelectedRows(bool a_bFilesOnly) const
 {
     std::vector<QString> names;
     for (int i = 0; i < m_listFiles->topLevelItemCount(); ++i)
-        if (m_listFiles->topLevelItem(i)->isSelected())
-            names.push_back(m_listFiles->topLevelItem(i)->text(0));
+    {
+        const QTreeWidgetItem* pItem = m_listFiles->topLevelItem(i);
+        if (pItem->isSelected() && (!a_bFilesOnly || CListCtrl_Sortable::GetItemData(pItem) != 0))
+            names.push_back(pItem->text(0));
+    }
     return names;
 }
 

@@ -39,13 +39,15 @@ constexpr int kMenuRows = 7;  // rows of each menu
 constexpr int kFirstMenuId = 2000;
 constexpr int kLastMenuId = 3000; // command ids 2000-3000 go to OnMenuCommand
 
-// The four menu tables: 0 one row selected on a writable image, 1 several rows on a writable
-// image, 2 a read-only image with rows selected, 3 nothing selected on a writable image.
+// The four menu tables: 0 one file row selected on a writable image, 1 several rows or one
+// folder row on a writable image, 2 a read-only image with rows selected, 3 nothing selected on a
+// writable image.
 const MenuItemDef* ContextMenuTable(int a_nMenu);
 
-// The menu for a right click: by the number of selected rows and whether the open image is
-// writable; -1 for no menu.
-int ChooseContextMenu(int a_nSelected, bool a_bWritable);
+// The menu for a right click: by the number of selected rows, whether the open image is
+// writable and whether a single selected row is a folder (replace and import at an offset are
+// for file rows only); -1 for no menu.
+int ChooseContextMenu(int a_nSelected, bool a_bWritable, bool a_bFolderRow = false);
 
 // Shows a context menu at a screen position and returns once it is closed; a chosen row
 // triggers its action. QMenu::exec unless a test installed its own way (then it gives back

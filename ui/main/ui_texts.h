@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kUiTextCount = 58;
+constexpr uint32_t kUiTextCount = 59;
 constexpr uint32_t kUiTextSecondRange = 26;
 
 const char16_t* const* UiTextTable();
@@ -73,6 +73,7 @@ enum : uint32_t
     kUiTextLanguageTitle = 55,
     kUiTextLanguagePrompt = 56,
     kUiTextProgrammedBy = 57,
+    kUiTextPatchNeedsFolder = 58, // %s: the folder's path in the modified image
 };
 
 // String resources of the program.

@@ -4,6 +4,7 @@
 #include "storage/zuna_format.h"
 #include "ui/common/dialog_seam.h"
 #include "ui/common/zuna_sort_list.h"
+#include "ui/main/failure_text.h"
 #include "ui/main/ui_texts.h"
 
 #include <QAction>
@@ -266,7 +267,7 @@ QMessageBox::StandardButton CZUNA_UMDDlg::ShowBox(const QString& a_strCaption,
                                                   const QString& a_strText,
                                                   QMessageBox::Icon a_nIcon,
                                                   QMessageBox::StandardButtons a_nButtons,
-                                                  bool a_bForeground)
+                                                  bool a_bForeground, const QString& a_strDetails)
 {
     MessageBoxRequest req;
     req.m_pParent = this;
@@ -275,12 +276,14 @@ QMessageBox::StandardButton CZUNA_UMDDlg::ShowBox(const QString& a_strCaption,
     req.m_nIcon = a_nIcon;
     req.m_nButtons = a_nButtons;
     req.m_bForeground = a_bForeground;
+    req.m_strDetails = a_strDetails;
     return ZunaShowMessage(req);
 }
 
-void CZUNA_UMDDlg::ErrorBox(const QString& a_strText)
+void CZUNA_UMDDlg::ErrorBox(const QString& a_strText, const QString& a_strDetails)
 {
-    ShowBox(UiText(kUiTextErrorCaption), a_strText, QMessageBox::Critical, QMessageBox::Ok, true);
+    ShowBox(UiText(kUiTextErrorCaption), a_strText, QMessageBox::Critical, QMessageBox::Ok, true,
+            a_strDetails);
 }
 
 void CZUNA_UMDDlg::HintBox(const QString& a_strText)
@@ -291,10 +294,21 @@ void CZUNA_UMDDlg::HintBox(const QString& a_strText)
 
 QMessageBox::StandardButton CZUNA_UMDDlg::PlainBox(const QString& a_strText,
                                                    const QString& a_strCaption,
-                                                   QMessageBox::StandardButtons a_nButtons)
+                                                   QMessageBox::StandardButtons a_nButtons,
+                                                   const QString& a_strDetails)
 {
     return ShowBox(a_strCaption.isEmpty() ? FromU16(kUiAppTitle) : a_strCaption, a_strText,
-                   QMessageBox::NoIcon, a_nButtons, false);
+                   QMessageBox::NoIcon, a_nButtons, false, a_strDetails);
+}
+
+void CZUNA_UMDDlg::FailureBox(BoxKind a_kind, const QString& a_strError,
+                              const QString& a_strCaption)
+{
+    const FailureText text = SplitFailureText(a_strError);
+    if (a_kind == BoxKind::Error)
+        ErrorBox(text.m_strText, text.m_strDetails);
+    else
+        PlainBox(text.m_strText, a_strCaption, QMessageBox::Ok, text.m_strDetails);
 }
 
 void CZUNA_UMDDlg::BusyMessage()
@@ -313,11 +327,8 @@ bool CZUNA_UMDDlg::RefuseWhenBusy()
 void CZUNA_UMDDlg::ShowLastError(BoxKind a_kind)
 {
     const QString strText = ZunaDisplayText(m_iso.m_strError.ToU16());
-    if (a_kind == BoxKind::Error)
-        ErrorBox(strText);
-    else
-        PlainBox(strText);
     m_iso.m_strError.Clear();
+    FailureBox(a_kind, strText);
 }
 
 // --- image state ------------------------------------------------------------------------

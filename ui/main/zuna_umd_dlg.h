@@ -105,11 +105,15 @@ public:
     static QString BaseTitle();
 
     // --- message boxes (callable from any thread) -------------------------------------
-    void ErrorBox(const QString& a_strText);
+    void ErrorBox(const QString& a_strText, const QString& a_strDetails = {});
     void HintBox(const QString& a_strText);
     // An empty caption gives the application's title.
     QMessageBox::StandardButton PlainBox(const QString& a_strText, const QString& a_strCaption = {},
-                                         QMessageBox::StandardButtons a_nButtons = QMessageBox::Ok);
+                                         QMessageBox::StandardButtons a_nButtons = QMessageBox::Ok,
+                                         const QString& a_strDetails = {});
+    // A failure text of the operations (failure_text.h) in a box of the kind: its messages
+    // as the text, the engine's source locations behind the details part.
+    void FailureBox(BoxKind a_kind, const QString& a_strError, const QString& a_strCaption = {});
     void BusyMessage();
     // While a task runs: the busy message, and true (the caller refuses).
     bool RefuseWhenBusy();
@@ -120,9 +124,9 @@ public:
     bool IsImageOpen() const;
     bool IsImageWritable() const;
     bool IsBusy() const { return m_bBusy.load(); }
-    // Column-0 texts of the selected rows of the file list, in list order (user-interface
-    // thread only).
-    std::vector<QString> SelectedRows() const;
+    // Column-0 texts of the selected rows of the file list, in list order, with a_bFilesOnly
+    // those of file rows alone (user-interface thread only).
+    std::vector<QString> SelectedRows(bool a_bFilesOnly = false) const;
     void SetNoImageState();
     void SetReadOnlyState();
     void SetWriteState();
@@ -225,8 +229,8 @@ private:
     // Every message box of the window goes through here.
     QMessageBox::StandardButton ShowBox(const QString& a_strCaption, const QString& a_strText,
                                         QMessageBox::Icon a_nIcon,
-                                        QMessageBox::StandardButtons a_nButtons,
-                                        bool a_bForeground);
+                                        QMessageBox::StandardButtons a_nButtons, bool a_bForeground,
+                                        const QString& a_strDetails = {});
     void OnTimer();
     void ShowTexts(const QString& a_strPath, const QString& a_strInfo);
     // The worker part of a listing: the entries of a_strDir, read without touching a widget.
