@@ -39,6 +39,9 @@ public:
         return OpenFile(a_strPath.c_str(), a_mode);
     }
     bool OpenFile(const char16_t* a_pszPath, int a_nMode);
+    // Makes a new file for writing; fails (kZunaErrExists) when the name is taken. No one else
+    // can hold a file that did not exist, so no lock is needed.
+    bool CreateNew(const char16_t* a_pszPath);
 
     uint32_t Read(void* a_pBuffer, uint32_t a_uCount) override;
     uint32_t Write(const void* a_pBuffer, uint32_t a_uCount) override;
@@ -63,7 +66,7 @@ public:
     bool CheckClose();
     // Device and inode of the open file.
     bool GetIdentity(uint64_t& a_uDevice, uint64_t& a_uInode);
-    // The system's text for why the last OpenFile, Write, SetSize, Flush, CloseChecked or
+    // The system's text for why the last OpenFile, Read, Write, SetSize, Flush, CloseChecked or
     // CheckClose failed (empty after a successful OpenFile).
     std::u16string GetLastErrorText() const;
     // The system's failure code (zuna_fs.h) behind GetLastErrorText.

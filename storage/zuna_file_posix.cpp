@@ -100,6 +100,30 @@ bool CZUNA_File::OpenFile(const char16_t* a_pszPath, OpenMode a_mode)
     return true;
 }
 
+bool CZUNA_File::CreateNew(const char16_t* a_pszPath)
+{
+    Close();
+    m_nLastErrno = 0;
+    if (a_pszPath == nullptr)
+    {
+        m_nLastErrno = EINVAL;
+        return false;
+    }
+    const std::string strPath = ZunaU16ToDiskPath(a_pszPath);
+    int fd;
+    do
+        fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+    {
+        m_nLastErrno = errno;
+        return false;
+    }
+    m_nHandle = fd;
+    m_uAccess = kAccessWrite;
+    return true;
+}
+
 uint32_t CZUNA_File::Read(void* a_pBuffer, uint32_t a_uCount)
 {
     if (m_nHandle < 0 || a_pBuffer == nullptr || !CanRead())
@@ -111,6 +135,8 @@ uint32_t CZUNA_File::Read(void* a_pBuffer, uint32_t a_uCount)
             ::read(Fd(m_nHandle), static_cast<char*>(a_pBuffer) + uDone, a_uCount - uDone);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0)
+            m_nLastErrno = errno;
         if (n <= 0)
             break;
         uDone += static_cast<uint32_t>(n);

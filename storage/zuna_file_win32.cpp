@@ -100,6 +100,29 @@ bool CZUNA_File::OpenFile(const char16_t* a_pszPath, OpenMode a_mode)
     return true;
 }
 
+bool CZUNA_File::CreateNew(const char16_t* a_pszPath)
+{
+    Close();
+    m_nLastErrno = 0;
+    if (a_pszPath == nullptr)
+    {
+        m_nLastErrno = kZunaErrInvalid;
+        return false;
+    }
+    const std::wstring strPath = ZunaWin32Path(std::u16string_view(a_pszPath));
+    const HANDLE h = ::CreateFileW(strPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+    {
+        const DWORD uError = ::GetLastError();
+        m_nLastErrno = uError == ERROR_ALREADY_EXISTS ? kZunaErrExists : static_cast<int>(uError);
+        return false;
+    }
+    m_nHandle = reinterpret_cast<intptr_t>(h);
+    m_uAccess = kAccessWrite;
+    return true;
+}
+
 uint32_t CZUNA_File::Read(void* a_pBuffer, uint32_t a_uCount)
 {
     if (!IsOpen() || a_pBuffer == nullptr || !CanRead())
@@ -109,8 +132,12 @@ uint32_t CZUNA_File::Read(void* a_pBuffer, uint32_t a_uCount)
     {
         DWORD uGot = 0;
         if (!::ReadFile(Handle(m_nHandle), static_cast<char*>(a_pBuffer) + uDone, a_uCount - uDone,
-                        &uGot, nullptr) ||
-            uGot == 0)
+                        &uGot, nullptr))
+        {
+            m_nLastErrno = static_cast<int>(::GetLastError());
+            break;
+        }
+        if (uGot == 0)
             break;
         uDone += uGot;
     }

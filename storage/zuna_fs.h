@@ -20,6 +20,10 @@ extern const int kZunaErrInUse; // another opener holds the file (lock or share 
 extern const int kZunaErrBadHandle;
 extern const int kZunaErrInvalid;
 extern const int kZunaErrNoSpace;
+extern const int kZunaErrIo;
+
+// Whether a failure code says that the path names nothing (or its folder is missing).
+bool ZunaErrorIsNotFound(int a_nCode);
 
 // The code of the last failed system call of this thread.
 int ZunaLastSystemError();

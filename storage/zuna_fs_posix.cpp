@@ -20,6 +20,7 @@ const int kZunaErrInUse = EBUSY;
 const int kZunaErrBadHandle = EBADF;
 const int kZunaErrInvalid = EINVAL;
 const int kZunaErrNoSpace = ENOSPC;
+const int kZunaErrIo = EIO;
 
 namespace
 {
@@ -46,6 +47,11 @@ void FillInfo(const struct stat& a_st, ZunaPathInfo& a_info)
     a_info.m_uIndex = static_cast<uint64_t>(a_st.st_ino);
 }
 } // namespace
+
+bool ZunaErrorIsNotFound(int a_nCode)
+{
+    return a_nCode == ENOENT;
+}
 
 int ZunaLastSystemError()
 {

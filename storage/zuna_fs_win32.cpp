@@ -14,6 +14,7 @@ const int kZunaErrInUse = ERROR_SHARING_VIOLATION;
 const int kZunaErrBadHandle = ERROR_INVALID_HANDLE;
 const int kZunaErrInvalid = ERROR_INVALID_PARAMETER;
 const int kZunaErrNoSpace = ERROR_DISK_FULL;
+const int kZunaErrIo = ERROR_IO_DEVICE;
 
 namespace
 {
@@ -86,6 +87,11 @@ std::wstring ZunaWin32Path(std::u16string_view a_path)
 std::wstring ZunaWin32Path(const std::string& a_strDiskPath)
 {
     return ZunaWin32Path(ZunaDiskPathToU16(a_strDiskPath));
+}
+
+bool ZunaErrorIsNotFound(int a_nCode)
+{
+    return a_nCode == ERROR_FILE_NOT_FOUND || a_nCode == ERROR_PATH_NOT_FOUND;
 }
 
 int ZunaLastSystemError()
