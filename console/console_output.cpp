@@ -1,5 +1,7 @@
 #include "console/console_output.h"
 
+#include "storage/zuna_stdio.h"
+
 #include <cstdio>
 
 namespace
@@ -45,7 +47,7 @@ void CConsoleOutput::Print(std::string_view a_text)
     const std::string text = WithUnixLineEnds(a_text);
     if (!m_bQuiet)
     {
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        ZunaWriteStdout(text);
         std::fflush(stdout);
     }
     WriteLog(text);

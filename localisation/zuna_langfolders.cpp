@@ -1,9 +1,9 @@
 #include "localisation/zuna_langfolders.h"
 
+#include "storage/zuna_fs.h"
 #include "storage/zuna_text.h"
 
 #include <algorithm>
-#include <dirent.h>
 
 namespace
 {
@@ -24,16 +24,15 @@ std::vector<std::string> LanguageFolders(const std::u16string& a_strProgramFolde
 
 bool ListLangEntries(const std::string& a_strFolder, std::vector<std::string>& a_names)
 {
-    DIR* pDir = ::opendir(a_strFolder.c_str());
-    if (pDir == nullptr)
+    CZunaFolderReader reader;
+    ZunaPathInfo info;
+    if (reader.Open(a_strFolder, info) != 0)
         return false;
-    while (const dirent* pEntry = ::readdir(pDir))
-    {
-        const std::string_view name(pEntry->d_name);
-        if (name != "." && name != ".." && HasLangExtension(name))
-            a_names.emplace_back(name);
-    }
-    ::closedir(pDir);
+    std::string strName;
+    int nError = 0;
+    while (reader.Next(strName, nError))
+        if (HasLangExtension(strName))
+            a_names.push_back(strName);
     std::sort(a_names.begin(), a_names.end(),
               [](const std::string& a, const std::string& b)
               {

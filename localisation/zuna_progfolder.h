@@ -7,7 +7,7 @@
 // Longest program path, in UTF-16 characters with its terminator, that is accepted.
 constexpr size_t kProgramPathMax = 520;
 
-// The folder of the program file (/proc/self/exe) without a trailing "/". Fails when the
+// The folder of the program file (ZunaProgramPath) without its trailing separator. Fails when the
 // program path cannot be read, is shorter than 4 characters or does not fit kProgramPathMax,
 // or when the folder is shorter than 2 characters.
 bool GetProgramFolder(std::u16string& a_strFolder);

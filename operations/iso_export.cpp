@@ -1,8 +1,8 @@
 // Copying files and directory trees out of the image onto disk.
 //
-// Names inside an image are outside input: a name that is empty, "." or "..", or holds "/"
-// would leave the chosen folder once it becomes part of a disk path, so it is refused. A file
-// is first written to a temporary file beside its target and renamed over it only when the
+// Names inside an image are outside input: a name that is empty, "." or "..", or holds a path
+// separator would leave the chosen folder once it becomes part of a disk path, so it is refused. A
+// file is first written to a temporary file beside its target and renamed over it only when the
 // copy is complete, so a failed export never destroys a file that was there before.
 //
 // Names go to the disk as the bytes they are in the image, UTF-8 or not, so two names never
@@ -15,34 +15,37 @@
 #include "operations/ops_output_file.h"
 #include "storage/zuna_disk_path.h"
 #include "storage/zuna_file.h"
+#include "storage/zuna_fs.h"
 #include "storage/zuna_text.h"
 
-#include <cerrno>
-#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
 // Whether the path names a folder. a_bOwnLink: a symbolic link there counts as no folder.
 bool IsFolder(const std::string& a_strPath, bool a_bOwnLink)
 {
-    struct stat st;
-    const int nResult =
-        a_bOwnLink ? ::lstat(a_strPath.c_str(), &st) : ::stat(a_strPath.c_str(), &st);
-    return nResult == 0 && S_ISDIR(st.st_mode);
+    ZunaPathInfo info;
+    return ZunaGetPathInfo(a_strPath, info, a_bOwnLink) == 0 && info.m_kind == ZunaPathKind::Folder;
+}
+
+// The identity of the file a path names itself (not through a link), or none.
+bool WrittenFile(const std::string& a_strPath, std::pair<uint64_t, uint64_t>& a_id)
+{
+    ZunaPathInfo info;
+    if (ZunaGetPathInfo(a_strPath, info, true) != 0)
+        return false;
+    a_id = {info.m_uVolume, info.m_uIndex};
+    return true;
 }
 } // namespace
 
-// The disk files one folder export has written, by device and inode.
+// The disk files one folder export has written, by their identity on the disk.
 struct ExportRun
 {
-    std::set<std::pair<dev_t, ino_t>> m_written;
+    std::set<std::pair<uint64_t, uint64_t>> m_written;
 };
 
 int32_t CIsoOperations::ExportFile(const char16_t* a_pszDiskPath, const char* a_pszDirPath,
@@ -76,7 +79,7 @@ int32_t CIsoOperations::ExportRecord(const char16_t* a_pszDiskPath, const ISO_Di
     if (strTemp.empty() || !file.OpenFile(ZunaDiskPathToU16(strTemp), OpenMode::CreateWrite))
     {
         if (!strTemp.empty())
-            ::unlink(strTemp.c_str());
+            ZunaRemoveFile(strTemp);
         SetMessageError(kOpsMsgOpenFile, {pszDiskPath});
         return 0;
     }
@@ -96,25 +99,26 @@ int32_t CIsoOperations::ExportRecord(const char16_t* a_pszDiskPath, const ISO_Di
     const bool bStored = bCopied && file.Flush() && file.CloseChecked();
     const std::u16string strReason = !bStored ? file.GetLastErrorText() : u"";
     file.Close();
-    struct stat st;
-    if (bStored && a_pRun != nullptr && ::lstat(strTarget.c_str(), &st) == 0 &&
-        a_pRun->m_written.count({st.st_dev, st.st_ino}) != 0)
+    std::pair<uint64_t, uint64_t> id;
+    if (bStored && a_pRun != nullptr && WrittenFile(strTarget, id) &&
+        a_pRun->m_written.count(id) != 0)
     {
-        ::unlink(strTemp.c_str());
+        ZunaRemoveFile(strTemp);
         SetError(kOpsTextExportedTwice, {pszDiskPath});
         return 0;
     }
-    if (!bStored || ::rename(strTemp.c_str(), strTarget.c_str()) != 0)
+    const int nRename = bStored ? ZunaReplaceFile(strTemp, strTarget) : 0;
+    if (!bStored || nRename != 0)
     {
-        const std::u16string strRename = bStored ? ZunaUtf8ToU16(std::strerror(errno)) : strReason;
-        ::unlink(strTemp.c_str());
+        const std::u16string strRename = bStored ? ZunaSystemErrorText(nRename) : strReason;
+        ZunaRemoveFile(strTemp);
         SetMessageError(kOpsMsgExportFile, {pszDiskPath});
         if (!strRename.empty())
             m_strError.AppendFormat(u"\r\n%ls", strRename.c_str());
         return 0;
     }
-    if (a_pRun != nullptr && ::lstat(strTarget.c_str(), &st) == 0)
-        a_pRun->m_written.insert({st.st_dev, st.st_ino});
+    if (a_pRun != nullptr && WrittenFile(strTarget, id))
+        a_pRun->m_written.insert(id);
     return 1;
 }
 
@@ -137,7 +141,7 @@ int32_t CIsoOperations::ExportDirImpl(const char16_t* a_pszDiskFolder, const cha
         return 0;
     }
     std::u16string strFolder(a_pszDiskFolder != nullptr ? a_pszDiskFolder : u"");
-    if (strFolder.empty() || strFolder.back() != u'/')
+    if (strFolder.empty() || !ZunaIsPathSeparator(strFolder.back()))
         strFolder.push_back(u'/');
     std::string strDirPath(pszDirPath);
     if (strDirPath.empty() || strDirPath.back() != '/')
@@ -148,7 +152,7 @@ int32_t CIsoOperations::ExportDirImpl(const char16_t* a_pszDiskFolder, const cha
     const std::string strFolderBare = strFolderDisk.size() > 1
                                           ? strFolderDisk.substr(0, strFolderDisk.size() - 1)
                                           : strFolderDisk;
-    if (!IsFolder(strFolderBare, a_bNested) && ::mkdir(strFolderBare.c_str(), 0777) != 0)
+    if (!IsFolder(strFolderBare, a_bNested) && ZunaMakeFolder(strFolderBare) != 0)
     {
         SetMessageError(kOpsMsgCreateFolder, {strFolder});
         CloseFind(pFind);

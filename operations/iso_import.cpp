@@ -6,28 +6,23 @@
 #include "operations/ops_messages.h"
 #include "storage/zuna_disk_path.h"
 #include "storage/zuna_file.h"
+#include "storage/zuna_fs.h"
 #include "storage/zuna_text.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-// The disk folders being imported, outermost first, by device and inode. A folder that is
-// already on the chain is reached again through a link and would never end.
+// The disk folders being imported, outermost first, by their identity on the disk. A folder
+// that is already on the chain is reached again through a link and would never end.
 struct ImportFolderChain
 {
-    std::vector<std::pair<dev_t, ino_t>> m_folders;
+    std::vector<ZunaPathInfo> m_folders;
 
-    bool Contains(const struct stat& a_st) const
+    bool Contains(const ZunaPathInfo& a_info) const
     {
-        return std::find(m_folders.begin(), m_folders.end(),
-                         std::make_pair(a_st.st_dev, a_st.st_ino)) != m_folders.end();
+        return std::any_of(m_folders.begin(), m_folders.end(),
+                           [&](const ZunaPathInfo& a_folder) { return a_folder.SameFile(a_info); });
     }
 };
 
@@ -46,23 +41,6 @@ bool RefuseReadOnly(CIsoOperations& a_ops, const std::u16string& a_strWhat)
     a_ops.SetError(u"%ls", {strText});
     return true;
 }
-
-// Closes a directory stream on every path out of a folder import.
-class CDirCloser
-{
-public:
-    explicit CDirCloser(DIR* a_pDir) : m_pDir(a_pDir) {}
-    ~CDirCloser()
-    {
-        if (m_pDir != nullptr)
-            ::closedir(m_pDir);
-    }
-    CDirCloser(const CDirCloser&) = delete;
-    CDirCloser& operator=(const CDirCloser&) = delete;
-
-private:
-    DIR* m_pDir;
-};
 } // namespace
 
 int32_t CIsoOperations::CreateDirStep(int32_t* a_pImageModified, const char* a_pszDirPath,
@@ -105,7 +83,7 @@ int32_t CIsoOperations::ImportImpl(int32_t* a_pImageModified, const char16_t* a_
     int32_t* pFlag = FlagOrDummy(a_pImageModified);
     *pFlag = 0;
     const std::u16string strDiskPath(a_pszDiskPath != nullptr ? a_pszDiskPath : u"");
-    const size_t nSep = strDiskPath.rfind(u'/');
+    const size_t nSep = ZunaLastPathSeparator(strDiskPath);
     if (nSep == std::u16string::npos || nSep == 0)
     {
         SetMessageError(kOpsMsgNoFileName, {strDiskPath});
@@ -115,16 +93,16 @@ int32_t CIsoOperations::ImportImpl(int32_t* a_pImageModified, const char16_t* a_
         ZunaU16ToDiskPath(std::u16string_view(strDiskPath).substr(nSep + 1));
     const std::string strDirPath(a_pszDirPath != nullptr ? a_pszDirPath : "");
 
-    struct stat st;
-    if (::stat(ZunaU16ToDiskPath(strDiskPath).c_str(), &st) != 0)
+    ZunaPathInfo info;
+    if (ZunaGetPathInfo(ZunaU16ToDiskPath(strDiskPath), info) != 0)
     {
         SetMessageError(kOpsMsgInputNotFound, {strDiskPath});
         return 0;
     }
-    if (!S_ISDIR(st.st_mode))
+    if (info.m_kind != ZunaPathKind::Folder)
     {
         // Pipes, sockets and devices are no files to copy (opening a pipe would wait forever).
-        if (!S_ISREG(st.st_mode))
+        if (info.m_kind != ZunaPathKind::File)
         {
             SetMessageError(kOpsMsgOpenFile, {strDiskPath});
             return 0;
@@ -133,7 +111,7 @@ int32_t CIsoOperations::ImportImpl(int32_t* a_pImageModified, const char16_t* a_
     }
 
     // A link back to a folder that is being imported would repeat forever.
-    if (a_chain.Contains(st))
+    if (a_chain.Contains(info))
     {
         SetError(kOpsTextFolderLoop, {strDiskPath});
         return 0;
@@ -158,51 +136,40 @@ int32_t CIsoOperations::ImportFolderImpl(int32_t* a_pImageModified, const char* 
     int32_t* pFlag = FlagOrDummy(a_pImageModified);
     *pFlag = 0;
     std::u16string strFolder(a_pszFolder != nullptr ? a_pszFolder : u"");
-    if (strFolder.empty() || strFolder.back() != u'/')
+    if (strFolder.empty() || !ZunaIsPathSeparator(strFolder.back()))
         strFolder.push_back(u'/');
     const std::string strDirPath(a_pszDirPath != nullptr ? a_pszDirPath : "");
 
     // A folder that cannot be listed is a failure: its files would silently be missing.
-    DIR* pDir = ::opendir(ZunaU16ToDiskPath(strFolder).c_str());
-    if (pDir == nullptr)
+    CZunaFolderReader reader;
+    ZunaPathInfo info;
+    if (const int nError = reader.Open(ZunaU16ToDiskPath(strFolder), info))
     {
-        const std::u16string strReason = ZunaUtf8ToU16(std::strerror(errno));
-        SetError(kOpsTextFolderUnreadable, {strFolder, strReason});
+        SetError(kOpsTextFolderUnreadable, {strFolder, ZunaSystemErrorText(nError)});
         return 0;
     }
-    CDirCloser closer(pDir);
-    struct stat st;
-    if (::fstat(::dirfd(pDir), &st) != 0)
-    {
-        const std::u16string strReason = ZunaUtf8ToU16(std::strerror(errno));
-        SetError(kOpsTextFolderUnreadable, {strFolder, strReason});
-        return 0;
-    }
-    if (a_chain.Contains(st))
+    if (a_chain.Contains(info))
     {
         SetError(kOpsTextFolderLoop, {strFolder});
         return 0;
     }
-    a_chain.m_folders.emplace_back(st.st_dev, st.st_ino);
+    a_chain.m_folders.push_back(info);
 
     int32_t nResult = 1;
     for (;;)
     {
-        errno = 0;
-        const struct dirent* pEntry = ::readdir(pDir);
-        if (pEntry == nullptr)
+        std::string strName;
+        int nError = 0;
+        if (!reader.Next(strName, nError))
         {
-            if (errno != 0)
+            if (nError != 0)
             {
-                const std::u16string strReason = ZunaUtf8ToU16(std::strerror(errno));
-                SetError(kOpsTextFolderUnreadable, {strFolder, strReason});
+                SetError(kOpsTextFolderUnreadable, {strFolder, ZunaSystemErrorText(nError)});
                 nResult = 0;
             }
             break;
         }
-        if (std::strcmp(pEntry->d_name, ".") == 0 || std::strcmp(pEntry->d_name, "..") == 0)
-            continue;
-        const std::u16string strEntry = strFolder + ZunaDiskPathToU16(pEntry->d_name);
+        const std::u16string strEntry = strFolder + ZunaDiskPathToU16(strName);
         if (!ImportImpl(pFlag, strEntry.c_str(), strDirPath.c_str(), a_chain))
         {
             nResult = 0;

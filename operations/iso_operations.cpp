@@ -5,17 +5,13 @@
 #include "Common/iso/zuna_psxiso.h"
 #include "Common/iso/zuna_umd.h"
 #include "operations/ops_messages.h"
-#include "storage/zuna_disk_path.h"
+#include "storage/zuna_fs.h"
 #include "storage/zuna_msgtable.h"
 #include "storage/zuna_text.h"
 
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
@@ -27,14 +23,8 @@ static_assert(sizeof(kErrorSeparator) / sizeof(char16_t) == 2 + 29 + 2 + 1);
 // of another opener.
 std::u16string WhyNotWritable(const char16_t* a_pszPath)
 {
-    int fd;
-    do
-        fd = ::open(ZunaU16ToDiskPath(a_pszPath).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return ZunaUtf8ToU16(std::strerror(errno));
-    ::close(fd);
-    return kOpsTextImageInUse;
+    const int nError = ZunaProbeWriteAccess(a_pszPath);
+    return nError != 0 ? ZunaSystemErrorText(nError) : std::u16string(kOpsTextImageInUse);
 }
 } // namespace
 
@@ -154,5 +144,9 @@ bool CIsoOperations::IsSafeDiskName(const char* a_pszName)
     const std::string_view name(a_pszName);
     if (name == "." || name == "..")
         return false;
-    return name.find('/') == std::string_view::npos;
+    // Either separator on Windows.
+    for (const char c : name)
+        if (ZunaIsPathSeparator(static_cast<char16_t>(static_cast<unsigned char>(c))))
+            return false;
+    return true;
 }

@@ -1,62 +1,37 @@
 #include "operations/ops_output_file.h"
 
 #include "storage/zuna_disk_path.h"
-#include "storage/zuna_text.h"
+#include "storage/zuna_fs.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
 std::string FolderOf(const std::string& a_strPath)
 {
-    const size_t nSep = a_strPath.rfind('/');
+    const size_t nSep = ZunaLastPathSeparator(a_strPath);
     return nSep == std::string::npos ? std::string() : a_strPath.substr(0, nSep + 1);
-}
-
-// The rename is on the disk only once the folder's entry is: best effort, some file systems
-// cannot sync a folder.
-void SyncFolder(const std::string& a_strPath)
-{
-    const std::string strFolder = FolderOf(a_strPath);
-    const int fd =
-        ::open(strFolder.empty() ? "." : strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
 }
 } // namespace
 
-std::string CreateTempBeside(const std::string& a_strTarget)
+std::string CreateTempBeside(const std::string& a_strTarget, int* a_pError)
 {
     static std::atomic<unsigned> s_uCounter{0};
     const std::string strDir = FolderOf(a_strTarget);
-    for (int nTry = 0; nTry < 100; ++nTry)
+    int nError = kZunaErrExists;
+    for (int nTry = 0; nTry < 100 && nError == kZunaErrExists; ++nTry)
     {
         char szName[64];
-        std::snprintf(szName, sizeof(szName), ".zuna_out_%ld_%u.tmp", static_cast<long>(::getpid()),
+        std::snprintf(szName, sizeof(szName), ".zuna_out_%lu_%u.tmp", ZunaProcessId(),
                       s_uCounter.fetch_add(1));
         const std::string strPath = strDir + szName;
-        int fd;
-        do
-            fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        while (fd < 0 && errno == EINTR);
-        if (fd >= 0)
-        {
-            ::close(fd);
+        nError = ZunaCreateNewFile(strPath);
+        if (nError == 0)
             return strPath;
-        }
-        if (errno != EEXIST)
-            return std::string();
     }
-    errno = EEXIST;
+    if (a_pError != nullptr)
+        *a_pError = nError;
     return std::string();
 }
 
@@ -67,15 +42,15 @@ bool COutputFile::Create(const std::string& a_strTarget)
     m_strLastError.clear();
     if (a_strTarget.empty())
     {
-        Fail(ENOENT);
+        Fail(kZunaErrNotFound);
         return false;
     }
-    struct stat st;
-    if (::stat(a_strTarget.c_str(), &st) == 0)
+    ZunaPathInfo info;
+    if (ZunaGetPathInfo(a_strTarget, info) == 0)
     {
-        if (S_ISDIR(st.st_mode))
+        if (info.m_kind == ZunaPathKind::Folder)
         {
-            Fail(EISDIR);
+            Fail(kZunaErrIsFolder);
             return false;
         }
         // Opening for writing without truncating takes the lock that shows another opener.
@@ -85,10 +60,11 @@ bool COutputFile::Create(const std::string& a_strTarget)
             return false;
         }
     }
-    m_strTemp = CreateTempBeside(a_strTarget);
+    int nError = 0;
+    m_strTemp = CreateTempBeside(a_strTarget, &nError);
     if (m_strTemp.empty())
     {
-        Fail(errno);
+        Fail(nError);
         m_target.Close();
         return false;
     }
@@ -106,7 +82,7 @@ bool COutputFile::Commit()
 {
     if (m_strTemp.empty() || !m_file.IsOpen())
     {
-        Fail(EBADF);
+        Fail(kZunaErrBadHandle);
         return false;
     }
     // The data and the close step must both succeed before the file takes the target's place.
@@ -116,15 +92,17 @@ bool COutputFile::Commit()
         Discard();
         return false;
     }
-    if (::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0)
+    // Windows renames nothing over a file that is open; the refusal of other openers is done.
+    m_target.Close();
+    if (const int nError = ZunaReplaceFile(m_strTemp, m_strTarget))
     {
-        Fail(errno);
+        Fail(nError);
         Discard();
         return false;
     }
     m_strTemp.clear();
-    m_target.Close();
-    SyncFolder(m_strTarget);
+    // Best effort: some file systems cannot flush a folder.
+    ZunaFlushFolderOf(m_strTarget);
     return true;
 }
 
@@ -132,7 +110,7 @@ void COutputFile::Discard()
 {
     m_file.Close();
     if (!m_strTemp.empty())
-        ::unlink(m_strTemp.c_str());
+        ZunaRemoveFile(m_strTemp);
     m_strTemp.clear();
     m_target.Close();
 }
@@ -140,7 +118,7 @@ void COutputFile::Discard()
 void COutputFile::Fail(int a_nErrno)
 {
     m_nLastErrno = a_nErrno;
-    m_strLastError = ZunaUtf8ToU16(std::strerror(a_nErrno));
+    m_strLastError = ZunaSystemErrorText(a_nErrno);
 }
 
 void COutputFile::Fail(const CZUNA_File& a_file)

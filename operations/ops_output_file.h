@@ -17,7 +17,8 @@ public:
 
     // Creates the temporary file beside a_strTarget (a UTF-8 disk path). An existing target
     // is held with a write lock until Commit or Discard, so a file another opener holds (an
-    // open image) is refused rather than replaced. False with the reason in GetLastErrno.
+    // open image) is refused rather than replaced. False with the reason (zuna_fs.h code) in
+    // GetLastErrno.
     bool Create(const std::string& a_strTarget);
     // The temporary file, open for writing after Create.
     CZUNA_File& File() { return m_file; }
@@ -45,5 +46,5 @@ private:
 };
 
 // Creates a new, empty file beside a_strTarget with a name no one else uses and returns its
-// path; empty when none could be made, with errno telling why.
-std::string CreateTempBeside(const std::string& a_strTarget);
+// path; empty when none could be made, with the system's failure code in *a_pError.
+std::string CreateTempBeside(const std::string& a_strTarget, int* a_pError = nullptr);

@@ -1,12 +1,16 @@
-// A disk file on a POSIX descriptor.
+// A disk file: a POSIX descriptor (zuna_file_posix.cpp) or a Windows handle
+// (zuna_file_win32.cpp), chosen by the build.
 //
-// Sharing: other openers may read a file this object has open but never write it. Every
-// open takes a non-blocking flock, shared for read-only opens and exclusive for opens with
-// write access; an open that cannot get its lock fails.
+// Sharing: other openers may read a file this object has open but never write it, and
+// readers share a file with readers only. On POSIX every open takes a non-blocking flock,
+// shared for read-only opens and exclusive for opens with write access; on Windows every
+// open shares reading only. An open that meets another opener's lock or share mode fails
+// with kZunaErrInUse ("The file is in use by another program.").
 #pragma once
 
 #include "storage/zuna_ifile.h"
 
+#include <cstdint>
 #include <string>
 
 enum class OpenMode : int
@@ -35,6 +39,9 @@ public:
         return OpenFile(a_strPath.c_str(), a_mode);
     }
     bool OpenFile(const char16_t* a_pszPath, int a_nMode);
+    // Makes a new file for writing; fails (kZunaErrExists) when the name is taken. No one else
+    // can hold a file that did not exist, so no lock is needed.
+    bool CreateNew(const char16_t* a_pszPath);
 
     uint32_t Read(void* a_pBuffer, uint32_t a_uCount) override;
     uint32_t Write(const void* a_pBuffer, uint32_t a_uCount) override;
@@ -59,13 +66,14 @@ public:
     bool CheckClose();
     // Device and inode of the open file.
     bool GetIdentity(uint64_t& a_uDevice, uint64_t& a_uInode);
-    // The system's text for why the last OpenFile, Write, SetSize, Flush, CloseChecked or
+    // The system's text for why the last OpenFile, Read, Write, SetSize, Flush, CloseChecked or
     // CheckClose failed (empty after a successful OpenFile).
     std::u16string GetLastErrorText() const;
+    // The system's failure code (zuna_fs.h) behind GetLastErrorText.
     int GetLastErrno() const { return m_nLastErrno; }
 
 private:
-    int m_nHandle = -1;
+    intptr_t m_nHandle = -1; // descriptor or HANDLE; -1 (INVALID_HANDLE_VALUE) when closed
     uint32_t m_uAccess = 0;
     int m_nLastErrno = 0;
 };

@@ -4,8 +4,9 @@
 
 #include <string>
 
-// Flushes the folder that holds a_strPath ("." for a bare name). 0, or the system's errno.
+// Flushes the folder that holds a_strPath ("." for a bare name). 0, or the system's failure
+// code (zuna_fs.h: errno on POSIX).
 int ZunaSyncFolderOf(const std::string& a_strPath);
 
-// The system's text for an errno value, as UTF-16.
+// The system's text for a failure code, as UTF-16.
 std::u16string ZunaErrnoText(int a_nErrno);

@@ -2,13 +2,12 @@
 
 #include "Common/iso/sector_codec.h"
 #include "Common/iso/zuna_journal.h"
+#include "storage/zuna_fs.h"
 #include "storage/zuna_sync.h"
 #include "storage/zuna_text.h"
 
-#include <cerrno>
 #include <cstring>
 #include <string.h>
-#include <sys/stat.h>
 
 namespace
 {
@@ -348,12 +347,12 @@ bool CZUNA_ISO_Raw::RecoverJournal(const char16_t* a_pszPath)
 {
     const std::string strJournal = CZUNA_Journal::PathFor(m_strImagePath);
     const std::u16string strJournal16 = ZunaUtf8ToU16(strJournal);
-    struct stat st;
-    if (::lstat(strJournal.c_str(), &st) != 0)
+    ZunaPathInfo info;
+    if (const int nError = ZunaGetPathInfo(strJournal, info, true))
     {
-        if (errno == ENOENT)
+        if (ZunaErrorIsNotFound(nError))
             return true;
-        ZUNA_RAISE(kEngMsgJournalRollback, strJournal16, ZunaErrnoText(errno));
+        ZUNA_RAISE(kEngMsgJournalRollback, strJournal16, ZunaErrnoText(nError));
         return false;
     }
     // Opened for reading only: the rollback needs the write lock and write access.

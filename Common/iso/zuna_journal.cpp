@@ -1,15 +1,13 @@
 #include "Common/iso/zuna_journal.h"
 
 #include "storage/crc32.h"
+#include "storage/zuna_disk_path.h"
 #include "storage/zuna_file.h"
+#include "storage/zuna_fs.h"
 #include "storage/zuna_sync.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -59,7 +57,7 @@ void MakeMark(uint8_t* a_p, uint32_t a_uTag, uint32_t a_uSequence, uint32_t a_uC
 class CJournalReader
 {
 public:
-    CJournalReader(int a_fd, int64_t a_nStart) : m_fd(a_fd), m_nPos(a_nStart) {}
+    CJournalReader(CZUNA_File& a_file, int64_t a_nStart) : m_file(a_file), m_nPos(a_nStart) {}
     // Exactly a_n bytes, or false: m_bShort at the end of the file, else m_nErrno.
     bool Next(uint8_t* a_pOut, size_t a_n)
     {
@@ -85,28 +83,27 @@ private:
     bool Fill()
     {
         m_buffer.resize(kReadChunk);
-        for (;;)
+        const uint32_t n = m_file.Seek(m_nPos) ? m_file.Read(m_buffer.data(), kReadChunk) : 0;
+        if (n == 0)
         {
-            const ssize_t n = ::pread(m_fd, m_buffer.data(), kReadChunk, m_nPos);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-            {
-                m_buffer.clear();
-                m_nAt = 0;
-                m_bShort = n == 0;
-                m_nErrno = n < 0 ? errno : 0;
-                return false;
-            }
-            m_buffer.resize(static_cast<size_t>(n));
+            // The end of the file, or a failure before it.
+            const int64_t nSize = m_file.GetSize();
+            m_buffer.clear();
             m_nAt = 0;
-            m_nPos += n;
-            return true;
+            m_bShort = nSize >= 0 && m_nPos >= nSize;
+            m_nErrno = m_bShort                     ? 0
+                       : m_file.GetLastErrno() != 0 ? m_file.GetLastErrno()
+                                                    : kZunaErrIo;
+            return false;
         }
+        m_buffer.resize(n);
+        m_nAt = 0;
+        m_nPos += n;
+        return true;
     }
 
-    static constexpr size_t kReadChunk = 1u << 20;
-    int m_fd;
+    static constexpr uint32_t kReadChunk = 1u << 20;
+    CZUNA_File& m_file;
     int64_t m_nPos; // file position after the buffer's last byte
     std::vector<uint8_t> m_buffer;
     size_t m_nAt = 0;
@@ -188,11 +185,12 @@ enum class WalkResult
 
 // Goes through the complete batches after the header. With a_pImage, writes every block
 // back into it; without, only checks. a_nErrno on Failed.
-WalkResult WalkBatches(int a_fd, const JournalHeader& a_h, CZUNA_File* a_pImage, int& a_nErrno)
+WalkResult WalkBatches(CZUNA_File& a_journal, const JournalHeader& a_h, CZUNA_File* a_pImage,
+                       int& a_nErrno)
 {
     const size_t nFrame = static_cast<size_t>(a_h.m_nSectorSize);
     const int64_t nOldBlocks = (a_h.m_nOldSize + a_h.m_nSectorSize - 1) / a_h.m_nSectorSize;
-    CJournalReader reader(a_fd, kHeaderSize);
+    CJournalReader reader(a_journal, kHeaderSize);
     std::vector<uint8_t> entry(8 + nFrame);
     uint8_t mark[kMarkSize];
     for (uint32_t uSequence = 0;; ++uSequence)
@@ -237,19 +235,19 @@ WalkResult WalkBatches(int a_fd, const JournalHeader& a_h, CZUNA_File* a_pImage,
             return WalkResult::Damaged;
         if (a_pImage == nullptr)
             continue;
-        CJournalReader again(a_fd, nBatchStart + static_cast<int64_t>(kMarkSize));
+        CJournalReader again(a_journal, nBatchStart + static_cast<int64_t>(kMarkSize));
         CRunWriter writer(*a_pImage, a_h.m_nSectorSize);
         for (uint32_t i = 0; i < uCount; ++i)
         {
             if (!again.Next(entry.data(), entry.size()))
             {
-                a_nErrno = again.m_bShort ? EIO : again.m_nErrno;
+                a_nErrno = again.m_bShort ? kZunaErrIo : again.m_nErrno;
                 return WalkResult::Failed;
             }
             if (!writer.Add(Get32(entry.data()), entry.data() + 8) ||
                 (i + 1 == uCount && !writer.Flush()))
             {
-                a_nErrno = a_pImage->GetLastErrno() != 0 ? a_pImage->GetLastErrno() : EIO;
+                a_nErrno = a_pImage->GetLastErrno() != 0 ? a_pImage->GetLastErrno() : kZunaErrIo;
                 return WalkResult::Failed;
             }
         }
@@ -263,11 +261,7 @@ WalkResult WalkBatches(int a_fd, const JournalHeader& a_h, CZUNA_File* a_pImage,
 }
 } // namespace
 
-CZUNA_Journal::~CZUNA_Journal()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+CZUNA_Journal::~CZUNA_Journal() = default;
 
 bool CZUNA_Journal::Begin(CZUNA_File* a_pImage, const std::string& a_strImagePath,
                           int32_t a_nSectorSize)
@@ -284,7 +278,7 @@ bool CZUNA_Journal::Begin(CZUNA_File* a_pImage, const std::string& a_strImagePat
     if (a_pImage == nullptr || m_nOldSize < 0 || !a_pImage->GetIdentity(m_uDevice, m_uInode) ||
         (a_nSectorSize != 2048 && a_nSectorSize != 2352))
     {
-        m_nErrno = EBADF;
+        m_nErrno = kZunaErrBadHandle;
         return false;
     }
     m_nOldBlocks = (m_nOldSize + a_nSectorSize - 1) / a_nSectorSize;
@@ -295,9 +289,7 @@ bool CZUNA_Journal::Begin(CZUNA_File* a_pImage, const std::string& a_strImagePat
 
 void CZUNA_Journal::End()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    m_file.Close();
     m_bFileMade = false;
     m_pImage = nullptr;
     m_journaled.clear();
@@ -311,28 +303,25 @@ bool CZUNA_Journal::WriteAll(const void* a_pData, size_t a_nBytes)
     const uint8_t* p = static_cast<const uint8_t*>(a_pData);
     while (a_nBytes > 0)
     {
-        const ssize_t n = ::write(m_fd, p, a_nBytes);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+        const uint32_t uWant = static_cast<uint32_t>(std::min<size_t>(a_nBytes, 1u << 30));
+        const uint32_t uPut = m_file.Write(p, uWant);
+        if (uPut != uWant)
         {
-            m_nErrno = n < 0 ? errno : ENOSPC;
+            m_nErrno = m_file.GetLastErrno() != 0 ? m_file.GetLastErrno() : kZunaErrNoSpace;
             return false;
         }
-        p += n;
-        a_nBytes -= static_cast<size_t>(n);
+        p += uPut;
+        a_nBytes -= uPut;
     }
     return true;
 }
 
 bool CZUNA_Journal::Create()
 {
-    do
-        m_fd = ::open(m_strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    while (m_fd < 0 && errno == EINTR);
-    if (m_fd < 0)
+    // A new file: a journal already there is never taken over.
+    if (!m_file.CreateNew(ZunaDiskPathToU16(m_strPath).c_str()))
     {
-        m_nErrno = errno;
+        m_nErrno = m_file.GetLastErrno();
         m_bCreateFailed = true;
         return false;
     }
@@ -355,18 +344,17 @@ bool CZUNA_Journal::Protect(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra
     if (m_bBroken)
     {
         if (m_nErrno == 0)
-            m_nErrno = EIO;
+            m_nErrno = kZunaErrIo;
         return false;
     }
-    const bool bNew = m_fd < 0;
+    const bool bNew = !m_file.IsOpen();
     if (bNew && !Create())
     {
         // Nothing of the image was written: the journal is not needed and must not stay.
-        if (m_fd >= 0)
+        if (m_bFileMade)
         {
-            ::close(m_fd);
-            m_fd = -1;
-            ::unlink(m_strPath.c_str());
+            m_file.Close();
+            ZunaRemoveFile(m_strPath);
         }
         m_bFileMade = false;
         m_bBroken = true;
@@ -436,7 +424,8 @@ bool CZUNA_Journal::Protect(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra
                 const int64_t nAvail = m_nOldSize - n * m_nSectorSize;
                 if (uGot < uWant && static_cast<int64_t>(uGot) < nAvail)
                 {
-                    m_nErrno = m_pImage->GetLastErrno() != 0 ? m_pImage->GetLastErrno() : EIO;
+                    m_nErrno =
+                        m_pImage->GetLastErrno() != 0 ? m_pImage->GetLastErrno() : kZunaErrIo;
                     bOk = false;
                     break;
                 }
@@ -470,15 +459,14 @@ bool CZUNA_Journal::Protect(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra
         {
             // Drop the partial batch; were that to fail, a cut batch is ignored anyway.
             m_bBroken = true;
-            const int nIgnored = ::ftruncate(m_fd, static_cast<off_t>(m_nGoodEnd));
-            (void)nIgnored;
+            m_file.SetSize(m_nGoodEnd);
             return false;
         }
     }
     // The data and the journal's size; its name is flushed with its folder below.
-    if (::fdatasync(m_fd) != 0)
+    if (!m_file.FlushData())
     {
-        m_nErrno = errno;
+        m_nErrno = m_file.GetLastErrno();
         m_bCreateFailed = bNew;
         m_bBroken = true;
         return false;
@@ -500,8 +488,8 @@ bool CZUNA_Journal::Protect(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra
             for (int64_t n = ranges[r].m_nBegin; n < ranges[r].m_nEnd; ++n)
                 SetJournaled(n);
         ++m_uSequence;
-        const off_t nPos = ::lseek(m_fd, 0, SEEK_CUR);
-        m_nGoodEnd = nPos >= 0 ? static_cast<int64_t>(nPos) : m_nGoodEnd;
+        const int64_t nPos = m_file.Tell();
+        m_nGoodEnd = nPos >= 0 ? nPos : m_nGoodEnd;
     }
     return true;
 }
@@ -513,19 +501,14 @@ bool CZUNA_Journal::Remove()
         End();
         return true;
     }
-    if (m_fd >= 0)
+    if (m_file.IsOpen() && !m_file.CloseChecked())
     {
-        const int nClose = ::close(m_fd);
-        m_fd = -1;
-        if (nClose != 0 && errno != EINTR)
-        {
-            m_nErrno = errno;
-            return false; // still there: a rollback can use it
-        }
+        m_nErrno = m_file.GetLastErrno();
+        return false; // still there: a rollback can use it
     }
-    if (::unlink(m_strPath.c_str()) != 0)
+    if (const int nError = ZunaRemoveFile(m_strPath))
     {
-        m_nErrno = errno;
+        m_nErrno = nError;
         return false;
     }
     // The removal is the commit. Should it not last through a crash, the next open puts the
@@ -539,9 +522,6 @@ bool CZUNA_Journal::RollBack()
 {
     CZUNA_File* pImage = m_pImage;
     const bool bHadFile = m_bFileMade;
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
     End();
     if (!bHadFile)
         return true; // nothing was written to the image
@@ -549,7 +529,7 @@ bool CZUNA_Journal::RollBack()
     const JournalRecovery result = Recover(*pImage, m_strImagePath, nErrno);
     if (result == JournalRecovery::RolledBack)
         return true;
-    m_nErrno = result == JournalRecovery::Failed ? nErrno : EIO;
+    m_nErrno = result == JournalRecovery::Failed ? nErrno : kZunaErrIo;
     return false;
 }
 
@@ -557,29 +537,17 @@ JournalRecovery CZUNA_Journal::Recover(CZUNA_File& a_image, const std::string& a
                                        int& a_nErrno)
 {
     const std::string strPath = PathFor(a_strImagePath);
-    int fd;
-    do
-        fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    CZUNA_File journal;
+    if (!journal.OpenFile(ZunaDiskPathToU16(strPath), OpenMode::Read))
     {
-        if (errno == ENOENT)
+        if (ZunaErrorIsNotFound(journal.GetLastErrno()))
             return JournalRecovery::None;
-        a_nErrno = errno;
+        a_nErrno = journal.GetLastErrno();
         return JournalRecovery::Failed;
     }
-    struct FdCloser
-    {
-        int& m_fd;
-        ~FdCloser()
-        {
-            if (m_fd >= 0)
-                ::close(m_fd);
-        }
-    } closer{fd};
 
     uint8_t header[kHeaderSize];
-    CJournalReader reader(fd, 0);
+    CJournalReader reader(journal, 0);
     JournalHeader h;
     if (!reader.Next(header, sizeof(header)))
     {
@@ -590,11 +558,10 @@ JournalRecovery CZUNA_Journal::Recover(CZUNA_File& a_image, const std::string& a
         }
         // Cut inside its header: the process stopped while making the journal, before its
         // flush, and so before the image's first write. There is nothing to undo.
-        ::close(fd);
-        fd = -1;
-        if (::unlink(strPath.c_str()) != 0)
+        journal.Close();
+        if (const int nError = ZunaRemoveFile(strPath))
         {
-            a_nErrno = errno;
+            a_nErrno = nError;
             return JournalRecovery::Failed;
         }
         ZunaSyncFolderOf(strPath);
@@ -605,14 +572,14 @@ JournalRecovery CZUNA_Journal::Recover(CZUNA_File& a_image, const std::string& a
     uint64_t uDevice = 0, uInode = 0;
     if (!a_image.GetIdentity(uDevice, uInode))
     {
-        a_nErrno = EBADF;
+        a_nErrno = kZunaErrBadHandle;
         return JournalRecovery::Failed;
     }
     const int64_t nSize = a_image.GetSize();
     if (uDevice != h.m_uDevice || uInode != h.m_uInode || nSize < h.m_nOldSize)
         return JournalRecovery::Foreign;
 
-    switch (WalkBatches(fd, h, nullptr, a_nErrno))
+    switch (WalkBatches(journal, h, nullptr, a_nErrno))
     {
     case WalkResult::Damaged:
         return JournalRecovery::Damaged;
@@ -621,18 +588,17 @@ JournalRecovery CZUNA_Journal::Recover(CZUNA_File& a_image, const std::string& a
     case WalkResult::Ok:
         break;
     }
-    if (WalkBatches(fd, h, &a_image, a_nErrno) != WalkResult::Ok)
+    if (WalkBatches(journal, h, &a_image, a_nErrno) != WalkResult::Ok)
         return JournalRecovery::Failed;
     if ((nSize != h.m_nOldSize && !a_image.SetSize(h.m_nOldSize)) || !a_image.Flush())
     {
-        a_nErrno = a_image.GetLastErrno() != 0 ? a_image.GetLastErrno() : EIO;
+        a_nErrno = a_image.GetLastErrno() != 0 ? a_image.GetLastErrno() : kZunaErrIo;
         return JournalRecovery::Failed;
     }
-    ::close(fd);
-    fd = -1;
-    if (::unlink(strPath.c_str()) != 0)
+    journal.Close();
+    if (const int nError = ZunaRemoveFile(strPath))
     {
-        a_nErrno = errno;
+        a_nErrno = nError;
         return JournalRecovery::Failed;
     }
     ZunaSyncFolderOf(strPath); // as after a commit: a journal that comes back undoes nothing new

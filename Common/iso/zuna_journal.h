@@ -21,11 +21,11 @@
 // not check out is damage, and the journal is then left alone.
 #pragma once
 
+#include "storage/zuna_file.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class CZUNA_File;
 
 enum class JournalRecovery
 {
@@ -33,7 +33,7 @@ enum class JournalRecovery
     RolledBack, // the image is back as it was and the journal is gone
     Foreign,    // the journal belongs to another file (or the image was cut below its size)
     Damaged,    // the journal's header or a complete batch does not check out
-    Failed,     // reading the journal or writing the image failed (errno tells)
+    Failed,     // reading the journal or writing the image failed (the failure code tells)
 };
 
 class CZUNA_Journal
@@ -97,7 +97,7 @@ private:
     int64_t m_nOldBlocks = 0; // blocks that begin inside the old size
     uint64_t m_uDevice = 0;
     uint64_t m_uInode = 0;
-    int m_fd = -1;
+    CZUNA_File m_file;        // the journal, once made
     bool m_bFileMade = false; // the journal file exists and may hold batches
     uint32_t m_uSequence = 0;
     int64_t m_nGoodEnd = 0; // end of the last complete batch

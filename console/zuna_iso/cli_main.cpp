@@ -1,5 +1,6 @@
 #include "console/zuna_iso/cli.h"
 #include "console/zuna_iso/cli_language.h"
+#include "storage/zuna_stdio.h"
 #include "zuna_version.h"
 
 #include <cstring>
@@ -54,8 +55,12 @@ int Help(int a_argc, char** a_argv)
 }
 } // namespace
 
-int main(int argc, char** argv)
+int main(int a_argc, char** a_argv)
 {
+    // UTF-8 arguments on every system (Windows: from the UTF-16 command line).
+    CZunaMainArgs mainArgs(a_argc, a_argv);
+    const int argc = mainArgs.Count();
+    char** argv = mainArgs.Argv();
     // Global options before the command.
     int i = 1;
     bool bGeneric = false;

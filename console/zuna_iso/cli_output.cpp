@@ -1,6 +1,7 @@
 #include "console/zuna_iso/cli.h"
 
 #include "operations/iso_operations.h"
+#include "storage/zuna_stdio.h"
 #include "storage/zuna_text.h"
 
 #include <cstdio>
@@ -8,13 +9,12 @@
 
 void PrintOut(const std::string& a_strText)
 {
-    std::fwrite(a_strText.data(), 1, a_strText.size(), stdout);
+    ZunaWriteStdout(a_strText);
 }
 
 void PrintErr(const std::string& a_strText)
 {
-    std::fflush(stdout);
-    std::fwrite(a_strText.data(), 1, a_strText.size(), stderr);
+    ZunaWriteStderr(a_strText);
 }
 
 void PrintOpsError(CIsoOperations& a_ops, const std::string& a_strContext)

@@ -1,15 +1,15 @@
 #include "console/zuna_iso/cli_progress.h"
 
 #include "operations/iso_progress.h"
+#include "storage/zuna_stdio.h"
 
 #include <chrono>
 #include <cstdio>
-#include <unistd.h>
 
 CliProgress::CliProgress(const std::string& a_strLabel, const CIsoProgress* a_pCounter,
                          uint64_t a_uTotal)
     : m_strLabel(a_strLabel), m_pCounter(a_pCounter), m_uTotal(a_uTotal),
-      m_bActive(::isatty(STDERR_FILENO) == 1)
+      m_bActive(ZunaStderrIsTerminal())
 {
     if (m_bActive)
         m_thread = std::thread([this] { Run(); });
@@ -51,8 +51,5 @@ void CliProgress::Draw(bool a_bFinal)
     {
         std::snprintf(line, sizeof(line), "\r%-10.10s %9.1f MiB", m_strLabel.c_str(), dMiB);
     }
-    std::fputs(line, stderr);
-    if (a_bFinal)
-        std::fputs("\n", stderr);
-    std::fflush(stderr);
+    ZunaWriteStderr(a_bFinal ? std::string(line) + "\n" : std::string(line));
 }

@@ -4,10 +4,8 @@
 #include "operations/iso_operations.h"
 #include "operations/iso_progress.h"
 #include "storage/zuna_disk_path.h"
+#include "storage/zuna_fs.h"
 #include "storage/zuna_text.h"
-
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace
 {
@@ -42,11 +40,13 @@ uint64_t BlocksBelow(CIsoOperations& a_ops, const std::string& a_strDir, int a_n
 int ExtractFrom(CIsoOperations& a_ops, const CliArgs& a_args)
 {
     std::string strFolder = a_args.Value("-o");
-    while (strFolder.size() > 1 && strFolder.back() == '/')
+    while (strFolder.size() > 1 &&
+           ZunaIsPathSeparator(static_cast<unsigned char>(strFolder.back())))
         strFolder.pop_back();
     if (strFolder.empty())
         strFolder = ".";
-    if (::mkdir(strFolder.c_str(), 0777) != 0 && errno != EEXIST)
+    const int nMade = ZunaMakeFolder(strFolder);
+    if (nMade != 0 && nMade != kZunaErrExists)
     {
         PrintErr("zuna-iso: cannot create the folder " + strFolder + "\n");
         return kCliExitFailed;

@@ -3,6 +3,7 @@
 #include "console/zuna_iso/cli_progress.h"
 #include "operations/iso_operations.h"
 #include "operations/iso_progress.h"
+#include "storage/zuna_fs.h"
 #include "storage/zuna_text.h"
 
 #include <filesystem>
@@ -25,12 +26,13 @@ uint64_t DiskBlocks(const std::string& a_strPath)
     return uBlocks;
 }
 
-// The import names the file or folder after the last "/", so a bare name gets "./".
+// The import names the file or folder after the last separator, so a bare name gets "./".
 std::string AsImportPath(std::string a_strPath)
 {
-    while (a_strPath.size() > 1 && a_strPath.back() == '/')
+    while (a_strPath.size() > 1 &&
+           ZunaIsPathSeparator(static_cast<unsigned char>(a_strPath.back())))
         a_strPath.pop_back();
-    if (a_strPath.find('/') == std::string::npos)
+    if (ZunaLastPathSeparator(a_strPath) == std::string::npos)
         a_strPath = "./" + a_strPath;
     return a_strPath;
 }

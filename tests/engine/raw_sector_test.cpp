@@ -6,12 +6,15 @@
 #include "storage/zuna_memfile.h"
 
 #include <cstring>
+#include <filesystem>
 #include <ostream>
+#ifndef _WIN32
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace engine_test;
 using zuna_test::PatternBytes;
@@ -314,6 +317,7 @@ TEST(RawSector, MissingFileGivesSystemTextWithRelativeLocation)
 
 // ---- read-only images -----------------------------------------------------------------------
 
+#ifndef _WIN32
 // Runs a_fn in a child process under the "nobody" account when this process is root, so that
 // file permissions apply. The child's exit code is the function's result (0 = fine).
 int RunUnprivileged(int (*a_fn)(const std::string&), const std::string& a_strArg)
@@ -337,6 +341,7 @@ int RunUnprivileged(int (*a_fn)(const std::string&), const std::string& a_strArg
         return -4;
     return WEXITSTATUS(nStatus);
 }
+#endif
 
 int OpenReadOnlyImage(const std::string& a_strPath)
 {
@@ -362,11 +367,20 @@ TEST(RawSector, WriteProtectedImageOpensReadOnly)
     IsoBuilder b;
     const std::string strPath = MakeImage(dir, SectorForm::Mode1, b);
     const Bytes before = zuna_test::ReadWholeFile(strPath);
+#ifdef _WIN32
+    // The read-only attribute binds every account.
+    std::filesystem::permissions(zuna_test::DiskPath(strPath), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    const int nResult = OpenReadOnlyImage(strPath);
+    std::filesystem::permissions(zuna_test::DiskPath(strPath), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+#else
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
     ASSERT_EQ(chmod(strPath.c_str(), 0444), 0);
     const int nResult = RunUnprivileged(OpenReadOnlyImage, strPath);
     if (nResult == -2)
         GTEST_SKIP() << "running as root and no 'nobody' account to drop to";
+#endif
     EXPECT_EQ(nResult, 0) << "1: open failed, 2: opened writable or left a text, "
                              "3/4: a write succeeded, 99: could not drop privileges";
     EXPECT_EQ(zuna_test::ReadWholeFile(strPath), before);

@@ -3,8 +3,7 @@
 
 #include <filesystem>
 #include <set>
-
-#include <unistd.h>
+#include <vector>
 
 using namespace zuna_test;
 namespace fs = std::filesystem;
@@ -15,7 +14,7 @@ std::set<std::string> AllPathsUnder(const std::string& a_strFolder)
 {
     std::set<std::string> paths;
     for (const auto& e : fs::recursive_directory_iterator(a_strFolder))
-        paths.insert(fs::relative(e.path(), a_strFolder).string());
+        paths.insert(fs::relative(e.path(), a_strFolder).generic_string());
     return paths;
 }
 
@@ -80,9 +79,10 @@ TEST_F(OpsTest, ExportFileReplacesOnlyOnSuccess)
 TEST_F(OpsTest, ExportDirFailsWhenADirectoryCannotBeRead)
 {
     OpenStandard();
-    ASSERT_EQ(::truncate(m_strImage.c_str(),
-                         static_cast<off_t>(m_builder.Where(m_idSysDir).m_nExtent) * 2048),
-              0);
+    std::error_code ec;
+    fs::resize_file(DiskPath(m_strImage),
+                    static_cast<uintmax_t>(m_builder.Where(m_idSysDir).m_nExtent) * 2048, ec);
+    ASSERT_FALSE(ec) << ec.message();
     EXPECT_EQ(m_ops.ExportDir(U16(m_tmp.File("out")).c_str(), "PSP_GAME/SYSDIR"), 0);
     EXPECT_EQ(Error().rfind(std::string("PSP_GAME/SYSDIR/\r\n读取ISO目录失败") + kSeparatorLine +
                                 "file: Common/iso/",
@@ -98,6 +98,9 @@ TEST_F(OpsTest, ExportDirRefusesFoldersItCannotMake)
     EXPECT_EQ(m_ops.ExportDir(U16(m_tmp.File("file")).c_str(), "PSP_GAME"), 0);
     EXPECT_EQ(Error(), m_tmp.File("file") + "/\r\n创建目录失败" + kSeparatorLine);
 
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
     // A link where a folder for an image directory goes is not followed.
     const std::string strOut = m_tmp.File("out");
     fs::create_directories(strOut);
@@ -111,16 +114,22 @@ TEST_F(OpsTest, ExportDirRefusesFoldersItCannotMake)
 // Names inside an image never lead an export out of the chosen folder.
 TEST(OpsExportNames, NamesThatWouldLeaveTheFolderAreRefused)
 {
-    const struct
+    struct Case
     {
         const char* m_pszCase;
         std::string m_strName;
         bool m_bDir;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"dotdot file", "..", false},         {"dot file", ".", false},
         {"slash file", "../EVIL.BIN", false}, {"empty name", std::string(1, '\0'), false},
         {"dotdot directory", "..", true},     {"slash directory", "A/../..", true},
     };
+#ifdef _WIN32
+    // "\" separates folders there as well.
+    cases.push_back({"backslash file", "..\\EVIL.BIN", false});
+    cases.push_back({"backslash directory", "A\\..\\..", true});
+#endif
     for (const auto& c : cases)
     {
         TempDir tmp;

@@ -6,10 +6,12 @@
 #include <map>
 #include <set>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace zuna_test;
 namespace fs = std::filesystem;
@@ -204,6 +206,9 @@ TEST_F(OpsImportTest, BadNameStopsFolderImportAndUndoesIt)
 // A link back to the folder itself or to one of its ancestors ends the import with a text.
 TEST_F(OpsImportTest, FolderLinkLoopsEndWithAnError)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
     OpenStandard();
     const struct
     {
@@ -241,16 +246,21 @@ TEST_F(OpsImportTest, FolderThatCannotBeListedFails)
     EXPECT_EQ(m_ops.ImportFolderContents(&nFlag, "", U16(strMissing).c_str()), 0);
     EXPECT_EQ(Error().rfind(strMissing + "/\r\n读取目录失败: ", 0), 0u) << Error();
 
+#ifndef _WIN32
     // A pipe is no file to copy; opening it would wait for a writer forever.
     fs::create_directories(m_tmp.File("P"));
     ASSERT_EQ(::mkfifo(m_tmp.File("P/PIPE").c_str(), 0644), 0);
     EXPECT_EQ(m_ops.Import(&nFlag, U16(m_tmp.File("P")).c_str(), ""), 0);
     EXPECT_EQ(Error(), m_tmp.File("P/PIPE") + "\r\n打开文件失败" + kSeparatorLine);
+#endif
 }
 
 // A folder without read permission: checked as an unprivileged user (root reads everything).
 TEST_F(OpsImportTest, FolderWithoutPermissionFails)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork and setuid";
+#else
     OpenStandard();
     const std::string strLocked = m_tmp.File("LOCKED");
     fs::create_directories(strLocked);
@@ -276,5 +286,6 @@ TEST_F(OpsImportTest, FolderWithoutPermissionFails)
     ASSERT_TRUE(WIFEXITED(nStatus));
     ASSERT_NE(WEXITSTATUS(nStatus), 3) << "could not switch to an unprivileged user";
     EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "an unreadable folder must fail with its text";
+#endif
 }
 } // namespace

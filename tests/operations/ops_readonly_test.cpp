@@ -4,12 +4,16 @@
 
 #include "operations/ops_messages.h"
 #include "storage/zuna_file.h"
+#include "storage/zuna_fs.h"
 
+#include <filesystem>
+#ifndef _WIN32
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace
 {
@@ -55,22 +59,31 @@ TEST_F(OpsTest, ReadOnlyImageFileIsRefusedWithTheReason)
     BuildStandard();
     const std::string strDisk = m_tmp.File("NEW.BIN");
     ASSERT_TRUE(zuna_test::WriteWholeFile(strDisk, zuna_test::PatternBytes(100, 9)));
-    ASSERT_EQ(::chmod(m_strImage.c_str(), 0444), 0);
-    ASSERT_EQ(::chmod(strDisk.c_str(), 0444), 0);
-    ASSERT_EQ(::chmod(m_tmp.Path().c_str(), 0755), 0);
     const zuna_test::Bytes before = zuna_test::ReadWholeFile(m_strImage);
 
-    auto check = [&]() -> bool
+    auto check = [&](const std::string& a_strReason) -> bool
     {
         CIsoOperations ops;
         if (!ops.OpenImage(U16(m_strImage).c_str(), 1, kImageKindUmd))
             return false;
         int32_t nModified = -1;
         return ops.ImportFile(&nModified, "PSP_GAME", "NEW.BIN", U16(strDisk).c_str()) == 0 &&
-               nModified == 0 && Utf8(ops.m_strError) == ReadOnlyText(strDisk, "Permission denied");
+               nModified == 0 && Utf8(ops.m_strError) == ReadOnlyText(strDisk, a_strReason);
     };
+#ifdef _WIN32
+    // The read-only attribute binds every account; the reason is the system's text.
+    namespace fs = std::filesystem;
+    fs::permissions(zuna_test::DiskPath(m_strImage), fs::perms::owner_write,
+                    fs::perm_options::remove);
+    EXPECT_TRUE(check(ZunaU16ToUtf8(ZunaSystemErrorText(5)))); // ERROR_ACCESS_DENIED
+    fs::permissions(zuna_test::DiskPath(m_strImage), fs::perms::owner_write, fs::perm_options::add);
+#else
+    ASSERT_EQ(::chmod(m_strImage.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(strDisk.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(m_tmp.Path().c_str(), 0755), 0);
+    const std::string strReason = "Permission denied";
     if (::geteuid() != 0)
-        EXPECT_TRUE(check());
+        EXPECT_TRUE(check(strReason));
     else
     {
         const struct passwd* pNobody = ::getpwnam("nobody");
@@ -82,14 +95,15 @@ TEST_F(OpsTest, ReadOnlyImageFileIsRefusedWithTheReason)
         ASSERT_GE(pid, 0);
         if (pid == 0)
         {
-            const bool bOk =
-                ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0 && check();
+            const bool bOk = ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 &&
+                             ::setuid(uid) == 0 && check(strReason);
             ::_exit(bOk ? 0 : 1);
         }
         int nStatus = 0;
         ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
         EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
     }
+#endif
     EXPECT_EQ(zuna_test::ReadWholeFile(m_strImage), before);
 }
 

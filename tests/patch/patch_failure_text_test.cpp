@@ -9,7 +9,7 @@
 #include "storage/zuna_memfile.h"
 #include "storage/zuna_text.h"
 
-#include <unistd.h>
+#include <filesystem>
 
 namespace patch_test
 {
@@ -57,7 +57,10 @@ TEST_F(PatchTest, MakePatchTextFollowsItsOutcome)
         IsoEntryInfo info;
         ASSERT_TRUE(probe.GetEntryInfo(info, "", "ZNEW.TXT"));
         probe.CloseImage();
-        ASSERT_EQ(::truncate(strMod.c_str(), static_cast<off_t>(info.m_uLba) * 2048), 0);
+        std::error_code ec;
+        std::filesystem::resize_file(zuna_test::DiskPath(strMod),
+                                     static_cast<uintmax_t>(info.m_uLba) * 2048, ec);
+        ASSERT_FALSE(ec) << ec.message();
     }
     CIsoOperations modOps, baseOps;
     Open(modOps, strMod, false);

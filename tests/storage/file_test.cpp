@@ -1,37 +1,29 @@
 #include "storage/crc32.h"
 #include "storage/zuna_file.h"
 #include "storage/zuna_text.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <random>
-#include <sys/stat.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace
 {
 class FileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/zuna_file_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
     std::u16string Path(const std::string& a_name) { return ZunaUtf8ToU16(m_dir + "/" + a_name); }
     void WriteBytes(const std::string& a_name, const std::vector<unsigned char>& a_bytes)
     {
-        std::ofstream(m_dir + "/" + a_name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(a_bytes.data()), a_bytes.size());
+        zuna_test::WriteWholeFile(m_dir + "/" + a_name, std::vector<uint8_t>(a_bytes));
     }
-    std::string m_dir;
+    zuna_test::TempDir m_temp;
+    const std::string m_dir = m_temp.Path();
 };
 } // namespace
 
@@ -90,7 +82,8 @@ TEST_F(FileTest, SharingRule)
     EXPECT_EQ(writer.GetLastErrorText(), u"The file is in use by another program.");
 
     ASSERT_TRUE(writer.OpenFile(Path("img.iso"), OpenMode::ReadWrite));
-    EXPECT_FALSE(reader1.OpenFile(Path("img.iso"), OpenMode::Read)); // nobody opens a file being written
+    EXPECT_FALSE(
+        reader1.OpenFile(Path("img.iso"), OpenMode::Read)); // nobody opens a file being written
     CZUNA_File second;
     EXPECT_FALSE(second.OpenFile(Path("img.iso"), OpenMode::CreateWrite));
     writer.Close();
@@ -101,6 +94,13 @@ TEST_F(FileTest, SharingRule)
 
 TEST_F(FileTest, SpecialFilesAreRefusedWithoutWaiting)
 {
+#ifdef _WIN32
+    CZUNA_File f;
+    EXPECT_FALSE(f.OpenFile(u"NUL", OpenMode::Read));
+    EXPECT_EQ(f.GetLastErrorText(), u"Not a regular file.");
+    EXPECT_FALSE(f.OpenFile(ZunaUtf8ToU16(m_dir), OpenMode::Read));
+    EXPECT_FALSE(f.GetLastErrorText().empty());
+#else
     const std::string strFifo = m_dir + "/pipe";
     ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
     CZUNA_File f;
@@ -108,6 +108,7 @@ TEST_F(FileTest, SpecialFilesAreRefusedWithoutWaiting)
     EXPECT_EQ(f.GetLastErrorText(), u"Not a regular file.");
     EXPECT_FALSE(f.OpenFile(ZunaUtf8ToU16(m_dir), OpenMode::Read));
     EXPECT_FALSE(f.OpenFile(u"/dev/null", OpenMode::Read));
+#endif
 }
 
 TEST_F(FileTest, SetSizeAndCrcInPieces)

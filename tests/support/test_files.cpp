@@ -1,47 +1,27 @@
 #include "test_files.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
-#include <stdexcept>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace zuna_test
 {
-
-TempDir::TempDir()
-{
-    const char* pszBase = std::getenv("TMPDIR");
-    std::string strTemplate =
-        std::string(pszBase && *pszBase ? pszBase : "/tmp") + "/zuna_test_XXXXXX";
-    if (mkdtemp(strTemplate.data()) == nullptr)
-        throw std::runtime_error("TempDir: mkdtemp failed");
-    m_strPath = strTemplate;
-}
 
 TempDir::~TempDir()
 {
     std::error_code ec;
     // Make read-only leftovers removable first.
-    for (auto it = std::filesystem::recursive_directory_iterator(m_strPath, ec);
+    for (auto it = std::filesystem::recursive_directory_iterator(DiskPath(m_strPath), ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
         if (it->is_directory(ec))
             std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(m_strPath, ec);
+    std::filesystem::remove_all(DiskPath(m_strPath), ec);
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& a_strPath)
 {
-    std::ifstream in(a_strPath, std::ios::binary);
+    std::ifstream in(DiskPath(a_strPath), std::ios::binary);
     if (!in)
         return {};
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
@@ -50,7 +30,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& a_strPath)
 
 bool WriteWholeFile(const std::string& a_strPath, const std::vector<uint8_t>& a_data)
 {
-    std::ofstream out(a_strPath, std::ios::binary | std::ios::trunc);
+    std::ofstream out(DiskPath(a_strPath), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(a_data.data()),
               static_cast<std::streamsize>(a_data.size()));
     out.close();
@@ -60,86 +40,6 @@ bool WriteWholeFile(const std::string& a_strPath, const std::vector<uint8_t>& a_
 bool WriteWholeFile(const std::string& a_strPath, const std::string& a_strText)
 {
     return WriteWholeFile(a_strPath, std::vector<uint8_t>(a_strText.begin(), a_strText.end()));
-}
-
-CommandResult RunCommand(const std::vector<std::string>& a_argv, bool a_bMergeStderr)
-{
-    CommandResult result;
-    if (a_argv.empty())
-        return result;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return result;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    if (a_bMergeStderr)
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    else
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-
-    std::vector<char*> argv;
-    for (const std::string& str : a_argv)
-        argv.push_back(const_cast<char*>(str.c_str()));
-    argv.push_back(nullptr);
-
-    pid_t pid = 0;
-    const int nSpawn = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (nSpawn != 0)
-    {
-        close(pipeFds[0]);
-        return result;
-    }
-    char buffer[65536];
-    for (;;)
-    {
-        const ssize_t nRead = read(pipeFds[0], buffer, sizeof buffer);
-        if (nRead > 0)
-            result.m_strOut.append(buffer, static_cast<size_t>(nRead));
-        else if (nRead == 0 || errno != EINTR)
-            break;
-    }
-    close(pipeFds[0]);
-    int nWait = 0;
-    while (waitpid(pid, &nWait, 0) < 0)
-        if (errno != EINTR)
-            return result;
-    if (WIFEXITED(nWait))
-        result.m_nStatus = WEXITSTATUS(nWait);
-    return result;
-}
-
-bool HaveTool(const std::string& a_strName)
-{
-    if (a_strName.empty() || a_strName.find('/') != std::string::npos)
-        return false;
-    const char* pszPath = std::getenv("PATH");
-    std::string strPath = pszPath ? pszPath : "/usr/bin:/bin";
-    size_t uStart = 0;
-    while (uStart <= strPath.size())
-    {
-        size_t uEnd = strPath.find(':', uStart);
-        if (uEnd == std::string::npos)
-            uEnd = strPath.size();
-        std::string strDir = strPath.substr(uStart, uEnd - uStart);
-        if (strDir.empty())
-            strDir.assign(1, '.');
-        std::string strCandidate = strDir;
-        strCandidate += '/';
-        strCandidate += a_strName;
-        struct stat st;
-        if (stat(strCandidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            access(strCandidate.c_str(), X_OK) == 0)
-            return true;
-        uStart = uEnd + 1;
-    }
-    return false;
 }
 
 } // namespace zuna_test

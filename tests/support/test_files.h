@@ -2,13 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace zuna_test
 {
 
-// A fresh folder under $TMPDIR (or /tmp), removed with everything in it on destruction.
+// A fresh folder under $TMPDIR (or /tmp; on Windows the user's temporary folder), removed with
+// everything in it on destruction.
 class TempDir
 {
 public:
@@ -24,6 +26,10 @@ public:
 private:
     std::string m_strPath;
 };
+
+// A path of UTF-8 text as the standard library's file functions take it (on Windows the
+// narrow form would go through the ANSI code page).
+std::filesystem::path DiskPath(const std::string& a_strPath);
 
 // Whole file as bytes; empty when it cannot be read (check existence separately if needed).
 std::vector<uint8_t> ReadWholeFile(const std::string& a_strPath);

@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 using namespace zuna_test;
 namespace fs = std::filesystem;
@@ -213,14 +217,25 @@ TEST(ZunaIsoSafety, AnImageInUseIsRefusedWithTheReason)
     b.WriteTo(strImage);
     WriteWholeFile(dir.File("NEW.BIN"), PatternBytes(100, 1));
     const Bytes before = ReadWholeFile(strImage);
-    // This process reads the image and holds it, as every reader does.
+    // This process reads the image and holds it, as every reader does: a shared lock, or on
+    // Windows a share mode that lets others read only.
+#ifdef _WIN32
+    const HANDLE h = ::CreateFileW(DiskPath(strImage).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+#else
     const int fd = ::open(strImage.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_SH | LOCK_NB), 0);
+#endif
     const CommandResult r = Zuna({"import", strImage, dir.File("NEW.BIN")});
     EXPECT_EQ(r.m_nStatus, 1);
     EXPECT_NE(r.m_strOut.find("in use by another program"), std::string::npos) << r.m_strOut;
+#ifdef _WIN32
+    ::CloseHandle(h);
+#else
     ::close(fd);
+#endif
     EXPECT_EQ(ReadWholeFile(strImage), before);
 }
 } // namespace

@@ -1,0 +1,208 @@
+// The file system on POSIX.
+#include "storage/zuna_fs.h"
+
+#include "storage/zuna_disk_path.h"
+#include "storage/zuna_text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const int kZunaErrNotFound = ENOENT;
+const int kZunaErrIsFolder = EISDIR;
+const int kZunaErrNotRegular = -2; // our own code
+const int kZunaErrExists = EEXIST;
+const int kZunaErrInUse = EBUSY;
+const int kZunaErrBadHandle = EBADF;
+const int kZunaErrInvalid = EINVAL;
+const int kZunaErrNoSpace = ENOSPC;
+const int kZunaErrIo = EIO;
+
+namespace
+{
+int OpenRetrying(const char* a_pszPath, int a_nFlags, mode_t a_mode = 0)
+{
+    int fd;
+    do
+        fd = ::open(a_pszPath, a_nFlags | O_CLOEXEC, a_mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+ZunaPathKind KindOf(mode_t a_mode)
+{
+    return S_ISREG(a_mode)   ? ZunaPathKind::File
+           : S_ISDIR(a_mode) ? ZunaPathKind::Folder
+                             : ZunaPathKind::Other;
+}
+
+void FillInfo(const struct stat& a_st, ZunaPathInfo& a_info)
+{
+    a_info.m_kind = KindOf(a_st.st_mode);
+    a_info.m_uVolume = static_cast<uint64_t>(a_st.st_dev);
+    a_info.m_uIndex = static_cast<uint64_t>(a_st.st_ino);
+}
+} // namespace
+
+bool ZunaErrorIsNotFound(int a_nCode)
+{
+    return a_nCode == ENOENT;
+}
+
+int ZunaLastSystemError()
+{
+    return errno;
+}
+
+std::u16string ZunaSystemErrorText(int a_nCode)
+{
+    if (a_nCode == kZunaErrInUse)
+        return u"The file is in use by another program.";
+    if (a_nCode == kZunaErrNotRegular)
+        return u"Not a regular file.";
+    return ZunaUtf8ToU16(std::strerror(a_nCode));
+}
+
+bool ZunaIsPathSeparator(char16_t a_c)
+{
+    return a_c == u'/';
+}
+
+size_t ZunaLastPathSeparator(std::u16string_view a_path)
+{
+    return a_path.rfind(u'/');
+}
+
+size_t ZunaLastPathSeparator(std::string_view a_path)
+{
+    return a_path.rfind('/');
+}
+
+int ZunaGetPathInfo(const std::string& a_strPath, ZunaPathInfo& a_info, bool a_bOwnLink)
+{
+    a_info = ZunaPathInfo();
+    struct stat st;
+    const int nResult =
+        a_bOwnLink ? ::lstat(a_strPath.c_str(), &st) : ::stat(a_strPath.c_str(), &st);
+    if (nResult != 0)
+        return errno;
+    FillInfo(st, a_info);
+    return 0;
+}
+
+int ZunaMakeFolder(const std::string& a_strPath)
+{
+    return ::mkdir(a_strPath.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int ZunaCreateNewFile(const std::string& a_strPath)
+{
+    const int fd = OpenRetrying(a_strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
+int ZunaRemoveFile(const std::string& a_strPath)
+{
+    return ::unlink(a_strPath.c_str()) == 0 ? 0 : errno;
+}
+
+int ZunaReplaceFile(const std::string& a_strFrom, const std::string& a_strTo)
+{
+    return ::rename(a_strFrom.c_str(), a_strTo.c_str()) == 0 ? 0 : errno;
+}
+
+int ZunaFlushFolderOf(const std::string& a_strPath)
+{
+    const size_t nSlash = a_strPath.rfind('/');
+    const std::string strFolder = nSlash == std::string::npos ? std::string(".")
+                                  : nSlash == 0               ? std::string("/")
+                                                              : a_strPath.substr(0, nSlash);
+    const int fd = OpenRetrying(strFolder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return errno;
+    int nError = 0;
+    if (::fsync(fd) != 0)
+        nError = errno;
+    ::close(fd);
+    // Some file systems cannot flush a folder; their names are as durable as they get.
+    return nError == EINVAL || nError == EROFS ? 0 : nError;
+}
+
+int ZunaProbeWriteAccess(const std::u16string& a_strPath)
+{
+    // flock is advisory: a plain open ignores other openers' locks.
+    const int fd = OpenRetrying(ZunaU16ToDiskPath(a_strPath).c_str(), O_RDWR | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
+unsigned long ZunaProcessId()
+{
+    return static_cast<unsigned long>(::getpid());
+}
+
+bool ZunaProgramPath(std::u16string& a_strPath)
+{
+    a_strPath.clear();
+    std::string buffer(4096, '\0');
+    const ssize_t nLen = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (nLen <= 0 || static_cast<size_t>(nLen) >= buffer.size())
+        return false;
+    buffer.resize(static_cast<size_t>(nLen));
+    a_strPath = ZunaUtf8ToU16(buffer);
+    return true;
+}
+
+CZunaFolderReader::~CZunaFolderReader()
+{
+    if (m_pHandle != nullptr)
+        ::closedir(static_cast<DIR*>(m_pHandle));
+}
+
+int CZunaFolderReader::Open(const std::string& a_strFolder, ZunaPathInfo& a_info)
+{
+    a_info = ZunaPathInfo();
+    if (m_pHandle != nullptr)
+        ::closedir(static_cast<DIR*>(m_pHandle));
+    m_pHandle = ::opendir(a_strFolder.c_str());
+    if (m_pHandle == nullptr)
+        return errno;
+    struct stat st;
+    if (::fstat(::dirfd(static_cast<DIR*>(m_pHandle)), &st) != 0)
+        return errno;
+    FillInfo(st, a_info);
+    return 0;
+}
+
+bool CZunaFolderReader::Next(std::string& a_strName, int& a_nError)
+{
+    a_nError = 0;
+    if (m_pHandle == nullptr)
+    {
+        a_nError = EBADF;
+        return false;
+    }
+    for (;;)
+    {
+        errno = 0;
+        const struct dirent* pEntry = ::readdir(static_cast<DIR*>(m_pHandle));
+        if (pEntry == nullptr)
+        {
+            a_nError = errno;
+            return false;
+        }
+        if (std::strcmp(pEntry->d_name, ".") == 0 || std::strcmp(pEntry->d_name, "..") == 0)
+            continue;
+        a_strName = pEntry->d_name;
+        return true;
+    }
+}

@@ -1,0 +1,142 @@
+// The Windows side of the test helpers: temporary folders and running programs.
+#include "test_files.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <stdexcept>
+#include <windows.h>
+
+namespace zuna_test
+{
+namespace
+{
+std::wstring Wide(const std::string& a_strUtf8)
+{
+    if (a_strUtf8.empty())
+        return std::wstring();
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, a_strUtf8.data(),
+                                        static_cast<int>(a_strUtf8.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, a_strUtf8.data(), static_cast<int>(a_strUtf8.size()),
+                          out.data(), n);
+    return out;
+}
+
+// One argument quoted as CommandLineToArgvW reads it back.
+std::wstring Quoted(const std::wstring& a_strArg)
+{
+    if (!a_strArg.empty() && a_strArg.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return a_strArg;
+    std::wstring out = L"\"";
+    size_t nBackslashes = 0;
+    for (const wchar_t c : a_strArg)
+    {
+        if (c == L'\\')
+        {
+            ++nBackslashes;
+            continue;
+        }
+        out.append(c == L'"' ? nBackslashes * 2 + 1 : nBackslashes, L'\\');
+        nBackslashes = 0;
+        out.push_back(c);
+    }
+    out.append(nBackslashes * 2, L'\\');
+    return out + L"\"";
+}
+
+HANDLE OpenNul(DWORD a_uAccess)
+{
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    return ::CreateFileW(L"NUL", a_uAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING,
+                         0, nullptr);
+}
+} // namespace
+
+std::filesystem::path DiskPath(const std::string& a_strPath)
+{
+    return std::filesystem::path(Wide(a_strPath));
+}
+
+TempDir::TempDir()
+{
+    static std::atomic<unsigned> s_uCounter{0};
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        throw std::runtime_error("TempDir: no temporary folder");
+    for (int nTry = 0; nTry < 100; ++nTry)
+    {
+        const std::wstring strName = L"zuna_test_" + std::to_wstring(::GetCurrentProcessId()) +
+                                     L"_" + std::to_wstring(s_uCounter.fetch_add(1)) + L"_" +
+                                     std::to_wstring(::GetTickCount());
+        const std::filesystem::path path = base / strName;
+        if (std::filesystem::create_directory(path, ec))
+        {
+            // Forward slashes, as the tests join names with "/".
+            const std::u8string strPath = path.generic_u8string();
+            m_strPath.assign(strPath.begin(), strPath.end());
+            return;
+        }
+    }
+    throw std::runtime_error("TempDir: cannot create a folder");
+}
+
+CommandResult RunCommand(const std::vector<std::string>& a_argv, bool a_bMergeStderr)
+{
+    CommandResult result;
+    if (a_argv.empty())
+        return result;
+    std::wstring strLine;
+    for (const std::string& str : a_argv)
+        strLine += (strLine.empty() ? L"" : L" ") + Quoted(Wide(str));
+
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE hRead = nullptr, hWrite = nullptr;
+    if (!::CreatePipe(&hRead, &hWrite, &sa, 0))
+        return result;
+    ::SetHandleInformation(hRead, HANDLE_FLAG_INHERIT, 0);
+    const HANDLE hIn = OpenNul(GENERIC_READ);
+    const HANDLE hErr = a_bMergeStderr ? hWrite : OpenNul(GENERIC_WRITE);
+
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = hIn;
+    si.hStdOutput = hWrite;
+    si.hStdError = hErr;
+    PROCESS_INFORMATION pi{};
+    const BOOL bStarted = ::CreateProcessW(nullptr, strLine.data(), nullptr, nullptr, TRUE, 0,
+                                           nullptr, nullptr, &si, &pi);
+    ::CloseHandle(hWrite);
+    ::CloseHandle(hIn);
+    if (!a_bMergeStderr)
+        ::CloseHandle(hErr);
+    if (!bStarted)
+    {
+        ::CloseHandle(hRead);
+        return result;
+    }
+    char buffer[65536];
+    DWORD uRead = 0;
+    while (::ReadFile(hRead, buffer, sizeof buffer, &uRead, nullptr) && uRead > 0)
+        result.m_strOut.append(buffer, uRead);
+    ::CloseHandle(hRead);
+    ::WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD uExit = 0;
+    if (::GetExitCodeProcess(pi.hProcess, &uExit))
+        result.m_nStatus = static_cast<int>(uExit);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    return result;
+}
+
+bool HaveTool(const std::string& a_strName)
+{
+    if (a_strName.empty() || a_strName.find_first_of("/\\") != std::string::npos)
+        return false;
+    wchar_t szFound[MAX_PATH];
+    return ::SearchPathW(nullptr, Wide(a_strName).c_str(), L".exe", MAX_PATH, szFound, nullptr) !=
+           0;
+}
+
+} // namespace zuna_test
