@@ -81,7 +81,7 @@ TEST_F(LanguageFileTest, LinesKeysAndValues)
                      "abc=no digits\n"
                      "0=zero\n"
                      "-5=negative\n"
-                     "51=past the engine table\n"
+                     "60=past the engine table\n"
                      "9999=past the engine table\n"
                      "10000=between\n"
                      "10038=past the operations table\n"
@@ -225,8 +225,19 @@ bool IsPlainAscii(std::u16string_view a_text)
     return true;
 }
 
+// The engine's built-in texts in key order: its table, then the journal's messages.
+static std::vector<const char16_t*> EngineTexts()
+{
+    std::vector<const char16_t*> texts(EngineMessageTable(),
+                                       EngineMessageTable() + kEngineMessageCount);
+    for (uint32_t i = kEngineMessageCount; i < kEngineJournalMessageEnd; ++i)
+        texts.push_back(EngineJournalMessage(i));
+    return texts;
+}
+
 TEST(EnglishTranslation, EveryEntryTranslatedWithTheSamePlaceholders)
 {
+    const std::vector<const char16_t*> engineTexts = EngineTexts();
     const std::u16string strPath = U16(std::string(ZUNA_SOURCE_DIR) + "/lang/en-US.lang");
     LanguageEntry entry;
     ASSERT_TRUE(LoadLanguageFile(strPath.c_str(), entry, kUiTextCount));
@@ -239,7 +250,7 @@ TEST(EnglishTranslation, EveryEntryTranslatedWithTheSamePlaceholders)
         const CLangTexts& texts;
     };
     const Table tables[] = {
-        {"engine", EngineMessageTable(), kEngineMessageCount, entry.m_arrEngineText},
+        {"engine", engineTexts.data(), kEngineJournalMessageEnd, entry.m_arrEngineText},
         {"operations", OpsMessageTable(), kOpsMessageCount, entry.m_arrOpsText},
         {"window", UiTextTable(), kUiTextCount, entry.m_arrUiText},
     };
