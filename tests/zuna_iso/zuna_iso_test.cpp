@@ -207,15 +207,21 @@ TEST(ZunaIso, PatchMadeFromTwoImagesRebuildsTheModifiedOne)
     EXPECT_EQ(ReadWholeFile(strTarget), before);
 }
 
-TEST(ZunaIso, BadInputGivesClearMessagesAndLeavesTheImageUnchanged)
+// A generic CD image (no UMD) of one small file, written to a_strPath.
+static void WriteSmallCdImage(const std::string& a_strPath)
 {
-    TempDir dir;
     IsoBuilder b;
     b.m_pvd.m_strVolumeId = "SOME CD";
     b.m_pvd.m_uFileStructureVersion = 1;
     b.AddFile(IsoBuilder::kRoot, "A.BIN", PatternBytes(100, 1));
+    b.WriteTo(a_strPath);
+}
+
+TEST(ZunaIso, BadInputGivesClearMessagesAndLeavesTheImageUnchanged)
+{
+    TempDir dir;
     const std::string strImage = dir.File("cd.iso");
-    b.WriteTo(strImage);
+    WriteSmallCdImage(strImage);
     const Bytes before = ReadWholeFile(strImage);
 
     struct Case
@@ -251,18 +257,14 @@ TEST(ZunaIso, BadInputGivesClearMessagesAndLeavesTheImageUnchanged)
 TEST(ZunaIso, FailuresSpeakTheLanguageOfTheLocale)
 {
     TempDir dir;
-    IsoBuilder b;
-    b.m_pvd.m_strVolumeId = "SOME CD";
-    b.m_pvd.m_uFileStructureVersion = 1;
-    b.AddFile(IsoBuilder::kRoot, "A.BIN", PatternBytes(100, 1));
     const std::string strImage = dir.File("cd.iso");
-    b.WriteTo(strImage);
+    WriteSmallCdImage(strImage);
     const std::vector<std::string> notUmd = {"info", strImage};
     const std::vector<std::string> noInput = {"import", strImage, dir.File("missing.bin"),
                                               "--generic"};
     // A damaged journal beside an image: its messages come after the engine's table.
     const std::string strJournaled = dir.File("journaled.iso");
-    b.WriteTo(strJournaled);
+    WriteSmallCdImage(strJournaled);
     WriteWholeFile(strJournaled + ".zuna-journal", PatternBytes(100, 2));
     const std::vector<std::string> badJournal = {"mkdir", strJournaled, "/", "NEW", "--generic"};
     struct Case
