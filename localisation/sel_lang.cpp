@@ -8,9 +8,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -127,7 +129,42 @@ bool CSelLang::OnInitDialog()
             pRow->setText(1, QString::fromStdU16String(strText));
     }
     m_listLang->setUpdatesEnabled(true);
+    FitColumns();
     return bOk;
+}
+
+void CSelLang::AddBuiltInRow()
+{
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    auto* pRow = new QTreeWidgetItem(QStringList{chinese.nativeLanguageName(),
+                                                 QStringLiteral("Chinese (built in)"),
+                                                 QStringLiteral("zh-CN")});
+    m_listLang->insertTopLevelItem(0, pRow);
+    CListCtrl_Sortable::SetItemData(pRow, 0);
+    if (m_lcidCurrent == 0)
+    {
+        m_listLang->clearSelection();
+        pRow->setSelected(true);
+        m_listLang->setCurrentItem(pRow);
+    }
+    FitColumns();
+}
+
+void CSelLang::FitColumns()
+{
+    int nWidth = 0;
+    for (int nCol = 0; nCol < 3; ++nCol)
+    {
+        m_listLang->resizeColumnToContents(nCol);
+        m_listLang->setColumnWidth(nCol,
+                                   std::max(m_listLang->columnWidth(nCol), kColumnWidths[nCol]));
+        nWidth += m_listLang->columnWidth(nCol);
+    }
+    // The list's frame, scroll bar and the dialog's margins around the columns.
+    const int nExtra =
+        2 * m_listLang->frameWidth() + m_listLang->verticalScrollBar()->sizeHint().width() + 2 * 12;
+    if (width() < nWidth + nExtra)
+        resize(nWidth + nExtra, height());
 }
 
 void CSelLang::OnBnClickedOk()

@@ -1,5 +1,6 @@
 // CSelLang: the language dialog. It lists the languages found beside the program, one row
-// each: the name in the language itself, its English name and the locale name. The row of
+// each: the name in the language itself, its English name and the locale name, every name
+// shown whole. The row of
 // the current language is selected at start; OK gives the chosen language in m_lcidSelected.
 // Its texts are built in until the window gives its own (SetTexts).
 #pragma once
@@ -32,6 +33,10 @@ public:
     void SetTexts(const QString& a_strTitle, const QString& a_strPrompt, const QString& a_strOk,
                   const QString& a_strCancel);
 
+    // Puts the built-in texts (Chinese) first as a row of their own, item data 0, named in
+    // their own script; selected when they are the current language (0).
+    void AddBuiltInRow();
+
     // Button 1 (also Enter): the first selected row's language and OK, or, with no row
     // selected, the "Select a language." box and the dialog stays open.
     void OnBnClickedOk();
@@ -48,4 +53,6 @@ public slots:
 
 private:
     bool OnInitDialog();
+    // Every column as wide as its widest text, and the dialog wide enough for them all.
+    void FitColumns();
 };

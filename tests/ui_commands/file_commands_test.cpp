@@ -164,7 +164,7 @@ TEST_F(CommandTest, ExportWritesFilesAndFolderTreesAndThePickerMayLeaveTheLastFo
     ASSERT_EQ(m_answers.m_folders.size(), 1u);
     EXPECT_EQ(Utf8(m_answers.m_folders[0].m_strTitle), "输出路径…");
     EXPECT_EQ(Utf8(m_answers.m_folders[0].m_strDir), "");
-    EXPECT_TRUE(m_answers.m_messages.empty()) << MessageTexts()[0];
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"导出完成。"});
     // One separator is added to the folder.
     EXPECT_EQ(m_dlg.m_strOutDir, QString::fromStdString(strOut + "/").toStdU16String());
 
@@ -212,10 +212,11 @@ TEST_F(CommandTest, ExportStopsAtTheFirstFailureInAnErrorBox)
 
     Select({"PSP_GAME", "A.BIN", "UMD_DATA.BIN"});
     m_answers.m_folderAnswers.push_back(QString::fromStdString(strOut));
+    m_answers.m_buttonAnswers = {QMessageBox::Yes}; // replace the folder in the way
     RunMenuCommand(kUiTextMenuExport);
-    ASSERT_EQ(m_answers.m_messages.size(), 1u);
-    EXPECT_EQ(Utf8(m_answers.m_messages[0].m_strCaption), "错误");
-    EXPECT_EQ(m_answers.m_messages[0].m_nIcon, QMessageBox::Critical);
+    ASSERT_EQ(m_answers.m_messages.size(), 2u);
+    EXPECT_EQ(Utf8(m_answers.m_messages[1].m_strCaption), "错误");
+    EXPECT_EQ(m_answers.m_messages[1].m_nIcon, QMessageBox::Critical);
     // Rows in list order: the folder and A.BIN came first and stay exported.
     EXPECT_EQ(ReadWholeFile(strOut + "/A.BIN"), PatternBytes(5000, 1));
     EXPECT_TRUE(IsFolder(strOut + "/PSP_GAME/SYSDIR"));
@@ -363,4 +364,45 @@ TEST_F(CommandTest, HarmlessRefusalsKeepTheImageOpenAndUnchanged)
     EXPECT_EQ(ImageFile("/PSP_GAME/USRDIR/DATA.BIN"), expected);
     EXPECT_EQ(Record("/PSP_GAME/USRDIR/DATA.BIN")->m_uExtent, data->m_uExtent);
     EXPECT_EQ(PathText(), "/PSP_GAME/USRDIR");
+}
+
+TEST_F(CommandTest, ExportAsksBeforeReplacingADiskFileAndSaysWhenDone)
+{
+    const std::string strImage = MakeGenisoImage();
+    if (strImage.empty())
+        GTEST_SKIP() << "genisoimage is not available";
+    Open(strImage);
+    const std::string strOut = m_dir.File("out");
+    ASSERT_EQ(::mkdir(strOut.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((strOut + "/PSP_GAME").c_str(), 0755), 0);
+    const std::vector<uint8_t> old = PatternBytes(10, 42);
+    ASSERT_TRUE(WriteWholeFile(strOut + "/A.BIN", old));
+    ASSERT_TRUE(WriteWholeFile(strOut + "/UMD_DATA.BIN", old));
+
+    // Rows in list order: PSP_GAME is kept (No), A.BIN replaced (Yes to all), and UMD_DATA.BIN
+    // then without a question.
+    Select({"PSP_GAME", "A.BIN", "UMD_DATA.BIN"});
+    m_answers.m_folderAnswers.push_back(QString::fromStdString(strOut));
+    m_answers.m_buttonAnswers = {QMessageBox::No, QMessageBox::YesToAll};
+    RunMenuCommand(kUiTextMenuExport);
+    ASSERT_EQ(m_answers.m_messages.size(), 3u);
+    EXPECT_EQ(MessageTexts()[0], strOut + "/PSP_GAME\n已存在。要替换吗？");
+    EXPECT_EQ(m_answers.m_messages[0].m_nButtons,
+              QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(MessageTexts()[1], strOut + "/A.BIN\n已存在。要替换吗？");
+    EXPECT_EQ(MessageTexts()[2], "导出完成。");
+    EXPECT_FALSE(IsFolder(strOut + "/PSP_GAME/SYSDIR"));
+    EXPECT_EQ(ReadWholeFile(strOut + "/A.BIN"), PatternBytes(5000, 1));
+    EXPECT_EQ(ReadWholeFile(strOut + "/UMD_DATA.BIN"), PatternBytes(31, 2));
+
+    // Cancel stops the export there, without the closing note.
+    ASSERT_TRUE(WriteWholeFile(strOut + "/A.BIN", old));
+    Select({"A.BIN", "UMD_DATA.BIN"});
+    m_answers.m_folderAnswers.push_back(QString::fromStdString(strOut));
+    m_answers.m_buttonAnswers = {QMessageBox::Cancel};
+    RunMenuCommand(kUiTextMenuExport);
+    ASSERT_EQ(m_answers.m_messages.size(), 4u);
+    EXPECT_EQ(MessageTexts()[3], strOut + "/A.BIN\n已存在。要替换吗？");
+    EXPECT_EQ(ReadWholeFile(strOut + "/A.BIN"), old);
+    EXPECT_TRUE(m_dlg.IsImageWritable());
 }

@@ -90,7 +90,8 @@ TEST_F(PatchCommandTest, PatchCreatedFromAReadOnlyImageAppliesToACopyOfTheBase)
     ASSERT_EQ(m_answers.m_files.size(), 2u);
     const FilePickRequest& base = m_answers.m_files[0];
     EXPECT_EQ(Utf8(base.m_strTitle), "选择原版ISO...");
-    EXPECT_EQ(base.m_listFilters, QStringList{QStringLiteral("镜像文件(*.iso)")});
+    EXPECT_EQ(base.m_listFilters, (QStringList{QStringLiteral("光盘镜像 (*.iso *.bin *.img)"),
+                                               QStringLiteral("所有文件 (*)")}));
     EXPECT_FALSE(base.m_bSave);
     const FilePickRequest& save = m_answers.m_files[1];
     EXPECT_TRUE(save.m_bSave);
@@ -254,8 +255,8 @@ TEST_F(CommandTest, ExpandGrowsTheImageAndListsItAgain)
     EXPECT_EQ(Utf8(ask.m_strPrompt), "输入要扩容的LBA数\n每个LBA的大小为2048字节");
     EXPECT_EQ(ask.m_nValue, 0u);
     EXPECT_EQ(ask.m_nMax, 0x7FFFFFFFu - uTotal);
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"扩容成功"});
     ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"扩容成功"});
 
     const std::vector<uint8_t> after = Image();
     EXPECT_EQ(after.size(), (uTotal + 100) * 2048u);

@@ -2,7 +2,10 @@
 
 #include "qt_print.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -177,4 +180,77 @@ TEST_F(SortListTest, ClicksSelectWholeRowsAndControlClickAddsOne)
     EXPECT_FALSE(ZunaFolderIcon().isNull());
     EXPECT_FALSE(ZunaFileIcon().isNull());
 }
+
+// Rows of pixels in which a_image differs from a_blank: their weight below the middle of the
+// changed band, minus their weight above it (positive: the mark is wider at its bottom).
+int BottomHeaviness(const QImage& a_image, const QImage& a_blank)
+{
+    std::vector<int> rows;
+    for (int y = 0; y < a_image.height(); ++y)
+    {
+        int nChanged = 0;
+        for (int x = 0; x < a_image.width(); ++x)
+            if (a_image.pixel(x, y) != a_blank.pixel(x, y))
+                ++nChanged;
+        rows.push_back(nChanged);
+    }
+    int nFirst = 0;
+    while (nFirst < static_cast<int>(rows.size()) && rows[nFirst] == 0)
+        ++nFirst;
+    int nLast = static_cast<int>(rows.size()) - 1;
+    while (nLast > nFirst && rows[nLast] == 0)
+        --nLast;
+    int nWeight = 0;
+    for (int y = nFirst; y <= nLast; ++y)
+        nWeight += (2 * y < nFirst + nLast ? -1 : 2 * y > nFirst + nLast ? 1 : 0) * rows[y];
+    return nWeight;
+}
+
+TEST_F(SortListTest, IndicatorPointsUpAscendingAndDownDescendingUnderFusion)
+{
+    if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
+        GTEST_SKIP() << "the tests run under " << QApplication::style()->name().toStdString();
+    // Headings without text: the mark is all that is drawn on them.
+    m_list.setHeaderLabels({QString(), QString(), QString()});
+    const auto Heading = [&](int a_nCol, bool a_bDescending)
+    {
+        m_list.SetSortArrow(a_nCol, a_bDescending);
+        return m_list.header()->grab().toImage();
+    };
+    const QImage blank = Heading(-1, false);
+    const QImage up = Heading(0, false);
+    const QImage down = Heading(0, true);
+    ASSERT_NE(up, blank);
+    // An upward triangle is widest at its bottom, a downward one at its top.
+    EXPECT_GT(BottomHeaviness(up, blank), 0);
+    EXPECT_LT(BottomHeaviness(down, blank), 0);
+}
+
+TEST_F(SortListTest, GroupsStayInTheirOrderBothWays)
+{
+    // Folders (0) above files (1), whichever way a column is sorted.
+    m_list.ClearItems();
+    m_list.SetKeepGroups(true);
+    m_list.AddRow({QStringLiteral("C"), QString(), QString()}, 1);
+    m_list.AddRow({QStringLiteral("B"), QString(), QString()}, 0);
+    m_list.AddRow({QStringLiteral("D"), QString(), QStringLiteral("7")}, 1);
+    m_list.AddRow({QStringLiteral("A"), QString(), QString()}, 0);
+    const auto Names = [&]
+    {
+        std::string str;
+        for (int i = 0; i < m_list.topLevelItemCount(); ++i)
+            str += m_list.topLevelItem(i)->text(0).toStdString();
+        return str;
+    };
+    ClickHeading(0);
+    EXPECT_EQ(Names(), "BADC");
+    ClickHeading(0);
+    EXPECT_EQ(Names(), "ABCD");
+    ClickHeading(2);
+    EXPECT_EQ(Names(), "ABDC");
+    m_list.SetKeepGroups(false);
+    ClickHeading(0);
+    EXPECT_EQ(Names(), "DCBA");
+}
+
 } // namespace

@@ -52,9 +52,11 @@ TEST_F(LanguageDialogTest, ListsTheLanguagesInListOrderAndSelectsTheCurrentOne)
     // No headings to click, so the rows keep their order.
     EXPECT_TRUE(dlg.m_listLang->isHeaderHidden());
     EXPECT_EQ(dlg.m_listLang->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_EQ(dlg.m_listLang->columnWidth(0), 100);
-    EXPECT_EQ(dlg.m_listLang->columnWidth(1), 200);
-    EXPECT_EQ(dlg.m_listLang->columnWidth(2), 50);
+    // At least the columns' own widths, and wide enough for every name.
+    const int nWidths[3] = {100, 200, 50};
+    for (int nCol = 0; nCol < 3; ++nCol)
+        EXPECT_GE(dlg.m_listLang->columnWidth(nCol), nWidths[nCol]);
+    EXPECT_EQ(ClippedNames(dlg), std::vector<std::string>{});
 }
 
 TEST_F(LanguageDialogTest, OkWithoutASelectionAsksForOne)

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -138,6 +139,31 @@ std::vector<int> SelectedRows(const CSelLang& a_dlg)
         if (a_dlg.m_listLang->topLevelItem(i)->isSelected())
             rows.push_back(i);
     return rows;
+}
+
+std::vector<std::string> ClippedNames(const CSelLang& a_dlg)
+{
+    std::vector<std::string> clipped;
+    const QTreeWidget& list = *a_dlg.m_listLang;
+    // A cell shows its text with a few pixels of margin on either side.
+    const int nMargin = 2 * list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list);
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        for (int nCol = 0; nCol < list.columnCount(); ++nCol)
+        {
+            const QString strText = list.topLevelItem(i)->text(nCol);
+            if (list.fontMetrics().horizontalAdvance(strText) + nMargin > list.columnWidth(nCol))
+                clipped.push_back(std::to_string(nCol) + ":" + strText.toStdString());
+        }
+    return clipped;
+}
+
+int RowOf(const CSelLang& a_dlg, uint32_t a_lcid)
+{
+    for (int i = 0; i < a_dlg.m_listLang->topLevelItemCount(); ++i)
+        if (CListCtrl_Sortable::GetItemData(a_dlg.m_listLang->topLevelItem(i)) ==
+            static_cast<int>(a_lcid))
+            return i;
+    return -1;
 }
 
 void PickRow(CSelLang& a_dlg, int a_nRow)

@@ -70,6 +70,10 @@ protected:
 std::vector<std::string> LanguageRows(const CSelLang& a_dlg);
 // Index of the selected rows.
 std::vector<int> SelectedRows(const CSelLang& a_dlg);
+// Columns of the dialog's list too narrow for one of their texts: "column:text" each.
+std::vector<std::string> ClippedNames(const CSelLang& a_dlg);
+// Index of the row of a_lcid; -1 without one.
+int RowOf(const CSelLang& a_dlg, uint32_t a_lcid);
 // Makes the row current and selected, then presses OK.
 void PickRow(CSelLang& a_dlg, int a_nRow);
 

@@ -69,13 +69,13 @@ TEST_F(LanguageWindowTest, LanguageButtonSwitchesTheSixButtonsAtOnce)
     ChooseLanguage(
         [&](CSelLang& a_sel)
         {
-            EXPECT_EQ(LanguageRows(a_sel).size(), 3u);
-            EXPECT_EQ(LanguageRows(a_sel)[1], QLocale(QLocale::English, QLocale::UnitedStates)
+            EXPECT_EQ(LanguageRows(a_sel).size(), 4u); // the built-in texts first
+            EXPECT_EQ(LanguageRows(a_sel)[2], QLocale(QLocale::English, QLocale::UnitedStates)
                                                       .nativeLanguageName()
                                                       .toStdString() +
                                                   "|English|en-US");
-            EXPECT_EQ(SelectedRows(a_sel), std::vector<int>{1}); // the current language
-            PickRow(a_sel, 2);                                   // zh-CN
+            EXPECT_EQ(SelectedRows(a_sel), std::vector<int>{2}); // the current language
+            PickRow(a_sel, 3);                                   // zh-CN
         });
     EXPECT_EQ(m_dlg.m_languages.m_lcidCurrent, LcidZhCn());
     EXPECT_EQ(ButtonTexts(), kChineseButtons);
@@ -86,24 +86,24 @@ TEST_F(LanguageWindowTest, LanguageButtonSwitchesTheSixButtonsAtOnce)
     ChooseLanguage(
         [&](CSelLang& a_sel)
         {
-            EXPECT_EQ(SelectedRows(a_sel), std::vector<int>{2});
-            PickRow(a_sel, 0); // de-DE
+            EXPECT_EQ(SelectedRows(a_sel), std::vector<int>{3});
+            PickRow(a_sel, 1); // de-DE
         });
     EXPECT_EQ(m_dlg.m_languages.m_lcidCurrent, LcidZhCn());
     EXPECT_EQ(ButtonTexts(), kChineseButtons);
 
-    ChooseLanguage([&](CSelLang& a_sel) { PickRow(a_sel, 1); });
+    ChooseLanguage([&](CSelLang& a_sel) { PickRow(a_sel, 2); });
     EXPECT_EQ(ButtonTexts(), kEnglishButtons);
 
     // Cancel changes nothing; so does choosing the current language again.
     ChooseLanguage(
         [&](CSelLang& a_sel)
         {
-            a_sel.m_listLang->setCurrentItem(a_sel.m_listLang->topLevelItem(2));
+            a_sel.m_listLang->setCurrentItem(a_sel.m_listLang->topLevelItem(3));
             a_sel.reject();
         });
     EXPECT_EQ(ButtonTexts(), kEnglishButtons);
-    ChooseLanguage([&](CSelLang& a_sel) { PickRow(a_sel, 1); });
+    ChooseLanguage([&](CSelLang& a_sel) { PickRow(a_sel, 2); });
     EXPECT_EQ(ButtonTexts(), kEnglishButtons);
     EXPECT_EQ(m_dlg.m_languages.m_lcidCurrent, LcidEnUs());
     EXPECT_TRUE(m_seam.m_messages.empty());
@@ -145,15 +145,17 @@ TEST_F(LanguageWindowTest, WithoutLanguageFolderEveryTextIsBuiltIn)
     EXPECT_EQ(m_dlg.m_iso.m_pMsgOverride, nullptr);
     EXPECT_EQ(m_dlg.m_iso.m_pEngineMsgOverride, nullptr);
 
+    // The built-in texts are the one row, and the current language.
     ChooseLanguage(
         [&](CSelLang& a_sel)
         {
-            EXPECT_EQ(a_sel.m_listLang->topLevelItemCount(), 0);
+            ASSERT_EQ(a_sel.m_listLang->topLevelItemCount(), 1);
+            EXPECT_EQ(SelectedRows(a_sel), std::vector<int>{0});
             a_sel.findChild<QPushButton*>(kObjSelLangOk)->click();
-            EXPECT_TRUE(a_sel.isVisible());
+            EXPECT_FALSE(a_sel.isVisible());
         });
-    ASSERT_EQ(m_seam.m_messages.size(), 1u);
-    EXPECT_EQ(m_seam.m_messages[0].m_strText.toStdString(), "Select a language.");
+    EXPECT_TRUE(m_seam.m_messages.empty());
+    EXPECT_EQ(m_dlg.m_languages.m_lcidCurrent, 0u);
     EXPECT_EQ(ButtonTexts(), kChineseButtons);
 }
 
@@ -192,7 +194,7 @@ TEST_F(LanguageWindowTest, OpenImageReceivesTheEngineTextsOnceTheTaskHasEnded)
     m_dlg.Hold();
     m_dlg.RefreshList(true);
     ASSERT_TRUE(m_dlg.IsBusy());
-    ChooseLanguage([&](CSelLang& a_sel) { PickRow(a_sel, 1); }); // zh-CN
+    ChooseLanguage([&](CSelLang& a_sel) { PickRow(a_sel, RowOf(a_sel, LcidZhCn())); });
     EXPECT_EQ(ButtonTexts(), kChineseButtons);
     EXPECT_EQ(m_dlg.m_iso.m_pEngineMsgOverride, pChinese->m_arrEngineText.Data());
     EXPECT_EQ(Utf8(m_dlg.m_iso.GetMessageText(35)), "%ls\r\n打开ISO失败");
@@ -285,4 +287,40 @@ TEST_F(LanguageWindowTest, PatchCreationSpeaksTheWindowLanguageAndNamesAFolderTh
     EXPECT_TRUE(IsLatin1(box.m_strDetails)) << box.m_strDetails.toStdString();
     EXPECT_FALSE(std::filesystem::exists(strPatch));
     EXPECT_TRUE(m_dlg.IsImageWritable());
+}
+
+TEST_F(LanguageWindowTest, SwitchingWithAnImageOpenRelabelsTitleAndInformationBothWays)
+{
+    WriteLang("en-US.lang", ShippedEnglish());
+    UseTestLanguages();
+    ASSERT_TRUE(m_dlg.OpenIso(QString::fromStdString(MakeImage()), true));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(m_dlg.windowTitle().endsWith(QStringLiteral(" [write mode]")));
+    EXPECT_EQ(InfoText().rfind("Folders: 1, files: 1\n", 0), 0u) << InfoText();
+
+    // The built-in texts are a row of their own, first; the current language is selected and
+    // every name is shown whole.
+    ChooseLanguage(
+        [&](CSelLang& a_sel)
+        {
+            ASSERT_EQ(a_sel.m_listLang->topLevelItemCount(), 2);
+            EXPECT_EQ(CListCtrl_Sortable::GetItemData(a_sel.m_listLang->topLevelItem(0)), 0);
+            EXPECT_EQ(SelectedRows(a_sel), std::vector<int>{1});
+            EXPECT_EQ(ClippedNames(a_sel), std::vector<std::string>{});
+            PickRow(a_sel, 0);
+        });
+    EXPECT_EQ(m_dlg.m_languages.m_lcidCurrent, 0u);
+    EXPECT_EQ(ButtonTexts(), kChineseButtons);
+    EXPECT_TRUE(m_dlg.windowTitle().endsWith(QStringLiteral(" [写模式]")))
+        << m_dlg.windowTitle().toStdString();
+    EXPECT_EQ(InfoText().rfind("文件夹 1 ，文件 1\n", 0), 0u) << InfoText();
+
+    ChooseLanguage(
+        [&](CSelLang& a_sel)
+        {
+            EXPECT_EQ(SelectedRows(a_sel), std::vector<int>{0});
+            PickRow(a_sel, 1);
+        });
+    EXPECT_EQ(ButtonTexts(), kEnglishButtons);
+    EXPECT_TRUE(m_dlg.windowTitle().endsWith(QStringLiteral(" [write mode]")));
 }

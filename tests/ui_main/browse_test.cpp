@@ -79,8 +79,8 @@ TEST_F(WindowTest, StartsWithoutImage)
 
     // Captions from the text table; UP is relabelled "向上". No button is a default button.
     const std::pair<const char*, const char*> captions[] = {
-        {kObjOpenIso, "打开ISO"},     {kObjApplyPatch, "应用补丁"}, {kObjCreatePatch, "创建补丁"},
-        {kObjExpand, "扩容ISO"},      {kObjAbout, "关于本软件"},    {kObjLanguage, "Language"},
+        {kObjOpenIso, "打开ISO"}, {kObjApplyPatch, "应用补丁"}, {kObjCreatePatch, "创建补丁"},
+        {kObjExpand, "扩容ISO"},  {kObjAbout, "关于本软件"},    {kObjLanguage, "Language"},
         {kObjUp, "向上"}};
     for (const auto& [pszName, pszText] : captions)
     {
@@ -128,7 +128,9 @@ TEST_F(WindowTest, OpensWritableImageAndListsFoldersFirst)
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(m_seam.m_files.size(), 1u);
     EXPECT_FALSE(m_seam.m_files[0].m_bSave);
-    EXPECT_EQ(m_seam.m_files[0].m_listFilters, QStringList{QStringLiteral("镜像文件(*.iso)")});
+    EXPECT_EQ(m_seam.m_files[0].m_listFilters,
+              (QStringList{QStringLiteral("光盘镜像 (*.iso *.bin *.img)"),
+                           QStringLiteral("所有文件 (*)")}));
     EXPECT_TRUE(m_seam.m_messages.empty());
 
     EXPECT_EQ(Utf8(m_dlg.windowTitle()), kBaseTitle + " [写模式]");
@@ -141,9 +143,9 @@ TEST_F(WindowTest, OpensWritableImageAndListsFoldersFirst)
     EXPECT_EQ(m_dlg.m_strCurDir, "");
     EXPECT_EQ(FileList(m_dlg)->header()->sortIndicatorSection(), -1);
     // Six figures: the counts, then the block map's figures.
-    EXPECT_TRUE(std::regex_match(InfoText(),
-                                 std::regex("文件夹 1 ，文件 2\nLBA总数：\\d+ ，空闲LBA总数：\\d+ \n"
-                                            "空闲的LBA block数为：\\d+ ，最大的空闲LBA block为：\\d+")))
+    EXPECT_TRUE(std::regex_match(
+        InfoText(), std::regex("文件夹 1 ，文件 2\nLBA总数：\\d+ ，空闲LBA总数：\\d+ \n"
+                               "空闲的LBA block数为：\\d+ ，最大的空闲LBA block为：\\d+")))
         << InfoText();
     EXPECT_TRUE(m_dlg.findChild<QProgressBar*>(kObjProgress)->isHidden());
 }
@@ -208,8 +210,8 @@ TEST_F(WindowTest, InformationBoxShowsCountsAndFreeSpace)
     builder.m_nMinTotalBlocks = 400;
     const auto dir = builder.AddDir(zuna_test::IsoBuilder::kRoot, "PSP_GAME");
     builder.AddFile(dir, "EBOOT.BIN", zuna_test::PatternBytes(4096, 1));
-    const auto umd =
-        builder.AddFile(zuna_test::IsoBuilder::kRoot, "UMD_DATA.BIN", zuna_test::PatternBytes(100, 2));
+    const auto umd = builder.AddFile(zuna_test::IsoBuilder::kRoot, "UMD_DATA.BIN",
+                                     zuna_test::PatternBytes(100, 2));
     const auto far = builder.AddFile(zuna_test::IsoBuilder::kRoot, "FAR.BIN",
                                      zuna_test::PatternBytes(3 * 2048 + 1, 3), 200);
     builder.Build();
@@ -239,14 +241,15 @@ TEST_F(WindowTest, InformationBoxShowsCountsAndFreeSpace)
     ASSERT_TRUE(m_dlg.OpenIso(QString::fromStdString(strImage), true));
     ASSERT_TRUE(WaitIdle());
     std::ostringstream expected;
-    expected << "文件夹 1 ，文件 2\nLBA总数：" << builder.BlockCount() << " ，空闲LBA总数：" << nFree
-             << " \n空闲的LBA block数为：" << nRuns << " ，最大的空闲LBA block为：" << nLargest;
+    expected << "文件夹 1 ，文件 2\nLBA总数：" << builder.BlockCount() << " ，空闲LBA总数："
+             << nFree << " \n空闲的LBA block数为：" << nRuns << " ，最大的空闲LBA block为："
+             << nLargest;
     EXPECT_EQ(InfoText(), expected.str());
-    EXPECT_EQ(ListRows(), (std::vector<std::string>{
-                              "D:PSP_GAME||",
-                              "F:UMD_DATA.BIN|" + std::to_string(builder.Where(umd).m_nExtent) +
-                                  "|100",
-                              "F:FAR.BIN|200|6145"}));
+    EXPECT_EQ(ListRows(),
+              (std::vector<std::string>{"D:PSP_GAME||",
+                                        "F:UMD_DATA.BIN|" +
+                                            std::to_string(builder.Where(umd).m_nExtent) + "|100",
+                                        "F:FAR.BIN|200|6145"}));
 }
 
 TEST_F(WindowTest, OpenWithoutWriteAccessGivesReadOnlyState)

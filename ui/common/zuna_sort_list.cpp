@@ -2,6 +2,8 @@
 
 #include <QFileIconProvider>
 #include <QHeaderView>
+#include <QProxyStyle>
+#include <QStyleOptionHeader>
 #include <QSignalBlocker>
 #include <QStyle>
 
@@ -32,6 +34,31 @@ int32_t ParseInt32(const QString& a_str)
                                                     std::numeric_limits<int32_t>::max()));
 }
 
+// The heading's indicator the way a list view shows it: Qt's header asks for the "down" arrow
+// when ascending, so the two are swapped before any style draws them.
+class CSortArrowStyle : public QProxyStyle
+{
+public:
+    explicit CSortArrowStyle(const QString& a_strBase) : QProxyStyle(a_strBase) {}
+
+    void drawPrimitive(PrimitiveElement a_element, const QStyleOption* a_pOption,
+                       QPainter* a_pPainter, const QWidget* a_pWidget) const override
+    {
+        const auto* pHeader = qstyleoption_cast<const QStyleOptionHeader*>(a_pOption);
+        if (a_element != PE_IndicatorHeaderArrow || pHeader == nullptr)
+        {
+            QProxyStyle::drawPrimitive(a_element, a_pOption, a_pPainter, a_pWidget);
+            return;
+        }
+        QStyleOptionHeader option(*pHeader);
+        if (pHeader->sortIndicator == QStyleOptionHeader::SortUp)
+            option.sortIndicator = QStyleOptionHeader::SortDown;
+        else if (pHeader->sortIndicator == QStyleOptionHeader::SortDown)
+            option.sortIndicator = QStyleOptionHeader::SortUp;
+        QProxyStyle::drawPrimitive(a_element, &option, a_pPainter, a_pWidget);
+    }
+};
+
 std::u16string_view Units(const QString& a_str)
 {
     return std::u16string_view(reinterpret_cast<const char16_t*>(a_str.utf16()),
@@ -57,6 +84,10 @@ CListCtrl_Sortable::CListCtrl_Sortable(QWidget* a_pParent) : QTreeWidget(a_pPare
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(true);
     header()->setSortIndicator(-1, Qt::DescendingOrder);
+    // The application's style underneath, owned by the header.
+    auto* pArrowStyle = new CSortArrowStyle(style()->name());
+    pArrowStyle->setParent(header());
+    header()->setStyle(pArrowStyle);
     connect(header(), &QHeaderView::sectionClicked, this, &CListCtrl_Sortable::OnColumnClick);
 }
 
@@ -147,8 +178,12 @@ bool CListCtrl_SortItems::SortColumn(int a_nCol, bool a_bDescending)
     QTreeWidgetItem* pCurrent = currentItem();
 
     QList<QTreeWidgetItem*> rows = invisibleRootItem()->takeChildren();
+    const bool bGroups = IsKeepingGroups();
     std::stable_sort(rows.begin(), rows.end(),
-                     [&](const QTreeWidgetItem* a_p1, const QTreeWidgetItem* a_p2) {
+                     [&](const QTreeWidgetItem* a_p1, const QTreeWidgetItem* a_p2)
+                     {
+                         if (bGroups && GetItemData(a_p1) != GetItemData(a_p2))
+                             return GetItemData(a_p1) < GetItemData(a_p2);
                          return a_bDescending ? pCompare(a_p2, a_p1, a_nCol) < 0
                                               : pCompare(a_p1, a_p2, a_nCol) < 0;
                      });

@@ -1,9 +1,11 @@
 // Report-style list that sorts its rows when the user clicks a column heading.
 //
 // The first click on a heading sorts that column in descending order, each further click on it
-// inverts the order; the heading's sort indicator shows column and order. A column is compared
-// as text (UTF-16 code units, case-sensitive) unless the owner registers it as numeric (signed
-// 32-bit decimal). Rows are full-row selected, headings can be dragged to other places, and
+// inverts the order; the heading's sort indicator shows column and order, pointing up for
+// ascending and down for descending in every style. Rows may be kept in groups by their item
+// data (SetKeepGroups): the group of the smaller number stays above in either order. A column is
+// compared as text (UTF-16 code units, case-sensitive) unless the owner registers it as numeric
+// (signed 32-bit decimal). Rows are full-row selected, headings can be dragged to other places, and
 // each row carries an int of item data.
 #pragma once
 
@@ -37,6 +39,10 @@ public:
     static int GetItemData(const QTreeWidgetItem* a_pItem);
     static void SetItemData(QTreeWidgetItem* a_pItem, int a_nData);
 
+    // Rows of smaller item data stay above those of larger item data in every sort.
+    void SetKeepGroups(bool a_bKeep) { m_bKeepGroups = a_bKeep; }
+    bool IsKeepingGroups() const { return m_bKeepGroups; }
+
     int GetSortColumn() const { return m_nSortCol; }
     bool IsSortDescending() const { return m_bDescending; }
 
@@ -49,6 +55,7 @@ protected slots:
 private:
     bool m_bDescending = false;
     int m_nSortCol = -1;
+    bool m_bKeepGroups = false;
 };
 
 class CListCtrl_SortItems : public CListCtrl_Sortable

@@ -4,6 +4,7 @@
 
 #include "storage/zuna_msgtable.h"
 #include "ui/common/zuna_sort_list.h"
+#include "ui/main/task_progress.h"
 #include "ui/main/ui_texts.h"
 
 #include <QAction>
@@ -163,6 +164,10 @@ namespace
 void DropImportThread(TaskRecord* a_pRecord)
 {
     CZUNA_UMDDlg* pDlg = a_pRecord->pDlg;
+    uint64_t uBlocks = 0;
+    for (const std::u16string& strPath : a_pRecord->arrPaths)
+        uBlocks += DiskTreeBlocks(strPath);
+    a_pRecord->FollowProgress(uBlocks);
     for (const std::u16string& strPath : a_pRecord->arrPaths)
     {
         int32_t nImageModified = 0;

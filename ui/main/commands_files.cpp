@@ -5,11 +5,16 @@
 // task's record before the worker starts; the workers read no widget.
 #include "ui/main/zuna_umd_dlg.h"
 
+#include "storage/zuna_disk_path.h"
+#include "storage/zuna_format.h"
 #include "storage/zuna_text.h"
 #include "ui/common/zuna_sort_list.h"
+#include "ui/main/task_progress.h"
 #include "ui/main/ui_texts.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +42,15 @@ QString NameAfterSeparator(const QString& a_strPath)
         if (a_strPath[i] == u'/' || a_strPath[i] == u'\\')
             return a_strPath.mid(i + 1);
     return QString();
+}
+
+// Whether anything, even a dangling link, has the disk path.
+bool DiskPathExists(const std::u16string& a_strPath)
+{
+    std::error_code ec;
+    return std::filesystem::symlink_status(ZunaU16ToDiskPath(a_strPath), ec).type() !=
+               std::filesystem::file_type::not_found &&
+           !ec;
 }
 
 // What the writing commands check first: no task runs, and the open image is writable.
@@ -68,6 +82,12 @@ void ExportThread(TaskRecord* a_pRecord)
     CIsoOperations& iso = pDlg->m_iso;
     const std::string& strDir = a_pRecord->strDir;
     const std::string strDirSlash = DirWithSlash(strDir);
+    std::vector<std::string> names;
+    for (const QString& strRow : a_pRecord->arrRows)
+        names.push_back(ToImageName(strRow));
+    a_pRecord->FollowProgress(ImageTreeBlocks(iso, strDir, names));
+    bool bReplaceAll = false;
+    bool bFinished = true;
     for (const QString& strRow : a_pRecord->arrRows)
     {
         const std::string strName = ToImageName(strRow);
@@ -75,9 +95,27 @@ void ExportThread(TaskRecord* a_pRecord)
         if (!iso.GetEntryInfo(info, strDir.c_str(), strName.c_str()))
         {
             pDlg->ShowLastError(CZUNA_UMDDlg::BoxKind::Error);
+            bFinished = false;
             break;
         }
         const std::u16string strDiskPath = a_pRecord->strDiskPath + strRow.toStdU16String();
+        if (!bReplaceAll && DiskPathExists(strDiskPath))
+        {
+            const QMessageBox::StandardButton answer = pDlg->PlainBox(
+                ZunaDisplayText(
+                    ZunaFormat(GetMessageText(pDlg->m_uiText, kUiTextAskReplace), {strDiskPath})),
+                QString(),
+                QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel);
+            if (answer == QMessageBox::No)
+                continue;
+            if (answer == QMessageBox::YesToAll)
+                bReplaceAll = true;
+            else if (answer != QMessageBox::Yes)
+            {
+                bFinished = false; // Cancel, or the box closed
+                break;
+            }
+        }
         const int32_t nOk =
             info.m_bDir != 0
                 ? iso.ExportDir(strDiskPath.c_str(), (strDirSlash + strName).c_str())
@@ -86,9 +124,12 @@ void ExportThread(TaskRecord* a_pRecord)
         {
             // What was exported before stays.
             pDlg->ShowLastError(CZUNA_UMDDlg::BoxKind::Error);
+            bFinished = false;
             break;
         }
     }
+    if (bFinished)
+        pDlg->PlainBox(pDlg->UiText(kUiTextExportDone));
     pDlg->FinishTask(a_pRecord, false);
 }
 
@@ -96,6 +137,7 @@ void PutFileThread(TaskRecord* a_pRecord)
 {
     CZUNA_UMDDlg* pDlg = a_pRecord->pDlg;
     int32_t nImageModified = 0;
+    a_pRecord->FollowProgress(DiskTreeBlocks(a_pRecord->strDiskPath));
     // Whether the name exists already decides between adding and replacing.
     if (!pDlg->m_iso.ImportFile(&nImageModified, a_pRecord->strDir.c_str(),
                                 a_pRecord->strName.c_str(), a_pRecord->strDiskPath.c_str()))
@@ -109,6 +151,7 @@ void AddFolderThread(TaskRecord* a_pRecord)
     CIsoOperations& iso = pDlg->m_iso;
     const std::string& strDir = a_pRecord->strDir;
     int32_t nImageModified = 0;
+    a_pRecord->FollowProgress(DiskTreeBlocks(a_pRecord->strDiskPath));
     if (!iso.CreateDir(&nImageModified, strDir.c_str(), a_pRecord->strName.c_str()))
     {
         pDlg->TaskFailed(nImageModified, CZUNA_UMDDlg::BoxKind::Plain);
@@ -172,6 +215,7 @@ void OffsetImportThread(TaskRecord* a_pRecord)
     pDlg->m_nLastOffset = static_cast<int32_t>(std::min<uint32_t>(nOffset, req.m_nMax));
 
     int32_t nImageModified = 0;
+    a_pRecord->FollowProgress(DiskTreeBlocks(strDiskFile));
     if (!iso.WriteAtOffset(&nImageModified, strDir.c_str(), strName.c_str(), pDlg->m_nLastOffset,
                            strDiskFile.c_str()))
         pDlg->TaskFailed(nImageModified, CZUNA_UMDDlg::BoxKind::Error);

@@ -8,6 +8,7 @@
 #include "storage/zuna_format.h"
 #include "storage/zuna_text.h"
 #include "ui/main/failure_text.h"
+#include "ui/main/task_progress.h"
 #include "ui/main/ui_texts.h"
 
 #include <string>
@@ -105,6 +106,9 @@ void CZUNA_UMDDlg::OnBnClickedApplyPatch()
     }
     PlainBox(text.m_strText, QString(), QMessageBox::Ok, text.m_strDetails);
     patch.Close();
+    // The patch may have added and moved files: the list and the figures follow.
+    if (IsImageOpen())
+        StatsAndRefresh(true);
 }
 
 void CZUNA_UMDDlg::OnBnClickedCreatePatch()
@@ -213,21 +217,31 @@ void CZUNA_UMDDlg::OnBnClickedExpand()
     uint32_t nBlocks = 0;
     if (!ZunaAskNumber(req, nBlocks) || nBlocks == 0)
         return;
-    nBlocks = std::min(nBlocks, req.m_nMax);
+    // Growing by gigabytes takes a while: a task, with its progress, while the window stays
+    // responsive.
+    auto* pRecord = new TaskRecord;
+    pRecord->uBlocks = std::min(nBlocks, req.m_nMax);
+    StartTask(pRecord, &ExpandThread);
+}
 
+void CZUNA_UMDDlg::ExpandThread(TaskRecord* a_pRecord)
+{
+    CZUNA_UMDDlg* pDlg = a_pRecord->pDlg;
+    a_pRecord->FollowProgress(a_pRecord->uBlocks);
     int32_t nImageModified = 0;
-    if (m_iso.ExpandImage(static_cast<int32_t>(nBlocks), &nImageModified))
+    if (pDlg->m_iso.ExpandImage(static_cast<int32_t>(a_pRecord->uBlocks), &nImageModified))
     {
-        PlainBox(UiText(kUiTextExpandOk));
+        pDlg->PlainBox(pDlg->UiText(kUiTextExpandOk));
     }
     else
     {
         // The growth was undone unless the flag says otherwise; the reason goes with the text.
         if (nImageModified != 0)
-            CloseIso();
-        const std::u16string strReason = m_iso.m_strError.ToU16();
-        m_iso.m_strError.Clear();
-        ErrorBox(UiText(kUiTextExpandFailed) + QStringLiteral("\n\n") + ZunaDisplayText(strReason));
+            pDlg->CloseIso();
+        const FailureText text = SplitFailureText(ZunaDisplayText(pDlg->m_iso.m_strError.ToU16()));
+        pDlg->m_iso.m_strError.Clear();
+        pDlg->ErrorBox(pDlg->UiText(kUiTextExpandFailed) + QStringLiteral("\n\n") + text.m_strText,
+                       text.m_strDetails);
     }
-    StatsAndRefresh(true);
+    pDlg->FinishTask(a_pRecord);
 }

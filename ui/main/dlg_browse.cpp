@@ -75,16 +75,23 @@ void CZUNA_UMDDlg::ListDirectory()
         int nFiles = 0;
         RunOnUi([&] { ShowDirectory(entries, nFolders, nFiles); });
 
-        IsoSpaceStats space;
-        m_iso.GetSpaceStats(space);
-        const uint32_t uTotal = space.m_uTotalBlocks;
-        m_strInfo = ZunaFormat(
-            GetMessageText(m_uiText, kUiTextInfo),
-            {nFolders, nFiles, static_cast<int32_t>(uTotal), static_cast<int32_t>(m_nFreeLbaTotal),
-             static_cast<int32_t>(m_nFreeBlockCount), static_cast<int32_t>(m_nMaxFreeBlock)});
+        m_nListedFolders = nFolders;
+        m_nListedFiles = nFiles;
+        m_strInfo = FormatInfo();
         m_strPath = ZunaUtf8ToU16(m_strCurDir);
     }
     PostUpdateTexts();
+}
+
+std::u16string CZUNA_UMDDlg::FormatInfo() const
+{
+    IsoSpaceStats space;
+    m_iso.GetSpaceStats(space);
+    return ZunaFormat(GetMessageText(m_uiText, kUiTextInfo),
+                      {m_nListedFolders, m_nListedFiles, static_cast<int32_t>(space.m_uTotalBlocks),
+                       static_cast<int32_t>(m_nFreeLbaTotal),
+                       static_cast<int32_t>(m_nFreeBlockCount),
+                       static_cast<int32_t>(m_nMaxFreeBlock)});
 }
 
 bool CZUNA_UMDDlg::ReadDirectory(const std::string& a_strDir, std::vector<ListedEntry>& a_entries)

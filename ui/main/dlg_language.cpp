@@ -56,7 +56,19 @@ void LoadQtTranslation(uint32_t a_lcidCurrent)
 void ApplyLanguage(uint32_t a_lcid, CZUNA_UMDDlg& a_dlg)
 {
     CLanguageSet& langs = a_dlg.m_languages;
-    if (const LanguageEntry* pEntry = langs.Find(a_lcid))
+    if (a_lcid == kBuiltInLanguage)
+    {
+        // Back to the built-in texts.
+        langs.m_lcidCurrent = kBuiltInLanguage;
+        a_dlg.m_iso.m_pEngineMsgOverride = nullptr;
+        a_dlg.m_iso.m_nEngineMsgOverrideCount = 0;
+        SyncEngineOverride(a_dlg);
+        a_dlg.m_iso.m_pMsgOverride = nullptr;
+        a_dlg.m_iso.m_nMsgOverrideCount = 0;
+        a_dlg.m_uiText.m_pMsgOverride = nullptr;
+        a_dlg.m_uiText.m_nMsgOverrideCount = 0;
+    }
+    else if (const LanguageEntry* pEntry = langs.Find(a_lcid))
     {
         langs.m_lcidCurrent = a_lcid;
         if (pEntry->m_arrEngineText.HasSlots())
@@ -115,6 +127,8 @@ void CZUNA_UMDDlg::OnLanguage()
 {
     // Never refused, not even while a task runs: only the texts change.
     CSelLang dlg(m_languages.m_lcidCurrent, &m_languages.m_arrLangIds, this);
+    // A window started in another language can always go back to the built-in texts.
+    dlg.AddBuiltInRow();
     dlg.SetTexts(UiText(kUiTextLanguageTitle), UiText(kUiTextLanguagePrompt), UiText(kUiTextOk),
                  UiText(kUiTextCancel));
     if (dlg.exec() == QDialog::Accepted)

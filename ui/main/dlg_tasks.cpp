@@ -3,13 +3,25 @@
 #include "ui/main/zuna_umd_dlg.h"
 
 #include "ui/common/zuna_sort_list.h"
+#include "ui/main/task_progress.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
+
+TaskRecord::TaskRecord() = default;
+TaskRecord::~TaskRecord() = default;
+
+void TaskRecord::FollowProgress(uint64_t a_uBlocks)
+{
+    pProgress.reset();
+    pProgress = std::make_unique<CTaskProgress>(*pDlg, a_uBlocks);
+}
 
 void CZUNA_UMDDlg::BeginTask()
 {
@@ -23,6 +35,7 @@ void CZUNA_UMDDlg::BeginTask()
 
 void CZUNA_UMDDlg::EndTask(TaskRecord* a_pRecord)
 {
+    a_pRecord->pProgress.reset();
     // Everything on the user-interface thread, the busy flag last: once it is clear the window
     // may close, and this worker touches the window no more.
     RunOnUi(
@@ -54,9 +67,36 @@ void CZUNA_UMDDlg::StartTask(TaskRecord* a_pRecord, TaskRoutine a_pfnRoutine)
 
 void CZUNA_UMDDlg::OnTimer()
 {
-    // One step every 50 ms; past the end the bar starts again from 0.
+    if (m_pTaskProgress != nullptr && m_uTaskBlocks > 0)
+    {
+        // The blocks moved so far, as a share of those the task will move; reads of
+        // directories may carry the count past them, and the bar waits at the end.
+        const uint64_t uDone = std::min(m_pTaskProgress->Done(), m_uTaskBlocks);
+        m_progress->setValue(static_cast<int>(uDone * 100 / m_uTaskBlocks));
+        return;
+    }
+    // Without a count, one step every 50 ms; past the end the bar starts again from 0.
     const int nNext = m_progress->value() + 10;
     m_progress->setValue(nNext > m_progress->maximum() ? m_progress->minimum() : nNext);
+}
+
+void CZUNA_UMDDlg::ShowTaskProgress(CIsoProgress* a_pProgress, uint64_t a_uBlocks)
+{
+    m_pTaskProgress = a_pProgress;
+    m_uTaskBlocks = a_uBlocks;
+    const bool bCounted = a_pProgress != nullptr && a_uBlocks > 0;
+    m_progress->setValue(0);
+    m_progress->setTextVisible(bCounted);
+    m_pBtnCancelTask->setVisible(a_pProgress != nullptr);
+    m_pBtnCancelTask->setEnabled(true);
+}
+
+void CZUNA_UMDDlg::OnCancelTask()
+{
+    if (m_pTaskProgress == nullptr)
+        return;
+    m_pTaskProgress->RequestCancel();
+    m_pBtnCancelTask->setEnabled(false);
 }
 
 void CZUNA_UMDDlg::PostUpdateTexts()

@@ -7,69 +7,70 @@ static_assert(kUiTextSecondRange == kLangUiSecondRange);
 
 namespace
 {
-const char16_t* const g_uiTexts[kUiTextCount] =
-    {
-        u"???",            // 0 placeholder
-        u"导出文件",       // 1 export files
-        u"添加文件夹",     // 2 add folder
-        u"添加文件",       // 3 add file
-        u"替换文件",       // 4 replace file
-        u"导入文件到偏移", // 5 import file at an offset
-        u"打开ISO",        // 6 open image
-        u"应用补丁",       // 7 apply patch
-        u"创建补丁",       // 8 create patch
-        u"扩容ISO",        // 9 expand image
-        u"关于本软件",     // 10 about this program
-        u"[写模式]",       // 11 [write mode]
-        u"[只读模式]",     // 12 [read-only mode]
-        u"文件夹 %d ，文件 %d\r\nLBA总数：%d ，空闲LBA总数：%d \r\n空闲的LBA block数为：%d "
-        u"，最大的空闲LBA block为：%d",                     // 13 information box
-        u"没有写权限",                                      // 14 no write permission
-        u"项目svn",                                         // 15 project repository
-        u"依赖库svn",                                       // 16 library repository
-        u"输入要扩容的LBA数\r\n每个LBA的大小为%d字节",      // 17 expansion prompt
-        u"扩容成功",                                        // 18 expansion succeeded
-        u"扩容失败",                                        // 19 expansion failed
-        u"输出路径…",                                       // 20 output path…
-        u"选择替换用的文件…",                               // 21 choose the replacement file…
-        u"向上",                                            // 22 up
-        u"文件名",                                          // 23 file name
-        u"LBA",                                             // 24 LBA
-        u"大小",                                            // 25 size
-        kUiCaptionError,                                    // 26 error
-        kUiCaptionHint,                                     // 27 note
-        kUiTextBusy,                                        // 28 a task is running, please wait
-        kUiTextFileListInitError,                           // 29
-        kUiTextMenuInitError,                               // 30
-        kUiFilterIso,                                       // 31 image files
-        u"所有文件(*.*)|*.*||",                             // 32 all files
-        u"*.zifp|*.zifp||",                                 // 33 patch files
-        u"选择导入文件夹",                                  // 34 choose the folder to import
-        u"选择要导入的文件…",                               // 35 choose the file to import…
-        u"相对于文件的偏移",                                // 36 offset in the file
-        u"输入相对于文件的偏移",                            // 37 enter the offset in the file
-        u"十进制偏移",                                      // 38 decimal offset
-        u"十六进制偏移",                                    // 39 hexadecimal offset
-        u"十进制LBA数",                                     // 40 LBA count, decimal
-        u"十六进制LBA数",                                   // 41 LBA count, hexadecimal
-        u"确定",                                            // 42 OK
-        u"取消",                                            // 43 cancel
-        u"选择原版ISO...",                                  // 44 choose the original image...
-        u"保存补丁文件...",                                 // 45 save the patch file...
-        u"打补丁成功",                                      // 46 patch applied
-        u"打补丁失败,ISO可能已损坏\r\n\r\n失败原因:\r\n%s", // 47 failed, image may be damaged
-        u"打补丁失败\r\n\r\n失败原因:\r\n%s",               // 48 patch failed
-        u"制作补丁时，是否要检验原版文件的CRC32",           // 49 check the base's CRC32?
-        u"打开ISO失败",                                     // 50 opening the image failed
-        u"打开文件失败",                                    // 51 opening the file failed
-        u"成功创建补丁",                                    // 52 patch created
-        u"创建补丁失败\r\n%s",                              // 53 creating the patch failed
-        u"Language", // 54 the language button: the same word in every language, to be found
-        u"Language", // 55 language dialog title
-        u"Select a language.", // 56 language dialog prompt
-        u"Programmed by",      // 57 about box label
-        u"修改后的ISO有原版ISO没有的文件夹：%"
-        u"s\r\n补丁不能创建文件夹，请先在原版ISO中建立这个文件夹。", // 58
+const char16_t* const g_uiTexts[kUiTextCount] = {
+    u"???",            // 0 placeholder
+    u"导出文件",       // 1 export files
+    u"添加文件夹",     // 2 add folder
+    u"添加文件",       // 3 add file
+    u"替换文件",       // 4 replace file
+    u"导入文件到偏移", // 5 import file at an offset
+    u"打开ISO",        // 6 open image
+    u"应用补丁",       // 7 apply patch
+    u"创建补丁",       // 8 create patch
+    u"扩容ISO",        // 9 expand image
+    u"关于本软件",     // 10 about this program
+    u"[写模式]",       // 11 [write mode]
+    u"[只读模式]",     // 12 [read-only mode]
+    u"文件夹 %d ，文件 %d\r\nLBA总数：%d ，空闲LBA总数：%d \r\n空闲的LBA block数为：%d "
+    u"，最大的空闲LBA block为：%d",                     // 13 information box
+    u"没有写权限",                                      // 14 no write permission
+    u"项目svn",                                         // 15 project repository
+    u"依赖库svn",                                       // 16 library repository
+    u"输入要扩容的LBA数\r\n每个LBA的大小为%d字节",      // 17 expansion prompt
+    u"扩容成功",                                        // 18 expansion succeeded
+    u"扩容失败",                                        // 19 expansion failed
+    u"输出路径…",                                       // 20 output path…
+    u"选择替换用的文件…",                               // 21 choose the replacement file…
+    u"向上",                                            // 22 up
+    u"文件名",                                          // 23 file name
+    u"LBA",                                             // 24 LBA
+    u"大小",                                            // 25 size
+    kUiCaptionError,                                    // 26 error
+    kUiCaptionHint,                                     // 27 note
+    kUiTextBusy,                                        // 28 a task is running, please wait
+    kUiTextFileListInitError,                           // 29
+    kUiTextMenuInitError,                               // 30
+    kUiFilterIso,                                       // 31 image files
+    u"所有文件(*.*)|*.*||",                             // 32 all files
+    u"*.zifp|*.zifp||",                                 // 33 patch files
+    u"选择导入文件夹",                                  // 34 choose the folder to import
+    u"选择要导入的文件…",                               // 35 choose the file to import…
+    u"相对于文件的偏移",                                // 36 offset in the file
+    u"输入相对于文件的偏移",                            // 37 enter the offset in the file
+    u"十进制偏移",                                      // 38 decimal offset
+    u"十六进制偏移",                                    // 39 hexadecimal offset
+    u"十进制LBA数",                                     // 40 LBA count, decimal
+    u"十六进制LBA数",                                   // 41 LBA count, hexadecimal
+    u"确定",                                            // 42 OK
+    u"取消",                                            // 43 cancel
+    u"选择原版ISO...",                                  // 44 choose the original image...
+    u"保存补丁文件...",                                 // 45 save the patch file...
+    u"打补丁成功",                                      // 46 patch applied
+    u"打补丁失败,ISO可能已损坏\r\n\r\n失败原因:\r\n%s", // 47 failed, image may be damaged
+    u"打补丁失败\r\n\r\n失败原因:\r\n%s",               // 48 patch failed
+    u"制作补丁时，是否要检验原版文件的CRC32",           // 49 check the base's CRC32?
+    u"打开ISO失败",                                     // 50 opening the image failed
+    u"打开文件失败",                                    // 51 opening the file failed
+    u"成功创建补丁",                                    // 52 patch created
+    u"创建补丁失败\r\n%s",                              // 53 creating the patch failed
+    u"Language",           // 54 the language button: the same word in every language, to be found
+    u"Language",           // 55 language dialog title
+    u"Select a language.", // 56 language dialog prompt
+    u"Programmed by",      // 57 about box label
+    u"修改后的ISO有原版ISO没有的文件夹：%"
+    u"s\r\n补丁不能创建文件夹，请先在原版ISO中建立这个文件夹。", // 58
+    u"%s\r\n已存在。要替换吗？",                                 // 59 replace the disk file?
+    u"导出完成。",                                               // 60 the export is done
 };
 } // namespace
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kUiTextCount = 59;
+constexpr uint32_t kUiTextCount = 61;
 constexpr uint32_t kUiTextSecondRange = 26;
 
 const char16_t* const* UiTextTable();
@@ -74,6 +74,8 @@ enum : uint32_t
     kUiTextLanguagePrompt = 56,
     kUiTextProgrammedBy = 57,
     kUiTextPatchNeedsFolder = 58, // %s: the folder's path in the modified image
+    kUiTextAskReplace = 59,       // %s: a disk path an export would replace
+    kUiTextExportDone = 60,
 };
 
 // String resources of the program.
@@ -90,4 +92,4 @@ inline constexpr char16_t kUiCaptionHint[] = u"提示";
 inline constexpr char16_t kUiTextBusy[] = u"当前有任务进行中，请稍后。";
 inline constexpr char16_t kUiTextFileListInitError[] = u"Filelist init error!";
 inline constexpr char16_t kUiTextMenuInitError[] = u"Init menu error!";
-inline constexpr char16_t kUiFilterIso[] = u"镜像文件(*.iso)|*.iso||";
+inline constexpr char16_t kUiFilterIso[] = u"光盘镜像|*.iso;*.bin;*.img|所有文件|*.*||";

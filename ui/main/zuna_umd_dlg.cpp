@@ -103,10 +103,13 @@ void CZUNA_UMDDlg::CreateControls()
     QSizePolicy policy = m_progress->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
     m_progress->setSizePolicy(policy);
+    m_pBtnCancelTask = MakeButton(this, kObjCancelTask, QStringLiteral("取消"));
+    m_pBtnCancelTask->hide();
 
     m_listFiles = new CListCtrl_SortItems(this);
     m_listFiles->setObjectName(QString::fromLatin1(kObjFileList));
     m_listFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_listFiles->SetKeepGroups(true); // folders (0) above files (1) in either order
     m_listFiles->setContextMenuPolicy(Qt::CustomContextMenu);
     m_listFiles->setAcceptDrops(true);
     m_listFiles->viewport()->setAcceptDrops(true);
@@ -162,7 +165,11 @@ void CZUNA_UMDDlg::CreateControls()
     pMain->addLayout(pButtons);
     pMain->addSpacing(2);
     pMain->addLayout(pPathRow);
-    pMain->addWidget(m_progress);
+    auto* pProgressRow = new QHBoxLayout;
+    pProgressRow->setContentsMargins(0, 0, 0, 0);
+    pProgressRow->addWidget(m_progress, 1);
+    pProgressRow->addWidget(m_pBtnCancelTask);
+    pMain->addLayout(pProgressRow);
     pMain->addWidget(m_listFiles, 1);
     pMain->addWidget(m_pEditInfo);
 
@@ -176,6 +183,7 @@ void CZUNA_UMDDlg::CreateControls()
     connect(m_pBtnExpand, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnBnClickedExpand);
     connect(m_pBtnAbout, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnBnClickedAbout);
     connect(m_pBtnLanguage, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnLanguage);
+    connect(m_pBtnCancelTask, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnCancelTask);
     connect(m_listFiles, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* a_pItem, int) { OnItemActivateFileList(a_pItem); });
     connect(m_listFiles, &QWidget::customContextMenuRequested, this,
@@ -235,9 +243,17 @@ void CZUNA_UMDDlg::ApplyUiTexts()
     m_pBtnAbout->setText(UiText(kUiTextAbout));
     m_pBtnUp->setText(UiText(kUiTextUp));
     m_pBtnLanguage->setText(UiText(kUiTextLanguageButton));
+    m_pBtnCancelTask->setText(UiText(kUiTextCancel));
     m_strColumnHeadings[0] = UiText(kUiTextColumnName);
     m_strColumnHeadings[1] = UiText(kUiTextColumnLba);
     m_strColumnHeadings[2] = UiText(kUiTextColumnSize);
+    // The title's mode suffix, and the information box unless a task is about to list again.
+    ShowTitle();
+    if (!m_bBusy && IsImageOpen() && !m_strInfo.empty())
+    {
+        m_strInfo = FormatInfo();
+        m_pEditInfo->setPlainText(ZunaDisplayText(m_strInfo));
+    }
     // Columns and menus made already follow at once.
     if (m_listFiles->columnCount() == 3)
         m_listFiles->setHeaderLabels(
@@ -253,6 +269,14 @@ void CZUNA_UMDDlg::ApplyUiTexts()
                 pAction->setText(UiText(it->second->nTextIndex));
         }
     }
+}
+
+void CZUNA_UMDDlg::ShowTitle()
+{
+    QString strTitle = BaseTitle();
+    if (m_nTitleSuffix != 0)
+        strTitle += u' ' + UiText(m_nTitleSuffix);
+    setWindowTitle(strTitle);
 }
 
 QString CZUNA_UMDDlg::BaseTitle()
@@ -353,10 +377,8 @@ void CZUNA_UMDDlg::SetImageState(bool a_bOpen, bool a_bWritable, uint32_t a_nTit
             m_pBtnExpand->setEnabled(a_bWritable);
             m_pBtnApplyPatch->setEnabled(a_bWritable);
             m_pBtnCreatePatch->setEnabled(a_bOpen);
-            QString strTitle = BaseTitle();
-            if (a_nTitleSuffix != 0)
-                strTitle += u' ' + UiText(a_nTitleSuffix);
-            setWindowTitle(strTitle);
+            m_nTitleSuffix = a_nTitleSuffix;
+            ShowTitle();
         });
 }
 

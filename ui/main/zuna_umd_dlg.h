@@ -36,7 +36,9 @@
 #include <string>
 #include <vector>
 
+class CIsoProgress;
 class CListCtrl_SortItems;
+class CTaskProgress;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
@@ -55,7 +57,8 @@ inline constexpr char kObjLanguage[] = "btn_lang_1007"; // language choice
 inline constexpr char kObjExpand[] = "btn_expand_1010"; // grow the image
 inline constexpr char kObjApplyPatch[] = "btn_apply_patch_1012";
 inline constexpr char kObjCreatePatch[] = "btn_create_patch_1013";
-inline constexpr char kObjProgress[] = "progress_1015"; // activity of a running task
+inline constexpr char kObjProgress[] = "progress_1015";     // activity of a running task
+inline constexpr char kObjCancelTask[] = "btn_cancel_task"; // stops the running operation
 
 // What a background task is given. Filled on the user-interface thread before the worker
 // starts, handed to the worker and destroyed by EndTask. Fields a task does not use stay empty.
@@ -67,6 +70,14 @@ struct TaskRecord
     std::u16string strDiskPath;           // file or folder on disk
     std::vector<std::u16string> arrPaths; // dropped paths, in drop order
     std::vector<QString> arrRows;         // names of the selected rows, in list order
+    uint32_t uBlocks = 0;                 // blocks an expansion adds
+    // The task's progress while its operation runs (task_progress.h); EndTask lets it go.
+    std::unique_ptr<CTaskProgress> pProgress;
+
+    TaskRecord();
+    ~TaskRecord();
+    // Counts the blocks the task moves from now on, shown as a share of a_uBlocks.
+    void FollowProgress(uint64_t a_uBlocks);
 };
 
 // One entry of a directory listing, as read on the worker.
@@ -140,6 +151,8 @@ public:
     virtual void ListDirectory();
     void RefreshList(bool a_bAsync);
     void UpdateStats();
+    // The information box's text for the directory listed last, in the current language.
+    std::u16string FormatInfo() const;
     void StatsAndRefresh(bool a_bAsync);
 
     // --- background tasks (dlg_tasks.cpp) -----------------------------------------------
@@ -157,6 +170,11 @@ public:
     static void ListThread(TaskRecord* a_pRecord);
     // Makes the user-interface thread show m_strPath and m_strInfo (a queued call).
     void PostUpdateTexts();
+    // User-interface thread: the bar shows the blocks a_pProgress counted as a percentage of
+    // a_uBlocks, with the Cancel button beside it; null goes back to the plain activity sweep.
+    void ShowTaskProgress(CIsoProgress* a_pProgress, uint64_t a_uBlocks);
+    // The Cancel button: the running operation stops at its next block.
+    void OnCancelTask();
 
     // Runs a_fn on the user-interface thread and waits for it; at once when called there.
     template <class Fn> void RunOnUi(Fn&& a_fn)
@@ -177,6 +195,7 @@ public:
     void OnBnClickedApplyPatch();
     void OnBnClickedCreatePatch();
     void OnBnClickedExpand();
+    static void ExpandThread(TaskRecord* a_pRecord);
     // commands_about.cpp
     void OnBnClickedAbout();
     // dlg_language.cpp
@@ -202,6 +221,8 @@ public:
     uint32_t m_nMaxFreeBlock = 0;
     uint32_t m_nFreeLbaTotal = 0;
     uint32_t m_nFreeBlockCount = 0;
+    int32_t m_nListedFolders = 0; // counts of the directory listed last
+    int32_t m_nListedFiles = 0;
     // Context menus of the file list (commands_context.cpp): the container whose submenus
     // 0-3 are the four menus, the menus themselves, and command id -> menu row.
     QMenu* m_menuContext = nullptr;
@@ -226,6 +247,8 @@ private:
     // commands_context.cpp: builds the context menus; false ends the dialog.
     bool BuildContextMenus();
     void SetImageState(bool a_bOpen, bool a_bWritable, uint32_t a_nTitleSuffix);
+    // The title with the mode suffix of the current state, in the current language.
+    void ShowTitle();
     // Every message box of the window goes through here.
     QMessageBox::StandardButton ShowBox(const QString& a_strCaption, const QString& a_strText,
                                         QMessageBox::Icon a_nIcon,
@@ -241,9 +264,13 @@ private:
     void ShowDirectory(const std::vector<ListedEntry>& a_entries, int& a_nFolders, int& a_nFiles);
 
     bool m_bInitOk = false;
+    uint32_t m_nTitleSuffix = 0; // text entry of the title's mode suffix; 0 for none
     // The widgets, touched on the user-interface thread only.
     CListCtrl_SortItems* m_listFiles = nullptr;
     QProgressBar* m_progress = nullptr;
+    QPushButton* m_pBtnCancelTask = nullptr;
+    CIsoProgress* m_pTaskProgress = nullptr; // the running task's count, while it has one
+    uint64_t m_uTaskBlocks = 0;              // the blocks it is expected to move
     QString m_strColumnHeadings[3];
     QPushButton* m_pBtnOpenIso = nullptr;
     QPushButton* m_pBtnApplyPatch = nullptr;
