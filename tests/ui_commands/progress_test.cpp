@@ -81,7 +81,10 @@ TEST_F(CommandTest, ExpandRunsAsATaskWithItsProgress)
     // The click returns at once; the window stays responsive while the image grows.
     ASSERT_TRUE(m_dlg.IsBusy());
     EXPECT_FALSE(Bar(m_dlg)->isHidden());
-    EXPECT_TRUE(WaitFor([&] { return Bar(m_dlg)->value() == 100; })) << Bar(m_dlg)->value();
+    // The bar is full once the last block is written, a moment before the box.
+    EXPECT_TRUE(
+        WaitFor([&] { return Bar(m_dlg)->value() == 100 && !m_answers.m_messages.empty(); }))
+        << Bar(m_dlg)->value();
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"扩容成功"});
     m_dlg.Release();
     ASSERT_TRUE(WaitIdle());
