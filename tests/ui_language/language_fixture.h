@@ -63,6 +63,7 @@ protected:
     zuna_test::TempDir m_dir;
     CRecordingSeam m_seam;
     CDialogSeamScope m_seamScope;
+    CTestSettingsPlace m_settingsPlace{m_dir.Path()};
     CHeldListDlg m_dlg;
 };
 

@@ -1,6 +1,8 @@
 // Language window tests run in an English user locale, without a display (the offscreen
 // platform unless the caller chose one). The locale is fixed before Qt first reads it.
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,9 @@ int main(int argc, char** argv)
     ::setenv("LANG", "en_US.UTF-8", 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    // Windows made outside a test's own settings folder keep theirs here, not in the user's.
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <deque>
 #include <set>
@@ -113,6 +114,7 @@ Seen WindowTextsTest::Walk()
     seen.emplace_back("window title", m_dlg.windowTitle());
     for (const QPushButton* pButton : m_dlg.findChildren<QPushButton*>())
         seen.emplace_back("button " + pButton->objectName().toStdString(), pButton->text());
+    seen.emplace_back("recent images", m_dlg.findChild<QToolButton*>(kObjRecent)->toolTip());
     for (int nCol = 0; nCol < FileList(m_dlg)->columnCount(); ++nCol)
         seen.emplace_back("heading", FileList(m_dlg)->headerItem()->text(nCol));
     seen.emplace_back("information", m_dlg.findChild<QPlainTextEdit*>(kObjInfo)->toPlainText());

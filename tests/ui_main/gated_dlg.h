@@ -8,9 +8,23 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSemaphore>
+#include <QSettings>
 #include <QThread>
 
 #include <atomic>
+#include <string>
+
+// The window's settings file in a folder of the test's own, so that no test sees what another
+// left and none touches the user's; made before the window, which reads it.
+class CTestSettingsPlace
+{
+public:
+    explicit CTestSettingsPlace(const std::string& a_strFolder)
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QString::fromStdString(a_strFolder + "/settings"));
+    }
+};
 
 // The window's file list, found by its object name (the widgets are private).
 inline CListCtrl_SortItems* FileList(const CZUNA_UMDDlg& a_dlg)

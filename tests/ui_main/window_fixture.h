@@ -23,8 +23,6 @@
 #include <string>
 #include <vector>
 
-
-
 class WindowTest : public ::testing::Test
 {
 protected:
@@ -50,6 +48,7 @@ protected:
     zuna_test::TempDir m_dir;
     CScriptSeam m_seam;
     CDialogSeamScope m_seamScope;
+    CTestSettingsPlace m_settingsPlace{m_dir.Path()};
     CGatedDlg m_dlg;
 };
 

@@ -39,6 +39,9 @@ public:
     void SetFilter(const QString& a_strFilter) { m_strFilter = a_strFilter; }
     // Full path of the file accepted at the last showing that was not cancelled; empty before.
     QString GetPathName() const { return m_strPathName; }
+    // Folder the next showing starts in (after an accepted showing, that file's folder).
+    QString GetDir() const { return m_strDir; }
+    void SetDir(const QString& a_strDir) { m_strDir = a_strDir; }
 
 protected:
     CZUNAFilePicker(const QString& a_strFilter, const QString& a_strDefExt)

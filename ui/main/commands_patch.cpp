@@ -16,7 +16,6 @@
 
 namespace
 {
-constexpr char16_t kPatchExtension[] = u"zifp";
 
 // The window text a_nEntry, a format, with the messages of a failure text; its source
 // locations stay the details.

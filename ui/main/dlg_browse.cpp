@@ -39,6 +39,7 @@ bool CZUNA_UMDDlg::OpenIso(const QString& a_strPath, bool a_bWrite)
         return false;
     }
     m_strCurDir.clear();
+    RememberImage(a_strPath, true);
     if (IsImageWritable())
         SetWriteState();
     else

@@ -20,6 +20,9 @@ class QMenu;
 
 using MenuHandler = void (*)(CZUNA_UMDDlg& a_dlg);
 
+// Extension the patch pickers add to a name typed without one.
+inline constexpr char16_t kPatchExtension[] = u"zifp";
+
 // One row of a context menu table.
 struct MenuItemDef
 {

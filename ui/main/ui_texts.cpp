@@ -71,6 +71,7 @@ const char16_t* const g_uiTexts[kUiTextCount] = {
     u"s\r\n补丁不能创建文件夹，请先在原版ISO中建立这个文件夹。", // 58
     u"%s\r\n已存在。要替换吗？",                                 // 59 replace the disk file?
     u"导出完成。",                                               // 60 the export is done
+    u"最近打开的镜像",                                           // 61 recent images
 };
 } // namespace
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kUiTextCount = 61;
+constexpr uint32_t kUiTextCount = 62;
 constexpr uint32_t kUiTextSecondRange = 26;
 
 const char16_t* const* UiTextTable();
@@ -76,6 +76,7 @@ enum : uint32_t
     kUiTextPatchNeedsFolder = 58, // %s: the folder's path in the modified image
     kUiTextAskReplace = 59,       // %s: a disk path an export would replace
     kUiTextExportDone = 60,
+    kUiTextRecentImages = 61, // tool tip of the recent images' button
 };
 
 // String resources of the program.

@@ -4,6 +4,7 @@
 #include "storage/zuna_format.h"
 #include "ui/common/dialog_seam.h"
 #include "ui/common/zuna_sort_list.h"
+#include "ui/main/dlg_settings.h"
 #include "ui/main/failure_text.h"
 #include "ui/main/ui_texts.h"
 
@@ -22,6 +23,8 @@
 #include <QTextLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -79,6 +82,8 @@ CZUNA_UMDDlg::CZUNA_UMDDlg(QWidget* a_pParent) : QDialog(a_pParent)
 CZUNA_UMDDlg::~CZUNA_UMDDlg()
 {
     m_timer.stop();
+    if (m_bInitOk)
+        SaveSettings();
     // m_iso releases the open image's engine object.
 }
 
@@ -91,6 +96,13 @@ void CZUNA_UMDDlg::CreateControls()
     m_pBtnAbout = MakeButton(this, kObjAbout, QStringLiteral("关于本软件"));
     m_pBtnLanguage = MakeButton(this, kObjLanguage, QStringLiteral("Language"));
     m_pBtnUp = MakeButton(this, kObjUp, QStringLiteral("UP"));
+    m_pBtnRecent = new QToolButton(this);
+    m_pBtnRecent->setObjectName(QString::fromLatin1(kObjRecent));
+    m_pBtnRecent->setArrowType(Qt::DownArrow);
+    m_pBtnRecent->setPopupMode(QToolButton::InstantPopup);
+    m_pMenuRecent = new QMenu(m_pBtnRecent);
+    m_pBtnRecent->setMenu(m_pMenuRecent);
+    m_pBtnRecent->setEnabled(false);
 
     m_pEditPath = new QLineEdit(this);
     m_pEditPath->setObjectName(QString::fromLatin1(kObjPath));
@@ -146,7 +158,13 @@ void CZUNA_UMDDlg::CreateControls()
     auto* pButtons = new QGridLayout;
     pButtons->setContentsMargins(0, 0, 0, 0);
     pButtons->setVerticalSpacing(2);
-    pButtons->addWidget(m_pBtnOpenIso, 0, 0);
+    auto* pOpenRow = new QHBoxLayout;
+    pOpenRow->setContentsMargins(0, 0, 0, 0);
+    pOpenRow->setSpacing(0);
+    pOpenRow->addWidget(m_pBtnOpenIso, 1);
+    pOpenRow->addWidget(m_pBtnRecent);
+    m_pBtnRecent->setFixedHeight(m_pBtnOpenIso->sizeHint().height());
+    pButtons->addLayout(pOpenRow, 0, 0);
     pButtons->addWidget(m_pBtnApplyPatch, 0, 1);
     pButtons->addWidget(m_pBtnCreatePatch, 1, 1);
     pButtons->setColumnStretch(2, 1);
@@ -213,12 +231,16 @@ bool CZUNA_UMDDlg::OnInitDialog()
         m_listFiles->setColumnWidth(nCol, nWidths[nCol]);
         m_listFiles->headerItem()->setTextAlignment(nCol, Qt::AlignLeft | Qt::AlignVCenter);
     }
+    // The name column takes what the window gains or gives up (eventFilter); the last column
+    // keeps its width.
+    m_listFiles->header()->setStretchLastSection(false);
 
     if (!BuildContextMenus())
     {
         ErrorBox(UiText(kUiTextMenusInitFailed));
         return false;
     }
+    LoadSettings();
     return true;
 }
 
@@ -244,6 +266,7 @@ void CZUNA_UMDDlg::ApplyUiTexts()
     m_pBtnUp->setText(UiText(kUiTextUp));
     m_pBtnLanguage->setText(UiText(kUiTextLanguageButton));
     m_pBtnCancelTask->setText(UiText(kUiTextCancel));
+    m_pBtnRecent->setToolTip(UiText(kUiTextRecentImages));
     m_strColumnHeadings[0] = UiText(kUiTextColumnName);
     m_strColumnHeadings[1] = UiText(kUiTextColumnLba);
     m_strColumnHeadings[2] = UiText(kUiTextColumnSize);
@@ -419,6 +442,19 @@ bool CZUNA_UMDDlg::eventFilter(QObject* a_pWatched, QEvent* a_pEvent)
 {
     if (a_pWatched != m_listFiles->viewport())
         return QDialog::eventFilter(a_pWatched, a_pEvent);
+    if (a_pEvent->type() == QEvent::Resize)
+    {
+        // Columns stretch with the window: the name column follows the list's width.
+        const auto* pResize = static_cast<QResizeEvent*>(a_pEvent);
+        const int nOld = pResize->oldSize().width();
+        if (nOld > 0)
+        {
+            const int nMin = m_listFiles->header()->minimumSectionSize();
+            m_listFiles->setColumnWidth(
+                0, std::max(nMin, m_listFiles->columnWidth(0) + pResize->size().width() - nOld));
+        }
+        return false;
+    }
     // Local files and folders dropped on the list; the list's own item moving stays off.
     switch (a_pEvent->type())
     {

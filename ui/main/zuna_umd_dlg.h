@@ -43,6 +43,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QToolButton;
 class QTreeWidgetItem;
 class CZUNA_UMDDlg;
 
@@ -59,6 +60,7 @@ inline constexpr char kObjApplyPatch[] = "btn_apply_patch_1012";
 inline constexpr char kObjCreatePatch[] = "btn_create_patch_1013";
 inline constexpr char kObjProgress[] = "progress_1015";     // activity of a running task
 inline constexpr char kObjCancelTask[] = "btn_cancel_task"; // stops the running operation
+inline constexpr char kObjRecent[] = "btn_recent_images";   // menu of the images opened last
 
 // What a background task is given. Filled on the user-interface thread before the worker
 // starts, handed to the worker and destroyed by EndTask. Fields a task does not use stay empty.
@@ -205,6 +207,16 @@ public:
     void OnMenuCommand(int a_nId);
     void OnDropFiles(const QStringList& a_paths);
 
+    // --- remembered settings (dlg_settings.cpp) -----------------------------------------
+    // Read when the window is made, written when it goes.
+    void LoadSettings();
+    void SaveSettings();
+    // Puts a_strPath first in the recent images (a_bOpened), or takes it out; saved at once.
+    void RememberImage(const QString& a_strPath, bool a_bOpened);
+    // The recent images' menu: opens the image chosen; one that fails to open leaves the list.
+    void OnRecentImage(const QString& a_strPath);
+    const QStringList& RecentImages() const { return m_recentImages; }
+
     // --- data ----------------------------------------------------------------------------
     // The languages found at start (dlg_language.h). Declared before m_iso and m_uiText,
     // whose overrides point into it, so that it is destroyed after them.
@@ -249,6 +261,8 @@ private:
     void SetImageState(bool a_bOpen, bool a_bWritable, uint32_t a_nTitleSuffix);
     // The title with the mode suffix of the current state, in the current language.
     void ShowTitle();
+    // The recent images into their menu; its button is enabled when there are any.
+    void ShowRecentImages();
     // Every message box of the window goes through here.
     QMessageBox::StandardButton ShowBox(const QString& a_strCaption, const QString& a_strText,
                                         QMessageBox::Icon a_nIcon,
@@ -273,6 +287,9 @@ private:
     uint64_t m_uTaskBlocks = 0;              // the blocks it is expected to move
     QString m_strColumnHeadings[3];
     QPushButton* m_pBtnOpenIso = nullptr;
+    QToolButton* m_pBtnRecent = nullptr; // beside the open button
+    QMenu* m_pMenuRecent = nullptr;
+    QStringList m_recentImages; // most recent first, absolute paths
     QPushButton* m_pBtnApplyPatch = nullptr;
     QPushButton* m_pBtnCreatePatch = nullptr;
     QPushButton* m_pBtnExpand = nullptr;
