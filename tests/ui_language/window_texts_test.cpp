@@ -118,6 +118,8 @@ Seen WindowTextsTest::Walk()
     for (int nCol = 0; nCol < FileList(m_dlg)->columnCount(); ++nCol)
         seen.emplace_back("heading", FileList(m_dlg)->headerItem()->text(nCol));
     seen.emplace_back("information", m_dlg.findChild<QPlainTextEdit*>(kObjInfo)->toPlainText());
+    seen.emplace_back("status line", m_dlg.findChild<QLabel*>(kObjStatus)->text());
+    EXPECT_FALSE(m_dlg.findChild<QLabel*>(kObjStatus)->text().isEmpty());
     for (const QMenu* pMenu : m_dlg.m_menuPopup)
         for (const QAction* pAction : pMenu->actions())
             seen.emplace_back("menu", pAction->text());

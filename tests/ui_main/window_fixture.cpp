@@ -34,8 +34,8 @@ std::string WindowTest::MakeGenisoImage()
     if (!zuna_test::HaveTool("genisoimage"))
         return {};
     const std::string strTree = m_dir.File("tree");
-    for (const char* pszDir : {"", "/PSP_GAME", "/PSP_GAME/SYSDIR", "/PSP_GAME/USRDIR",
-                               "/PSP_GAME/USRDIR/MOVIE"})
+    for (const char* pszDir :
+         {"", "/PSP_GAME", "/PSP_GAME/SYSDIR", "/PSP_GAME/USRDIR", "/PSP_GAME/USRDIR/MOVIE"})
         ::mkdir((strTree + pszDir).c_str(), 0755);
     zuna_test::WriteWholeFile(strTree + "/A.BIN", zuna_test::PatternBytes(5000, 1));
     zuna_test::WriteWholeFile(strTree + "/UMD_DATA.BIN", zuna_test::PatternBytes(31, 2));
@@ -57,7 +57,10 @@ std::vector<std::string> WindowTest::ListRows() const
     {
         const QTreeWidgetItem* pItem = pList->topLevelItem(i);
         std::string strRow = CListCtrl_Sortable::GetItemData(pItem) == 0 ? "D:" : "F:";
-        strRow += Utf8(pItem->text(0)) + "|" + Utf8(pItem->text(1)) + "|" + Utf8(pItem->text(2));
+        // Sizes by their value; how they are grouped is the figures' test's business.
+        const QVariant size = pItem->data(2, CListCtrl_SortItems::kSortKeyRole);
+        strRow += Utf8(pItem->text(0)) + "|" + Utf8(pItem->text(1)) + "|" +
+                  (size.isValid() ? std::to_string(size.toULongLong()) : Utf8(pItem->text(2)));
         rows.push_back(strRow);
     }
     return rows;

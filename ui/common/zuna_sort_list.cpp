@@ -163,6 +163,14 @@ int CListCtrl_SortItems::CompareText(const QTreeWidgetItem* a_pRow1, const QTree
 int CListCtrl_SortItems::CompareNumber(const QTreeWidgetItem* a_pRow1,
                                        const QTreeWidgetItem* a_pRow2, int a_nCol)
 {
+    const QVariant key1 = a_pRow1->data(a_nCol, kSortKeyRole);
+    const QVariant key2 = a_pRow2->data(a_nCol, kSortKeyRole);
+    if (key1.isValid() && key2.isValid())
+    {
+        const qlonglong n1 = key1.toLongLong();
+        const qlonglong n2 = key2.toLongLong();
+        return n1 < n2 ? -1 : n1 > n2 ? 1 : 0;
+    }
     const int64_t nDiff =
         int64_t(ParseInt32(a_pRow1->text(a_nCol))) - int64_t(ParseInt32(a_pRow2->text(a_nCol)));
     return nDiff < 0 ? -1 : nDiff > 0 ? 1 : 0;

@@ -65,6 +65,10 @@ class CListCtrl_SortItems : public CListCtrl_Sortable
 public:
     using CListCtrl_Sortable::CListCtrl_Sortable;
 
+    // A cell of a numeric column may carry its number in this role (a qulonglong or a
+    // qlonglong); the column then sorts by it instead of by its text.
+    static constexpr int kSortKeyRole = Qt::UserRole + 1;
+
     // Sorts by text or by number, as the column is registered. Selection and the current row
     // stay on the same rows.
     bool SortColumn(int a_nCol, bool a_bDescending) override;

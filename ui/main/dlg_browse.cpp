@@ -39,6 +39,7 @@ bool CZUNA_UMDDlg::OpenIso(const QString& a_strPath, bool a_bWrite)
         return false;
     }
     m_strCurDir.clear();
+    m_strImagePath = strPath;
     RememberImage(a_strPath, true);
     if (IsImageWritable())
         SetWriteState();
@@ -56,6 +57,7 @@ void CZUNA_UMDDlg::CloseIso()
 {
     SetNoImageState();
     m_iso.CloseImage();
+    m_strImagePath.clear();
     m_strCurDir.clear();
     m_strPath.clear();
     ListDirectory();
@@ -68,6 +70,7 @@ void CZUNA_UMDDlg::ListDirectory()
 {
     RunOnUi([&] { m_listFiles->ClearItems(); });
     m_strInfo.clear();
+    m_strStatus = FormatStatus();
 
     std::vector<ListedEntry> entries;
     if (ReadDirectory(m_strCurDir, entries))
@@ -131,7 +134,9 @@ void CZUNA_UMDDlg::ShowDirectory(const std::vector<ListedEntry>& a_entries, int&
         if (entry.bDir)
             continue;
         QTreeWidgetItem* pItem =
-            m_listFiles->AddRow({entry.strName, Decimal(entry.uLba), Decimal(entry.uSize)}, 1);
+            m_listFiles->AddRow({entry.strName, Decimal(entry.uLba), FormatSize(entry.uSize)}, 1);
+        // The size sorts by its value, whatever the grouping.
+        pItem->setData(2, CListCtrl_SortItems::kSortKeyRole, static_cast<qulonglong>(entry.uSize));
         pItem->setIcon(0, iconFile);
         ++a_nFiles;
     }

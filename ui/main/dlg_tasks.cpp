@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QLabel>
 #include <QPushButton>
 
 #include <algorithm>
@@ -105,14 +106,18 @@ void CZUNA_UMDDlg::PostUpdateTexts()
     // reads the members while a worker writes them.
     const QString strPath = ZunaDisplayText(m_strPath);
     const QString strInfo = ZunaDisplayText(m_strInfo);
+    const QString strStatus = ZunaDisplayText(m_strStatus);
     QMetaObject::invokeMethod(
-        this, [this, strPath, strInfo] { ShowTexts(strPath, strInfo); }, Qt::QueuedConnection);
+        this, [this, strPath, strInfo, strStatus] { ShowTexts(strPath, strInfo, strStatus); },
+        Qt::QueuedConnection);
 }
 
-void CZUNA_UMDDlg::ShowTexts(const QString& a_strPath, const QString& a_strInfo)
+void CZUNA_UMDDlg::ShowTexts(const QString& a_strPath, const QString& a_strInfo,
+                             const QString& a_strStatus)
 {
     m_pEditPath->setText(a_strPath);
     m_pEditInfo->setPlainText(a_strInfo);
+    m_pStatus->setText(a_strStatus);
 }
 
 void CZUNA_UMDDlg::ListThread(TaskRecord* a_pRecord)

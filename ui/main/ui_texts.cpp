@@ -72,6 +72,12 @@ const char16_t* const g_uiTexts[kUiTextCount] = {
     u"%s\r\n已存在。要替换吗？",                                 // 59 replace the disk file?
     u"导出完成。",                                               // 60 the export is done
     u"最近打开的镜像",                                           // 61 recent images
+    u"普通镜像，每扇区2048字节",                                 // 62 plain image
+    u"原始镜像，每扇区2352字节，模式1",                          // 63 raw image, mode 1
+    u"原始镜像，每扇区2352字节，模式2形式1",                     // 64 raw, mode 2 form 1
+    u"可写",                                                     // 65 writable
+    u"只读",                                                     // 66 read-only
+    u"磁盘剩余空间：%s",                                         // 67 free on disk
 };
 } // namespace
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kUiTextCount = 62;
+constexpr uint32_t kUiTextCount = 68;
 constexpr uint32_t kUiTextSecondRange = 26;
 
 const char16_t* const* UiTextTable();
@@ -77,6 +77,12 @@ enum : uint32_t
     kUiTextAskReplace = 59,       // %s: a disk path an export would replace
     kUiTextExportDone = 60,
     kUiTextRecentImages = 61, // tool tip of the recent images' button
+    kUiTextStatusPlain = 62,  // status line: the image's sectors
+    kUiTextStatusRawMode1 = 63,
+    kUiTextStatusRawMode2 = 64,
+    kUiTextStatusWritable = 65, // status line: the image's access
+    kUiTextStatusReadOnly = 66,
+    kUiTextStatusDiskFree = 67, // %s: free space of the image's disk, as "12.3 GiB"
 };
 
 // String resources of the program.

@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -132,6 +133,10 @@ void CZUNA_UMDDlg::CreateControls()
     m_pEditInfo->setReadOnly(true);
     m_pEditInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
 
+    m_pStatus = new QLabel(this);
+    m_pStatus->setObjectName(QString::fromLatin1(kObjStatus));
+    m_pStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     // Geometry of the dialog template in dialog units, turned into pixels by the font; the
     // list takes whatever room the window gains.
     const QFontMetrics metrics(font());
@@ -190,6 +195,7 @@ void CZUNA_UMDDlg::CreateControls()
     pMain->addLayout(pProgressRow);
     pMain->addWidget(m_listFiles, 1);
     pMain->addWidget(m_pEditInfo);
+    pMain->addWidget(m_pStatus);
 
     // The three columns are 480 pixels wide; leave the list room for them.
     resize(std::max(DluX(319), 560), std::max(DluY(214), 420));
@@ -276,7 +282,10 @@ void CZUNA_UMDDlg::ApplyUiTexts()
     {
         m_strInfo = FormatInfo();
         m_pEditInfo->setPlainText(ZunaDisplayText(m_strInfo));
+        m_strStatus = FormatStatus();
+        m_pStatus->setText(ZunaDisplayText(m_strStatus));
     }
+    RegroupSizes();
     // Columns and menus made already follow at once.
     if (m_listFiles->columnCount() == 3)
         m_listFiles->setHeaderLabels(

@@ -24,6 +24,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QLocale>
 #include <QMetaObject>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,7 @@
 class CIsoProgress;
 class CListCtrl_SortItems;
 class CTaskProgress;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
@@ -61,6 +63,7 @@ inline constexpr char kObjCreatePatch[] = "btn_create_patch_1013";
 inline constexpr char kObjProgress[] = "progress_1015";     // activity of a running task
 inline constexpr char kObjCancelTask[] = "btn_cancel_task"; // stops the running operation
 inline constexpr char kObjRecent[] = "btn_recent_images";   // menu of the images opened last
+inline constexpr char kObjStatus[] = "label_status";        // what the open image is
 
 // What a background task is given. Filled on the user-interface thread before the worker
 // starts, handed to the worker and destroyed by EndTask. Fields a task does not use stay empty.
@@ -157,6 +160,15 @@ public:
     std::u16string FormatInfo() const;
     void StatsAndRefresh(bool a_bAsync);
 
+    // --- figures and status line (dlg_status.cpp) ----------------------------------------
+    // The locale of the window's language, numbers grouped.
+    QLocale NumberLocale() const;
+    // A file size with every digit, grouped as the window's language groups them.
+    QString FormatSize(uint32_t a_uBytes) const;
+    // The status line of the open image: plain or raw and which mode, read-only or writable,
+    // the disk's free space; empty without an image. Where the engine may be used.
+    std::u16string FormatStatus() const;
+
     // --- background tasks (dlg_tasks.cpp) -----------------------------------------------
     void BeginTask();
     // The task's last step, on its worker; destroys the record.
@@ -224,10 +236,12 @@ public:
     CIsoOperations m_iso;
     ZunaMsgTableRef m_uiText;
     int32_t m_nLastOffset = 0;
-    std::u16string m_strOutDir; // last export folder, ends with "/" once set
-    std::u16string m_strInfo;   // text of the information box
-    std::u16string m_strPath;   // text of the path box
-    std::string m_strCurDir;    // "" for the root, else "/A/B"
+    std::u16string m_strOutDir;    // last export folder, ends with "/" once set
+    std::u16string m_strInfo;      // text of the information box
+    std::u16string m_strPath;      // text of the path box
+    std::u16string m_strStatus;    // text of the status line
+    std::u16string m_strImagePath; // the open image's file
+    std::string m_strCurDir;       // "" for the root, else "/A/B"
     QIcon m_hIcon;
     std::atomic<bool> m_bBusy{false};
     uint32_t m_nMaxFreeBlock = 0;
@@ -263,13 +277,15 @@ private:
     void ShowTitle();
     // The recent images into their menu; its button is enabled when there are any.
     void ShowRecentImages();
+    // The size column again in the current language's grouping.
+    void RegroupSizes();
     // Every message box of the window goes through here.
     QMessageBox::StandardButton ShowBox(const QString& a_strCaption, const QString& a_strText,
                                         QMessageBox::Icon a_nIcon,
                                         QMessageBox::StandardButtons a_nButtons, bool a_bForeground,
                                         const QString& a_strDetails = {});
     void OnTimer();
-    void ShowTexts(const QString& a_strPath, const QString& a_strInfo);
+    void ShowTexts(const QString& a_strPath, const QString& a_strInfo, const QString& a_strStatus);
     // The worker part of a listing: the entries of a_strDir, read without touching a widget.
     // False when the directory cannot be listed.
     bool ReadDirectory(const std::string& a_strDir, std::vector<ListedEntry>& a_entries);
@@ -298,6 +314,7 @@ private:
     QPushButton* m_pBtnUp = nullptr;
     QLineEdit* m_pEditPath = nullptr;
     QPlainTextEdit* m_pEditInfo = nullptr;
+    QLabel* m_pStatus = nullptr;
     QTimer m_timer; // timer 1: 50 ms animation of the progress bar
 };
 
