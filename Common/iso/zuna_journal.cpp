@@ -12,7 +12,9 @@
 namespace
 {
 const char kMagic[16] = "ZUNA-IsoJournal";
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
+constexpr size_t kStateAt = 48; // header byte: 0 while active, 1 once committed
+constexpr uint8_t kStateCommitted = 1;
 constexpr size_t kHeaderSize = 64;
 constexpr size_t kMarkSize = 16;
 constexpr uint32_t kHeadTag = 0x48424A5Au; // "ZJBH"
@@ -150,6 +152,7 @@ struct JournalHeader
     uint64_t m_uDevice = 0;
     uint64_t m_uInode = 0;
     int64_t m_nOldSize = 0;
+    bool m_bCommitted = false;
 };
 
 void BuildHeader(uint8_t* a_p, const JournalHeader& a_h)
@@ -161,6 +164,7 @@ void BuildHeader(uint8_t* a_p, const JournalHeader& a_h)
     Put64(a_p + 24, a_h.m_uDevice);
     Put64(a_p + 32, a_h.m_uInode);
     Put64(a_p + 40, static_cast<uint64_t>(a_h.m_nOldSize));
+    a_p[kStateAt] = a_h.m_bCommitted ? kStateCommitted : 0;
     Put32(a_p + 60, Crc(a_p, 60));
 }
 
@@ -173,6 +177,9 @@ bool ParseHeader(const uint8_t* a_p, JournalHeader& a_h)
     a_h.m_uDevice = Get64(a_p + 24);
     a_h.m_uInode = Get64(a_p + 32);
     a_h.m_nOldSize = static_cast<int64_t>(Get64(a_p + 40));
+    if (a_p[kStateAt] > kStateCommitted)
+        return false;
+    a_h.m_bCommitted = a_p[kStateAt] == kStateCommitted;
     return (a_h.m_nSectorSize == 2048 || a_h.m_nSectorSize == 2352) && a_h.m_nOldSize >= 0;
 }
 
@@ -501,19 +508,33 @@ bool CZUNA_Journal::Remove()
         End();
         return true;
     }
-    if (m_file.IsOpen() && !m_file.CloseChecked())
+    // The commit: the header marked committed and flushed, one small write in place. From
+    // then on the image's new state stands; a journal that outlives a crash is removed at the
+    // next open without undoing anything, so removing it needs no flush of its folder (which
+    // would wait for the file system to free the journal's blocks).
+    if (m_file.IsOpen())
     {
-        m_nErrno = m_file.GetLastErrno();
-        return false; // still there: a rollback can use it
+        m_nErrno = 0;
+        uint8_t header[kHeaderSize];
+        BuildHeader(header, JournalHeader{m_nSectorSize, m_uDevice, m_uInode, m_nOldSize, true});
+        if (!m_file.Seek(0) || !WriteAll(header, sizeof(header)) || !m_file.FlushData() ||
+            !m_file.CloseChecked())
+        {
+            if (m_nErrno == 0)
+                m_nErrno = m_file.GetLastErrno() != 0 ? m_file.GetLastErrno() : kZunaErrIo;
+            // Not committed. The rollback that follows ignores the mark, but should it fail
+            // too, the next open must still find the journal active: take the mark back.
+            if (m_file.IsOpen() ||
+                m_file.OpenFile(ZunaDiskPathToU16(m_strPath), OpenMode::ReadWrite))
+            {
+                BuildHeader(header, JournalHeader{m_nSectorSize, m_uDevice, m_uInode, m_nOldSize});
+                if (m_file.Seek(0) && m_file.Write(header, sizeof(header)) == sizeof(header))
+                    m_file.FlushData();
+            }
+            return false;
+        }
     }
-    if (const int nError = ZunaRemoveFile(m_strPath))
-    {
-        m_nErrno = nError;
-        return false;
-    }
-    // The removal is the commit. Should it not last through a crash, the next open puts the
-    // image back as it was before the operation, which is still all or nothing.
-    ZunaSyncFolderOf(m_strPath);
+    ZunaRemoveFile(m_strPath); // left behind, it is removed at the next open
     End();
     return true;
 }
@@ -526,7 +547,7 @@ bool CZUNA_Journal::RollBack()
     if (!bHadFile)
         return true; // nothing was written to the image
     int nErrno = 0;
-    const JournalRecovery result = Recover(*pImage, m_strImagePath, nErrno);
+    const JournalRecovery result = Recover(*pImage, m_strImagePath, nErrno, true);
     if (result == JournalRecovery::RolledBack)
         return true;
     m_nErrno = result == JournalRecovery::Failed ? nErrno : kZunaErrIo;
@@ -534,7 +555,7 @@ bool CZUNA_Journal::RollBack()
 }
 
 JournalRecovery CZUNA_Journal::Recover(CZUNA_File& a_image, const std::string& a_strImagePath,
-                                       int& a_nErrno)
+                                       int& a_nErrno, bool a_bUndoCommitted)
 {
     const std::string strPath = PathFor(a_strImagePath);
     CZUNA_File journal;
@@ -569,6 +590,17 @@ JournalRecovery CZUNA_Journal::Recover(CZUNA_File& a_image, const std::string& a
     }
     if (!ParseHeader(header, h))
         return JournalRecovery::Damaged;
+    if (h.m_bCommitted && !a_bUndoCommitted)
+    {
+        // The operation finished; only the removal of its journal did not last.
+        journal.Close();
+        if (const int nError = ZunaRemoveFile(strPath))
+        {
+            a_nErrno = nError;
+            return JournalRecovery::Failed;
+        }
+        return JournalRecovery::None;
+    }
     uint64_t uDevice = 0, uInode = 0;
     if (!a_image.GetIdentity(uDevice, uInode))
     {

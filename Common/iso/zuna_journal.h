@@ -5,9 +5,10 @@
 // same process when the operation fails, or at the next open after a crash.
 //
 // Layout (numbers little-endian):
-//   header, 64 bytes: magic "ZUNA-IsoJournal" and a zero (16), version 1 (4), bytes per
+//   header, 64 bytes: magic "ZUNA-IsoJournal" and a zero (16), version 2 (4), bytes per
 //     sector (4), device (8) and inode (8) of the image, its size in bytes when the operation
-//     began (8), 12 zero bytes, CRC-32 of the 60 bytes before it (4);
+//     began (8), state (1: 0 while the operation runs, 1 once it is committed), 11 zero bytes,
+//     CRC-32 of the 60 bytes before it (4);
 //   then batches, each flushed before the image blocks it covers are written:
 //     head, 16 bytes: "ZJBH", sequence number from 0, block count, CRC-32 of its 12 bytes;
 //     per block: block number (4), CRC-32 of the number's 4 bytes and the frame (4), the
@@ -18,7 +19,8 @@
 // A batch that the end of the file cuts short was being written when the process stopped:
 // none of its blocks had been overwritten yet, so it is ignored; so is a journal cut inside
 // its header (the image is written only once the header is flushed). Anything else that does
-// not check out is damage, and the journal is then left alone.
+// not check out is damage, and the journal is then left alone. A journal whose header says
+// committed has nothing to undo: the operation finished, and the journal is only removed.
 #pragma once
 
 #include "storage/zuna_file.h"
@@ -61,8 +63,9 @@ public:
     // m_bCreateFailed whether it was the creation.
     bool Protect(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra = -1);
     bool HasFile() const { return m_bFileMade; }
-    // The commit: closes and removes the journal, and the protection ends. On failure the
-    // journal stays for RollBack.
+    // The commit: marks the journal committed, flushes that and removes the journal; the
+    // protection ends. On failure the journal stays for RollBack, which undoes it even when
+    // the mark reached the file.
     bool Remove();
     // Writes the old blocks back, cuts the image to its old size, flushes it and removes
     // the journal. The protection ends, whether or not it worked.
@@ -70,9 +73,10 @@ public:
     // Ends the protection without touching any file (nothing was journaled).
     void End();
 
-    // At open: rolls back a journal found beside the image (opened for writing).
+    // At open: rolls back a journal found beside the image (opened for writing); one marked
+    // committed is only removed (None), unless a_bUndoCommitted.
     static JournalRecovery Recover(CZUNA_File& a_image, const std::string& a_strImagePath,
-                                   int& a_nErrno);
+                                   int& a_nErrno, bool a_bUndoCommitted = false);
 
     std::string m_strPath;
     int m_nErrno = 0;

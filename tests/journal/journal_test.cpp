@@ -82,6 +82,24 @@ TEST_F(JournalTest, AJournalCutShortInItsLastBatchIsIgnored)
     EXPECT_TRUE(ReadWholeFile(m_strImage) == m_base);
 }
 
+TEST_F(JournalTest, ACrashAfterTheCommitKeepsTheChange)
+{
+    // Killed as the journal is being removed, after the image and the commit mark were
+    // flushed: the next open removes the journal and keeps the new image.
+    const std::string strDone = m_dir.File("done.img");
+    ASSERT_TRUE(WriteWholeFile(strDone, m_base));
+    ASSERT_EQ(Zuna(ReplaceArgs(strDone)).m_nStatus, 0);
+    const FaultRun r = Zuna(ReplaceArgs(m_strImage), "unlink:1");
+    ASSERT_TRUE(r.m_bKilled) << r.m_strOut;
+    ASSERT_TRUE(FileExists(JournalOf(m_strImage)));
+    const FaultRun ls = Zuna({"ls", m_strImage});
+    EXPECT_EQ(ls.m_nStatus, 0) << ls.m_strOut;
+    EXPECT_FALSE(FileExists(JournalOf(m_strImage)));
+    EXPECT_TRUE(ImageTree(ReadWholeFile(m_strImage), SectorForm::Mode1) ==
+                ImageTree(ReadWholeFile(strDone), SectorForm::Mode1));
+    EXPECT_FALSE(ReadWholeFile(m_strImage) == m_base);
+}
+
 TEST_F(JournalTest, ADamagedOrForeignJournalIsLeftAloneAndTheOpenRefused)
 {
     struct Case

@@ -7,6 +7,7 @@
  *   ZUNA_FAULT=fsync:N   the N-th fsync/fdatasync fails with EIO
  *   ZUNA_FAULT=close:N   the N-th close releases the descriptor but reports EIO
  *   ZUNA_FAULT=kill:N    the process is killed (SIGKILL) instead of making the N-th write
+ *   ZUNA_FAULT=unlink:N  the process is killed instead of removing a file the N-th time
  *   ZUNA_FAULT_COUNT=F   at exit, "writes fsyncs closes" are written to the file F
  */
 #define _GNU_SOURCE
@@ -22,7 +23,7 @@
 #include <unistd.h>
 
 static long g_writes, g_fsyncs, g_closes;
-static long g_failWrite, g_failFsync, g_failClose, g_killWrite;
+static long g_failWrite, g_failFsync, g_failClose, g_killWrite, g_killUnlink, g_unlinks;
 
 static void LoadSettings(void)
 {
@@ -46,6 +47,8 @@ static void LoadSettings(void)
         g_failClose = n;
     else if (nKind == 4 && strncmp(pszFault, "kill", 4) == 0)
         g_killWrite = n;
+    else if (nKind == 6 && strncmp(pszFault, "unlink", 6) == 0)
+        g_killUnlink = n;
 }
 
 static int IsRegular(int a_fd)
@@ -159,6 +162,31 @@ int close(int a_fd)
         return -1;
     }
     return nResult;
+}
+
+static void CountUnlink(void)
+{
+    LoadSettings();
+    if (++g_unlinks == g_killUnlink)
+        raise(SIGKILL);
+}
+
+int unlink(const char* a_pszPath)
+{
+    static int (*s_pfn)(const char*);
+    if (s_pfn == NULL)
+        s_pfn = (int (*)(const char*))Next("unlink");
+    CountUnlink();
+    return s_pfn(a_pszPath);
+}
+
+int unlinkat(int a_dirFd, const char* a_pszPath, int a_nFlags)
+{
+    static int (*s_pfn)(int, const char*, int);
+    if (s_pfn == NULL)
+        s_pfn = (int (*)(int, const char*, int))Next("unlinkat");
+    CountUnlink();
+    return s_pfn(a_dirFd, a_pszPath, a_nFlags);
 }
 
 __attribute__((destructor)) static void WriteCounts(void)
