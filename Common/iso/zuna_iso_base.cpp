@@ -464,47 +464,58 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
     return true;
 }
 
-bool CZUNA_ISO_Base::ClearNewBlocks(int64_t a_nFrom, int64_t a_nTo)
+bool CZUNA_ISO_Base::ClearNewBlocks(int64_t a_nFrom, int64_t a_nTo, int64_t a_nKeepFrom,
+                                    int64_t a_nKeepTo, int64_t a_nFileBlocks)
 {
-    // A plain image grows by extending the file, which reads back as zeros; only blocks the
-    // file holds already (it may hold more than the volume) are written. Raw sectors need
-    // their frames, so every block of a raw image is written.
-    int64_t nWriteTo = a_nTo;
+    // The image grows by extending the file, which reads back as zeros: a plain image needs
+    // only the blocks the file held already written (it may hold more than the volume); raw
+    // sectors need their frames. Blocks a write covers next are left to it.
     const int64_t nFileBytes = m_file.GetSize();
-    if (m_nMode == 0 && nFileBytes >= 0)
+    const int64_t nNowBlocks =
+        nFileBytes >= 0 ? (nFileBytes + m_nSectorSize - 1) / m_nSectorSize : a_nTo;
+    if (a_nFileBlocks < 0)
+        a_nFileBlocks = nNowBlocks;
+    if (nNowBlocks < a_nTo)
     {
-        const int64_t nFileBlocks = (nFileBytes + kIsoBlockSize - 1) / kIsoBlockSize;
-        if (nFileBlocks < a_nTo)
+        // The journal records the old size before the file grows, so growth can be cut back.
+        if (!m_file.CanWrite() || !GuardWrite(a_nFrom, a_nTo - a_nFrom))
+            return false;
+        if (!m_file.SetSize(a_nTo * m_nSectorSize))
         {
-            // The journal records the old size before the file grows, so growth can be cut back.
-            if (!m_file.CanWrite() || !GuardWrite(a_nFrom, a_nTo - a_nFrom))
-                return false;
-            if (!m_file.SetSize(a_nTo * kIsoBlockSize))
-            {
-                RaiseWriteFault(__FILE__, __LINE__, kEngMsgImageWriteBack,
-                                {m_file.GetLastErrorText()});
-                return false;
-            }
-            nWriteTo = nFileBlocks > a_nFrom ? nFileBlocks : a_nFrom;
-            // The blocks the extension added count as written for whoever follows progress.
-            if (m_pCounter != nullptr)
-                m_pCounter->m_uWritten.fetch_add(static_cast<uint64_t>(a_nTo - nWriteTo),
-                                                 std::memory_order_relaxed);
+            RaiseWriteFault(__FILE__, __LINE__, kEngMsgImageWriteBack, {m_file.GetLastErrorText()});
+            return false;
         }
     }
-    for (int64_t nLba = a_nFrom; nLba < nWriteTo; nLba += kMaxSectorRun)
+    int64_t nWriteTo = a_nTo;
+    if (m_nMode == 0 && a_nFileBlocks < a_nTo)
     {
-        const int32_t nRun =
-            static_cast<int32_t>(nWriteTo - nLba < kMaxSectorRun ? nWriteTo - nLba : kMaxSectorRun);
+        nWriteTo = a_nFileBlocks > a_nFrom ? a_nFileBlocks : a_nFrom;
+        // The blocks the extension made count as written for whoever follows progress.
+        if (m_pCounter != nullptr && nNowBlocks < a_nTo)
+            m_pCounter->m_uWritten.fetch_add(static_cast<uint64_t>(a_nTo - nWriteTo),
+                                             std::memory_order_relaxed);
+    }
+    for (int64_t nLba = a_nFrom; nLba < nWriteTo;)
+    {
+        if (nLba >= a_nKeepFrom && nLba < a_nKeepTo)
+        {
+            nLba = a_nKeepTo;
+            continue;
+        }
+        int64_t nEnd = nLba + kMaxSectorRun < nWriteTo ? nLba + kMaxSectorRun : nWriteTo;
+        if (nLba < a_nKeepFrom && nEnd > a_nKeepFrom)
+            nEnd = a_nKeepFrom;
+        const int32_t nRun = static_cast<int32_t>(nEnd - nLba);
         uint8_t* pZero = ScratchBlocks(nRun);
         std::memset(pZero, 0, static_cast<size_t>(nRun) * kIsoBlockSize);
         if (!WriteSectors(pZero, static_cast<int32_t>(nLba), nRun))
             return false;
+        nLba = nEnd;
     }
     return true;
 }
 
-bool CZUNA_ISO_Base::ExpandImage(int32_t a_nBlocks)
+bool CZUNA_ISO_Base::GrowVolume(int32_t a_nBlocks, bool a_bClear)
 {
     if (a_nBlocks == 0)
         return true;
@@ -514,7 +525,7 @@ bool CZUNA_ISO_Base::ExpandImage(int32_t a_nBlocks)
     const int64_t nNew = static_cast<int64_t>(uOld) + a_nBlocks;
     if (nNew > kIsoMax32)
         return false;
-    if (!ClearNewBlocks(uOld, nNew))
+    if (!ClearNewBlocks(uOld, nNew, a_bClear ? 0 : uOld, a_bClear ? 0 : nNew))
         return false;
     uint8_t pvd[kIsoBlockSize];
     std::memcpy(pvd, m_pvd, sizeof(pvd));
@@ -706,7 +717,8 @@ bool CZUNA_ISO_Base::PlaceExisting(WritePlan& a_plan, MapRollback& a_rollback)
                 ZUNA_RAISE(kEngMsgMoveNeedsOffsetZero);
                 return false;
             }
-            nPlaced = AllocateGrowing(k1, k0 > 0 ? nExtent : -1, k0, a_rollback);
+            // The data written next covers every block of the new run.
+            nPlaced = AllocateGrowing(k1, k0 > 0 ? nExtent : -1, k0, a_rollback, k1);
             if (nPlaced < 0)
                 return false;
         }
@@ -752,7 +764,10 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
         ZUNA_RAISE(kEngMsgDirectoryFull);
         return false;
     }
-    const int64_t nPlaced = AllocateGrowing(uBlocks, -1, 0, a_rollback);
+    // A directory's block, and each block of a file's data, is written in full next.
+    const uint32_t uCovered =
+        a_plan.m_bDirectory ? 1 : (a_plan.m_nCount == 0 ? 0 : BlocksFor(a_plan.m_nCount));
+    const int64_t nPlaced = AllocateGrowing(uBlocks, -1, 0, a_rollback, uCovered);
     if (nPlaced < 0)
         return false;
     a_rollback.Taken(nPlaced);
@@ -766,12 +781,18 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
 }
 
 int64_t CZUNA_ISO_Base::AllocateGrowing(uint32_t a_uBlocks, int64_t a_nHeld, uint32_t a_uHeldBlocks,
-                                        MapRollback& a_rollback)
+                                        MapRollback& a_rollback, uint32_t a_uCovered)
 {
     int64_t nPlaced = m_pLbaMap->AllocateBlocks(a_uBlocks);
     if (nPlaced >= 0)
         return nPlaced;
-    if (!ExpandImage(static_cast<int32_t>(a_uBlocks)))
+    // The new blocks are cleared once the run is known, all but those the caller covers.
+    const int64_t nOld = m_pLbaMap->GetTotal();
+    const int64_t nFileBytes = m_file.GetSize();
+    const int64_t nFileBlocks = nFileBytes >= 0 ? (nFileBytes + m_nSectorSize - 1) / m_nSectorSize
+                                                : nOld + static_cast<int64_t>(a_uBlocks);
+    if (a_uBlocks > static_cast<uint32_t>(INT32_MAX) ||
+        !GrowVolume(static_cast<int32_t>(a_uBlocks), false))
     {
         ZUNA_RAISE(kEngMsgGrowImage);
         return -1;
@@ -789,7 +810,13 @@ int64_t CZUNA_ISO_Base::AllocateGrowing(uint32_t a_uBlocks, int64_t a_nHeld, uin
     }
     nPlaced = m_pLbaMap->AllocateBlocks(a_uBlocks);
     if (nPlaced < 0)
+    {
         ZUNA_RAISE(kEngMsgAllocateAfterGrowth);
+        return -1;
+    }
+    const int64_t nCovered = a_uCovered < a_uBlocks ? a_uCovered : a_uBlocks;
+    if (!ClearNewBlocks(nOld, nOld + a_uBlocks, nPlaced, nPlaced + nCovered, nFileBlocks))
+        return -1;
     return nPlaced;
 }
 

@@ -42,7 +42,7 @@ public:
 
     // --- block map and growth --------------------------------------------------------
     bool BuildLbaMap(uint32_t a_uTotal);
-    bool ExpandImage(int32_t a_nBlocks);
+    bool ExpandImage(int32_t a_nBlocks) { return GrowVolume(a_nBlocks, true); }
     bool GetFreeStats(LbaFreeStats& a_stats) const;
     CZUNA_LbaMap* GetLbaMap() const { return m_pLbaMap; }
 
@@ -73,8 +73,12 @@ protected:
     // Room for a_nBlocks blocks (at most one run), kept from call to call so that reads and
     // writes allocate nothing; its content is whatever the last user left.
     uint8_t* ScratchBlocks(int32_t a_nBlocks);
-    // Makes blocks [a_nFrom, a_nTo) of a growing image zero.
-    bool ClearNewBlocks(int64_t a_nFrom, int64_t a_nTo);
+    // Makes blocks [a_nFrom, a_nTo) of a growing image zero, except [a_nKeepFrom, a_nKeepTo),
+    // which a write is about to cover. The file is extended first, so in a raw image the
+    // blocks left out read as zeros (without frames) until that write frames them.
+    // a_nFileBlocks: the blocks the file held before the growth began (-1: as it is now).
+    bool ClearNewBlocks(int64_t a_nFrom, int64_t a_nTo, int64_t a_nKeepFrom = 0,
+                        int64_t a_nKeepTo = 0, int64_t a_nFileBlocks = -1);
     bool ReloadAfterRollback() override;
 
 private:
@@ -90,8 +94,12 @@ private:
     bool PlaceNew(WritePlan& a_plan, MapRollback& a_rollback);
     // A free run of a_uBlocks, growing the image when none is large enough. a_nHeld is the
     // run the existing file gave up (or -1); it is given up again in the map rebuilt by growth.
+    // The first a_uCovered blocks of the run are written in full by the caller next, so a
+    // growth does not clear them first.
     int64_t AllocateGrowing(uint32_t a_uBlocks, int64_t a_nHeld, uint32_t a_uHeldBlocks,
-                            MapRollback& a_rollback);
+                            MapRollback& a_rollback, uint32_t a_uCovered = 0);
+    // Adds a_nBlocks blocks to the volume; a_bClear false leaves them for ClearNewBlocks.
+    bool GrowVolume(int32_t a_nBlocks, bool a_bClear);
     bool WriteNewDirectoryBlock(const WritePlan& a_plan);
     bool WriteData(WritePlan& a_plan);
     // Each writes from the source at block a_nLba and returns the bytes done, or -1.
