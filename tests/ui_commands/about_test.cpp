@@ -1,10 +1,12 @@
-// The about box: its texts and links from the project's own settings, its size following the
-// link text, links opened through the system's URL handling, and Enter or Esc closing it.
+// The about box: version, licence and Qt version with links that exist, its size following the
+// link text, links opened through the system's URL handling, its Close button, Enter and Esc.
 #include "commands_fixture.h"
 
 #include "ui/main/about_box.h"
 #include "ui/main/about_settings.h"
 #include "ui/main/ui_texts.h"
+
+#include "zuna_version.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -55,36 +57,44 @@ TEST_F(CommandTest, AboutBoxShowsTheProgramItsLinksAndTheProjectsCredits)
     EXPECT_EQ(Text(pBox, "about_credits_1002"), "ZUNA_UMD contributors");
     EXPECT_FALSE(pBox->findChild<QLabel*>("about_icon_1000")->pixmap().isNull());
 
-    // Each line: label, " : ", an anchor that shows its own address.
+    // Version, licence and Qt version, each after its label; the links go to addresses that
+    // exist, none to a made-up one.
     const std::string strLinks = Text(pBox, "about_links_1001");
-    for (const std::string strAddress :
-         {"https://zuna-umd.example/source", "https://code.qt.io/cgit/qt/qtbase.git",
-          "https://zuna-umd.example/"})
-    {
-        EXPECT_NE(strLinks.find("<a href=\"" + strAddress + "\">" + strAddress + "</a>"),
-                  std::string::npos)
-            << strLinks;
-    }
-    EXPECT_EQ(strLinks.find("项目svn : <a"), 0u) << strLinks;
-    EXPECT_NE(strLinks.find("依赖库svn : <a"), std::string::npos);
-    EXPECT_NE(strLinks.find(Utf8(QStringLiteral("&nbsp;").repeated(17)) + "<a"), std::string::npos);
+    const std::string strQt = qVersion();
+    EXPECT_EQ(strLinks, "版本 : " + std::string(ZUNA_VERSION) +
+                            "<br>许可证 : <a href=\"https://www.gnu.org/licenses/gpl-3.0.html\">"
+                            "GPL-3.0-or-later</a><br>Qt版本 : <a "
+                            "href=\"https://code.qt.io/cgit/qt/qtbase.git\">" +
+                            strQt + "</a>");
+    EXPECT_EQ(strLinks.find(".example"), std::string::npos);
 
     // Clicking a link opens it; an empty address opens nothing.
     CLinkCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Catch");
     QLabel* pLinks = pBox->findChild<QLabel*>("about_links_1001");
-    emit pLinks->linkActivated(QString::fromUtf16(kAboutWebSite));
+    emit pLinks->linkActivated(QString::fromUtf16(kAboutLicenceAddress));
     emit pLinks->linkActivated(QString());
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     ASSERT_EQ(catcher.m_urls.size(), 1u);
-    EXPECT_EQ(catcher.m_urls[0], QUrl(QStringLiteral("https://zuna-umd.example/")));
+    EXPECT_EQ(catcher.m_urls[0], QUrl(QStringLiteral("https://www.gnu.org/licenses/gpl-3.0.html")));
 
     // The link control is as wide as its text needs and the box leaves 8 pixels each side.
     EXPECT_EQ(pLinks->width(), std::min(pBox->LinkWidth(), pBox->width() - 16));
     EXPECT_GE(pBox->width(), pBox->LinkWidth() + 16);
     EXPECT_EQ(pLinks->height(), pLinks->heightForWidth(4000)); // no line wrapped
 
-    // Enter closes it (and it goes away).
+    // The Close button, inside the box and below the credits, closes it (and it goes away);
+    // so does Enter.
+    auto* pClose = pBox->findChild<QPushButton*>("about_close");
+    ASSERT_NE(pClose, nullptr);
+    EXPECT_EQ(Utf8(pClose->text()), "关闭");
+    EXPECT_TRUE(pBox->rect().contains(pClose->geometry()));
+    EXPECT_GE(pClose->y(), pBox->findChild<QTextEdit*>("about_credits_1002")->geometry().bottom());
+    pClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m_dlg.findChildren<CAboutBox*>().isEmpty());
+    pBox = ShowAbout(m_dlg);
+    ASSERT_NE(pBox, nullptr);
     QTest::keyClick(pBox, Qt::Key_Return);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(m_dlg.findChildren<CAboutBox*>().isEmpty());
@@ -100,11 +110,11 @@ TEST_F(CommandTest, AboutBoxWidensForALongLinkTextAndEscClosesIt)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(m_dlg.findChildren<CAboutBox*>().isEmpty());
 
-    // A language whose label for the project repository is long, and markup-like.
+    // A language whose label for the licence is long, and markup-like.
     std::vector<const char16_t*> override(kUiTextCount, nullptr);
     const std::u16string strLong =
-        u"<b>Project source code repository with a rather long label for this box</b>";
-    override[kUiTextProjectRepository] = strLong.c_str();
+        u"<b>Licence under which this program is published, with a rather long label</b>";
+    override[kUiTextAboutLicence] = strLong.c_str();
     m_dlg.m_uiText.m_pMsgOverride = override.data();
     m_dlg.m_uiText.m_nMsgOverrideCount = kUiTextCount;
     CAboutBox* pWide = ShowAbout(m_dlg);
@@ -116,7 +126,7 @@ TEST_F(CommandTest, AboutBoxWidensForALongLinkTextAndEscClosesIt)
     EXPECT_EQ(pWide->width(), pWide->LinkWidth() + 16);
     // The label is shown as text, not as markup.
     QLabel* pLinks = pWide->findChild<QLabel*>("about_links_1001");
-    EXPECT_NE(Utf8(pLinks->text()).find("&lt;b&gt;Project"), std::string::npos);
+    EXPECT_NE(Utf8(pLinks->text()).find("&lt;b&gt;Licence"), std::string::npos);
     // No line of the link text is wrapped.
     EXPECT_EQ(pLinks->height(), pLinks->heightForWidth(4000));
     pWide->close();

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextOption>
@@ -84,6 +85,12 @@ CAboutBox::CAboutBox(QWidget* a_pParent, const QIcon& a_icon, const QString& a_s
     m_pCredits->setPlainText(a_strCredits);
     Place(m_pCredits, kCreditsRect);
 
+    // Below the credits; Enter and Esc end the box as it does.
+    m_pClose = new QPushButton(QStringLiteral("关闭"), this);
+    m_pClose->setObjectName(QStringLiteral("about_close"));
+    m_pClose->setDefault(true);
+    connect(m_pClose, &QPushButton::clicked, this, &QDialog::accept);
+
     LayOut();
 }
 
@@ -92,6 +99,12 @@ CAboutBox::~CAboutBox() = default;
 void CAboutBox::SetLabel(const QString& a_strLabel)
 {
     m_pLabel->setText(a_strLabel);
+}
+
+void CAboutBox::SetCloseText(const QString& a_strText)
+{
+    m_pClose->setText(a_strText);
+    LayOut();
 }
 
 void CAboutBox::LayOut()
@@ -136,8 +149,10 @@ void CAboutBox::LayOut()
     const int nLinksHeight = m_pLinks->heightForWidth(m_nLinkWidth);
     if (m_nLinkWidth >= nWidth - 16)
         nWidth = m_nLinkWidth + 16;
-    setFixedSize(nWidth,
-                 nIconHeight + nNameHeight + nLinksHeight + nLabelHeight + nCreditsHeight + 52);
+    const QSize closeSize = m_pClose->sizeHint();
+    const int nCloseHeight = closeSize.height();
+    setFixedSize(nWidth, nIconHeight + nNameHeight + nLinksHeight + nLabelHeight + nCreditsHeight +
+                             52 + nCloseHeight + 8);
 
     // Everything centred in the inner width, 8 pixels in from the left.
     const int nInner = nWidth - 16;
@@ -153,7 +168,10 @@ void CAboutBox::LayOut()
     Centre(m_pLinks, nLinksTop, m_nLinkWidth, nLinksHeight);
     const int nLabelTop = nLinksTop + nLinksHeight + 16;
     Centre(m_pLabel, nLabelTop, nInner, nLabelHeight);
-    Centre(m_pCredits, nLabelTop + nLabelHeight + 2, nInner, nCreditsHeight);
+    const int nCreditsTop = nLabelTop + nLabelHeight + 2;
+    Centre(m_pCredits, nCreditsTop, nInner, nCreditsHeight);
+    Centre(m_pClose, nCreditsTop + nCreditsHeight + 8, std::max(closeSize.width(), 80),
+           nCloseHeight);
 }
 
 void CAboutBox::OpenLink(const QString& a_strLink)

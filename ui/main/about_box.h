@@ -1,9 +1,9 @@
-// The about box: program icon, name line, a text with links, a fixed "Programmed by" label and
-// the credits. It sizes itself so that the link text is shown at its natural width, and opens
-// a clicked link in the system's browser.
+// The about box: program icon, name line, a text with links, a fixed "Programmed by" label,
+// the credits and a Close button. It sizes itself so that the link text is shown at its
+// natural width, and opens a clicked link in the system's browser.
 //
 // Controls carry stable object names: "about_icon_1000", "about_name_1003",
-// "about_links_1001", "about_label", "about_credits_1002".
+// "about_links_1001", "about_label", "about_credits_1002", "about_close".
 #pragma once
 
 #include <QDialog>
@@ -11,6 +11,7 @@
 #include <QString>
 
 class QLabel;
+class QPushButton;
 class QTextEdit;
 
 class CAboutBox : public QDialog
@@ -22,6 +23,8 @@ public:
     ~CAboutBox() override;
     // The label above the credits.
     void SetLabel(const QString& a_strLabel);
+    // The caption of the Close button.
+    void SetCloseText(const QString& a_strText);
 
     // Width of the link control: the smallest width at which its text needs no more lines than
     // it has.
@@ -41,5 +44,6 @@ private:
     QLabel* m_pLinks = nullptr;
     QLabel* m_pLabel = nullptr;
     QTextEdit* m_pCredits = nullptr;
+    QPushButton* m_pClose = nullptr;
     int m_nLinkWidth = 0;
 };

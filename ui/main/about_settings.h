@@ -1,12 +1,11 @@
-// What the about box names: the project's addresses and its credits. These are the project's
-// own settings; change them here when the project moves.
+// What the about box names besides the program: its licence, the library it is built on and
+// its credits. These are the project's own settings; every address here must exist.
 #pragma once
 
-// Where the project's sources live.
-inline constexpr char16_t kAboutProjectRepository[] = u"https://zuna-umd.example/source";
+// The licence the program is published under, and where its text is read.
+inline constexpr char16_t kAboutLicence[] = u"GPL-3.0-or-later";
+inline constexpr char16_t kAboutLicenceAddress[] = u"https://www.gnu.org/licenses/gpl-3.0.html";
 // Sources of the library the program is built on (Qt).
 inline constexpr char16_t kAboutLibraryRepository[] = u"https://code.qt.io/cgit/qt/qtbase.git";
-// The project's web site.
-inline constexpr char16_t kAboutWebSite[] = u"https://zuna-umd.example/";
 // The credits under "Programmed by": the people who wrote the program, as a group.
 inline constexpr char16_t kAboutCredits[] = u"ZUNA_UMD contributors";

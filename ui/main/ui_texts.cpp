@@ -78,6 +78,10 @@ const char16_t* const g_uiTexts[kUiTextCount] = {
     u"可写",                                                     // 65 writable
     u"只读",                                                     // 66 read-only
     u"磁盘剩余空间：%s",                                         // 67 free on disk
+    u"版本",                                                     // 68 version
+    u"许可证",                                                   // 69 licence
+    u"Qt版本",                                                   // 70 Qt version
+    u"关闭",                                                     // 71 close
 };
 } // namespace
 

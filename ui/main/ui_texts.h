@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kUiTextCount = 68;
+constexpr uint32_t kUiTextCount = 72;
 constexpr uint32_t kUiTextSecondRange = 26;
 
 const char16_t* const* UiTextTable();
@@ -83,6 +83,10 @@ enum : uint32_t
     kUiTextStatusWritable = 65, // status line: the image's access
     kUiTextStatusReadOnly = 66,
     kUiTextStatusDiskFree = 67, // %s: free space of the image's disk, as "12.3 GiB"
+    kUiTextAboutVersion = 68,   // about box labels
+    kUiTextAboutLicence = 69,
+    kUiTextAboutQtVersion = 70,
+    kUiTextClose = 71, // the about box's button
 };
 
 // String resources of the program.
