@@ -1,9 +1,9 @@
 // Fuzz target: arbitrary bytes as a patch, applied to a small UMD image.
 //
-// The image is built in code at start-up and written afresh to a private temporary file for
-// every input, so runs are independent. Each input is applied twice: as it stands, and, when
-// it is long enough, with its header and block-header checksums recomputed so that the
-// passes behind the checksum checks are reached too.
+// The image is built in code at start-up and written afresh to a private temporary file (in
+// /dev/shm where there is one) for every input, so runs are independent. Each input is applied
+// twice: as it stands, and, when it is long enough, with its header and block-header checksums
+// recomputed so that the passes behind the checksum checks are reached too.
 //
 // ZUNA_FUZZ_WRITE_SEEDS=<folder> writes well-formed patches for the image into that folder
 // (the seed corpus under fuzz/seeds/) and exits.
@@ -163,9 +163,13 @@ void WriteSeeds(const char* a_pszFolder)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_image = BuildImage();
+    // Every input writes the image and the rollback journal and flushes both: in memory
+    // (/dev/shm) those flushes cost nothing, on a disk they would be most of the run.
     const char* pszTmp = getenv("TMPDIR");
-    std::string strTemplate =
-        std::string(pszTmp && *pszTmp ? pszTmp : "/tmp") + "/zuna_fuzz_patch_XXXXXX";
+    const std::string strFolder = access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                  : pszTmp && *pszTmp           ? pszTmp
+                                                                : "/tmp";
+    std::string strTemplate = strFolder + "/zuna_fuzz_patch_XXXXXX";
     const int fd = mkstemp(strTemplate.data());
     if (fd < 0)
         abort();

@@ -44,6 +44,39 @@ public:
         const std::string strPath = "/proc/self/fd/" + std::to_string(m_fd);
         m_strPath.assign(strPath.begin(), strPath.end());
     }
+    // A copy of another memory file as it is now, copied inside the kernel.
+    struct CopyOf
+    {
+    };
+    CMemImage(const CMemImage& a_source, CopyOf)
+    {
+        m_fd = memfd_create("zuna_fuzz_copy", MFD_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        struct stat st;
+        loff_t nIn = 0;
+        bool bCopied = fstat(a_source.m_fd, &st) == 0;
+        while (bCopied && nIn < st.st_size)
+        {
+            const ssize_t n = copy_file_range(a_source.m_fd, &nIn, m_fd, nullptr,
+                                              static_cast<size_t>(st.st_size - nIn), 0);
+            bCopied = n > 0;
+        }
+        if (!bCopied)
+        {
+            // No kernel copy here: through a buffer.
+            const std::vector<uint8_t> bytes = a_source.Bytes();
+            if (ftruncate(m_fd, 0) != 0 ||
+                write(m_fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            {
+                close(m_fd);
+                m_fd = -1;
+                return;
+            }
+        }
+        const std::string strPath = "/proc/self/fd/" + std::to_string(m_fd);
+        m_strPath.assign(strPath.begin(), strPath.end());
+    }
     ~CMemImage()
     {
         if (m_fd >= 0)
@@ -138,7 +171,7 @@ bool FirstRootFile(CZUNA_ISO_Base& a_engine, std::string& a_strName)
 // The map in memory equals the one a fresh open of the written image builds.
 void CheckMapAgainstDisc(const CZUNA_ISO_Base& a_engine, const CMemImage& a_image)
 {
-    CMemImage copy(a_image.Bytes());
+    CMemImage copy(a_image, CMemImage::CopyOf{});
     if (!copy.IsValid())
         return;
     CZUNA_ISO_Base fresh;

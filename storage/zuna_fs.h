@@ -98,6 +98,8 @@ public:
 
 private:
     void* m_pHandle = nullptr;
-    bool m_bPending = false; // Windows: the first name is already in m_strPending
+#ifdef _WIN32
+    bool m_bPending = false; // the first name is already in m_strPending
     std::string m_strPending;
+#endif
 };

@@ -7,6 +7,7 @@
 #include "storage/zuna_text.h"
 
 #include <cstring>
+#include <string>
 #include <string.h>
 
 namespace
@@ -51,22 +52,34 @@ const char16_t* CZUNA_ISO_Raw::GetMessageText(uint32_t a_nMessage) const
                             a_nMessage);
 }
 
+namespace
+{
+// "file: <source file>\r\nline: <line>\r\n", the head of every failure text.
+std::u16string SourceHead(const char* a_pszFile, int a_nLine)
+{
+    std::u16string str = u"file: ";
+    str += ZunaUtf8ToU16(a_pszFile);
+    str += u"\r\nline: ";
+    const std::string strLine = std::to_string(a_nLine);
+    str.append(strLine.begin(), strLine.end());
+    str += u"\r\n";
+    return str;
+}
+} // namespace
+
 void CZUNA_ISO_Raw::RaiseMessage(const char* a_pszFile, int a_nLine, uint32_t a_nMessage,
                                  std::initializer_list<ZunaFmtArg> a_args)
 {
-    CZUNA_StringW str;
-    str.Format(u"file: %hs\r\nline: %d\r\n", a_pszFile, a_nLine);
-    const std::u16string strMessage = ZunaFormat(GetMessageText(a_nMessage), a_args);
-    str.AppendFormat(u"%ls", strMessage.c_str());
-    m_strLastError = str;
+    std::u16string str = SourceHead(a_pszFile, a_nLine);
+    str += ZunaFormat(GetMessageText(a_nMessage), a_args);
+    m_strLastError.Assign(str);
 }
 
 void CZUNA_ISO_Raw::RaisePlainText(const char* a_pszFile, int a_nLine, const char16_t* a_pszText)
 {
-    CZUNA_StringW str;
-    str.Format(u"file: %hs\r\nline: %d\r\n", a_pszFile, a_nLine);
-    str.AppendFormat(u"%ls", a_pszText);
-    m_strLastError = str;
+    std::u16string str = SourceHead(a_pszFile, a_nLine);
+    str += a_pszText;
+    m_strLastError.Assign(str);
 }
 
 bool CZUNA_ISO_Raw::OpenImageFile(const char16_t* a_pszPath, bool a_bWantWrite)
