@@ -119,6 +119,7 @@ private:
 
 constexpr int kMaxEntries = 4000;
 constexpr int kMaxDepth = 40;
+constexpr int kMaxLookupsPerDir = 32;
 constexpr int32_t kMaxRead = 1 << 20;
 
 // Walks a directory depth first, reading files and looking every name up again.
@@ -129,10 +130,14 @@ void Walk(CZUNA_ISO_Base& a_engine, const ISO_DirEnt& a_dir, int a_nDepth, int& 
     ISO_DirEnt rec;
     char szName[256];
     int32_t nOffset = a_engine.ReadDirEntry(a_dir, 48, true, rec, szName);
+    // Each lookup walks the directory again: the first names only, so that a large directory
+    // does not cost its square.
+    int nLookups = kMaxLookupsPerDir;
     while (nOffset >= 0 && rec.m_uLength != 0 && --a_nBudget > 0)
     {
         ISO_DirEnt found;
-        a_engine.FindEntry(a_dir, szName, found);
+        if (nLookups-- > 0)
+            a_engine.FindEntry(a_dir, szName, found);
         if (DirEntIsDir(rec))
             Walk(a_engine, rec, a_nDepth + 1, a_nBudget);
         else
