@@ -1,14 +1,17 @@
 #!/bin/sh
 # Takes the screenshots of the README and the AppStream metadata: the English window with an
-# image open, in its root and in a folder. Runs the program under Xvfb, opens the image through
-# the window's own "Open ISO" button and file dialog (xdotool), and grabs the window (import).
+# image open, in its root and in a folder, the offset box, and a task in progress. Runs the
+# program under Xvfb with settings of its own (nothing of the user's is read or written), opens
+# the image through the window's own "Open ISO" button and file dialog (xdotool) and grabs the
+# window (import); the offset box and the task come from zuna_screenshots, which drives the
+# same window from inside (tests/ui_main/screenshots_tool.cpp).
 # Usage: scripts/screenshots.sh [path/to/ZUNA_UMD]   (default: build/ZUNA_UMD)
-# Writes docs/screenshots/window-en.png and docs/screenshots/window-en-folder.png.
+# Writes docs/screenshots/window-en.png, window-en-folder.png, offset-en.png and task-en.png.
 set -e
 cd "$(dirname "$0")/.."
 PROGRAM=$(realpath "${1:-build/ZUNA_UMD}")
 OUT=$(pwd)/docs/screenshots
-for tool in xvfb-run xdotool import genisoimage; do
+for tool in xvfb-run xdotool import genisoimage cmake; do
     command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing" >&2; exit 1; }
 done
 [ -x "$PROGRAM" ] || { echo "screenshots: no program at $PROGRAM" >&2; exit 1; }
@@ -29,10 +32,14 @@ head -c 524288 /dev/zero >"$T/PSP_GAME/SYSDIR/BOOT.BIN"
 head -c 4194304 /dev/zero >"$T/PSP_GAME/USRDIR/DATA/DATA.BIN"
 head -c 2097152 /dev/zero >"$T/PSP_GAME/USRDIR/MOVIE/OPENING.PMF"
 genisoimage -quiet -XA -N -V "PSP GAME" -o "$WORK/game.iso" "$T"
+cp "$WORK/game.iso" "$WORK/game2.iso"
+# What the offset box would write, and a file whose import takes long enough to be seen.
+head -c 4096 /dev/zero >"$WORK/patch.bin"
+head -c 1073741824 /dev/zero >"$WORK/big.bin"
 
 cat >"$WORK/session.sh" <<'SESSION'
 set -e
-LANG=en_US.UTF-8 LC_ALL= "$PROGRAM" &
+XDG_CONFIG_HOME="$CONFIG" LANG=en_US.UTF-8 LC_ALL= "$PROGRAM" &
 pid=$!
 win=$(xdotool search --sync --onlyvisible --pid $pid --name ZUNA_UMD | head -1)
 xdotool windowsize "$win" 720 540
@@ -63,6 +70,14 @@ sleep 2
 import -window "$win" "$OUT/window-en-folder.png"
 kill $pid
 SESSION
-PROGRAM="$PROGRAM" IMAGE="$WORK/game.iso" OUT="$OUT" \
+PROGRAM="$PROGRAM" IMAGE="$WORK/game.iso" OUT="$OUT" CONFIG="$WORK/config" \
     xvfb-run -a -s "-screen 0 1024x768x24" sh "$WORK/session.sh"
-echo "screenshots: $OUT/window-en.png $OUT/window-en-folder.png"
+
+# The offset box and a task in progress, rendered by the window itself (a picture grabbed
+# from the screen could catch a box before the X server has painted it).
+BUILD=$(dirname "$PROGRAM")
+cmake --build "$BUILD" --target zuna_screenshots >/dev/null
+XDG_CONFIG_HOME="$WORK/config2" LANG=en_US.UTF-8 LC_ALL= \
+    xvfb-run -a -s "-screen 0 1024x768x24" "$BUILD/tests/ui_main/zuna_screenshots" "$BUILD" \
+    "$WORK/game2.iso" "$WORK/patch.bin" "$WORK/big.bin" "$OUT"
+echo "screenshots: $OUT/window-en.png $OUT/window-en-folder.png $OUT/offset-en.png $OUT/task-en.png"
