@@ -212,6 +212,24 @@ TEST_F(LanguageWindowTest, OpenImageReceivesTheEngineTextsOnceTheTaskHasEnded)
     EXPECT_TRUE(m_seam.m_messages.empty());
 }
 
+TEST_F(LanguageWindowTest, SizesFollowTheLanguagesGroupingAtOnce)
+{
+    WriteLang("de-DE.lang", kBomUtf8 + "20006=Öffnen\r\n");
+    UseTestLanguages();
+    ApplyLanguage(0, m_dlg);
+    ASSERT_TRUE(m_dlg.OpenIso(QString::fromStdString(MakeImage()), true));
+    ASSERT_TRUE(WaitIdle());
+    m_dlg.m_strCurDir = "/PSP_GAME";
+    m_dlg.RefreshList(true);
+    ASSERT_TRUE(WaitIdle());
+    const auto SizeShown = [&] { return FileList(m_dlg)->topLevelItem(0)->text(2).toStdString(); };
+    EXPECT_EQ(SizeShown(), "5,000");
+    ApplyLanguage(LcidDeDe(), m_dlg);
+    EXPECT_EQ(SizeShown(), "5.000");
+    ApplyLanguage(0, m_dlg);
+    EXPECT_EQ(SizeShown(), "5,000");
+}
+
 TEST(ConsoleLanguage, TheCommandKeepsTheBuiltInTexts)
 {
     // The program in the build tree has the translation beside it.
