@@ -95,7 +95,8 @@ size_t CZUNA_ISO_Base::InsertionIndex(const DirContents& a_dir, std::string_view
 }
 
 int32_t CZUNA_ISO_Base::LayOutWith(const DirContents& a_dir, size_t a_uIndex,
-                                   const uint8_t* a_pRecord, std::vector<uint8_t>* a_pOut)
+                                   const uint8_t* a_pRecord, std::vector<uint8_t>* a_pOut,
+                                   int32_t* a_pAt)
 {
     // The records before the new one stay where they are; it and those after it are laid out
     // again, each in the block it still fits in, none crossing a block end.
@@ -118,6 +119,8 @@ int32_t CZUNA_ISO_Base::LayOutWith(const DirContents& a_dir, size_t a_uIndex,
         const int32_t nLength = LengthAt(pRecord);
         if (nPos + nLength > nSize)
             return -1;
+        if (i == a_uIndex && a_pAt != nullptr)
+            *a_pAt = nPos;
         if (a_pOut != nullptr)
             std::memcpy(a_pOut->data() + nPos, pRecord, static_cast<size_t>(nLength));
         nPos = EndOf(nPos, pRecord);
@@ -126,7 +129,7 @@ int32_t CZUNA_ISO_Base::LayOutWith(const DirContents& a_dir, size_t a_uIndex,
 }
 
 bool CZUNA_ISO_Base::HasRoomFor(const ISO_DirEnt& a_DirEnt, std::string_view a_id,
-                                int32_t a_nLength, bool& a_bRoom)
+                                int32_t a_nLength, bool& a_bRoom, int32_t& a_nAt)
 {
     DirContents dir;
     if (!LoadDirContents(a_DirEnt, dir))
@@ -136,7 +139,7 @@ bool CZUNA_ISO_Base::HasRoomFor(const ISO_DirEnt& a_DirEnt, std::string_view a_i
     record[0] = static_cast<uint8_t>(a_nLength);
     record[32] = static_cast<uint8_t>(a_id.size());
     std::memcpy(record + sizeof(ISO_DirEnt), a_id.data(), a_id.size());
-    a_bRoom = LayOutWith(dir, InsertionIndex(dir, a_id), record, nullptr) >= 0;
+    a_bRoom = LayOutWith(dir, InsertionIndex(dir, a_id), record, nullptr, &a_nAt) >= 0;
     return true;
 }
 

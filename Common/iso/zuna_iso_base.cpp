@@ -426,13 +426,16 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
     {
         ISO_DirEnt m_dir;
         int32_t m_nOffset;
+        int32_t m_nIndex; // in m_pathDirs
     };
     std::vector<Level> stack;
+    m_pathDirs.clear();
+    m_pathDirs.push_back(PathDir{std::string(1, '\0'), static_cast<uint32_t>(nRoot), 0});
     m_nVersionedNames = -1;
     char szName[256];
     if (!CheckDirectory(root))
         return false;
-    stack.push_back(Level{root, IsoXaRecordLength(1)});
+    stack.push_back(Level{root, IsoXaRecordLength(1), 0});
     while (!stack.empty())
     {
         ISO_DirEnt rec;
@@ -458,9 +461,14 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
         {
             if (!CheckDirectory(rec))
                 return false;
-            stack.push_back(Level{rec, IsoXaRecordLength(1)});
+            const int32_t nParent = level.m_nIndex;
+            m_pathDirs.push_back(
+                PathDir{szName, static_cast<uint32_t>(DirEntExtent(rec)), nParent});
+            stack.push_back(
+                Level{rec, IsoXaRecordLength(1), static_cast<int32_t>(m_pathDirs.size() - 1)});
         }
     }
+    ClaimPathTables();
     return true;
 }
 
@@ -564,7 +572,7 @@ struct CZUNA_ISO_Base::WritePlan
     int32_t m_nNameLen = 0;
     int32_t m_nRecLen = 0;       // length of the record for the name
     int32_t m_nFound = -1;       // offset of the existing record in the parent, or -1
-    int32_t m_nRecordOffset = 0; // where the existing record is in the parent's data
+    int32_t m_nRecordOffset = 0; // where the record is, or a new one goes, in the parent
     int64_t m_nImageBytes = -1;  // size of the image file before the data is written
     ISO_DirEnt m_found{};        // the existing record as found
     IsoRecordFields m_fields{};  // the record's fields as they will be written
@@ -634,7 +642,12 @@ bool CZUNA_ISO_Base::WriteFile(const uint8_t* a_pDate, const ISO_DirEnt& a_Paren
     if (!(a_bDirectory ? WriteNewDirectoryBlock(plan) : WriteData(plan)) || !WriteRecord(plan))
         return false;
     rollback.Commit();
-    return true;
+    if (!a_bDirectory)
+        return true;
+    // The path tables list the new directory too.
+    NoteDirectory(static_cast<uint32_t>(DirEntExtent(plan.m_parent)), plan.m_strIdentifier,
+                  plan.m_fields.m_uExtent);
+    return WritePathTables();
 }
 
 bool CZUNA_ISO_Base::CheckWrite(WritePlan& a_plan)
@@ -757,7 +770,8 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
     }
     // The record goes at its place in the directory, the records after it shift.
     bool bRoom = false;
-    if (!HasRoomFor(a_plan.m_parent, a_plan.m_strIdentifier, a_plan.m_nRecLen, bRoom))
+    int32_t nAt = 0;
+    if (!HasRoomFor(a_plan.m_parent, a_plan.m_strIdentifier, a_plan.m_nRecLen, bRoom, nAt))
         return false;
     if (!bRoom)
     {
@@ -771,6 +785,7 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
     if (nPlaced < 0)
         return false;
     a_rollback.Taken(nPlaced);
+    a_plan.m_nRecordOffset = nAt; // the block the record goes into is journaled with the data
 
     IsoRecordFields& fields = a_plan.m_fields;
     fields = IsoRecordFields{};

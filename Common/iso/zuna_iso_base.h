@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -123,15 +124,39 @@ private:
     // Index of the record a new one with the identifier goes before (ISO 9660 order).
     static size_t InsertionIndex(const DirContents& a_dir, std::string_view a_id);
     // Lays the records out with a_pRecord inserted at a_uIndex into a_pOut (when given) and
-    // returns where they end, or -1 when they no longer fit the directory.
+    // returns where they end, or -1 when they no longer fit the directory; a_pAt (when given)
+    // receives where the new record lands.
     static int32_t LayOutWith(const DirContents& a_dir, size_t a_uIndex, const uint8_t* a_pRecord,
-                              std::vector<uint8_t>* a_pOut);
-    // a_bRoom: whether a record of the identifier and length fits the directory at its place.
-    // False when the directory cannot be read.
+                              std::vector<uint8_t>* a_pOut, int32_t* a_pAt = nullptr);
+    // a_bRoom: whether a record of the identifier and length fits the directory at its place,
+    // and a_nAt where it lands there. False when the directory cannot be read.
     bool HasRoomFor(const ISO_DirEnt& a_DirEnt, std::string_view a_id, int32_t a_nLength,
-                    bool& a_bRoom);
+                    bool& a_bRoom, int32_t& a_nAt);
     // Puts the encoded record at its place, shifting the records after it.
     bool InsertRecord(const ISO_DirEnt& a_DirEnt, const uint8_t* a_pRecord);
+
+    // --- path tables (zuna_path_table.cpp) ---------------------------------------------
+    // One directory of the volume as the path tables list it; m_pathDirs holds them all, the
+    // root first, as the walk of the tree found them and as directories were created since.
+    struct PathDir
+    {
+        std::string m_strId;
+        uint32_t m_uExtent;
+        int32_t m_nParent; // index into m_pathDirs
+    };
+    std::vector<PathDir> m_pathDirs;
+    void NoteDirectory(uint32_t a_uParentExtent, std::string_view a_id, uint32_t a_uExtent);
+    // The L and M tables for the tree: level by level, then by parent number and identifier.
+    void BuildPathTables(std::vector<uint8_t>& a_little, std::vector<uint8_t>& a_big) const;
+    // Writes the tables and their copies, moving them to free blocks (growing the image if it
+    // must) when they outgrow theirs, and the descriptor's table size and places.
+    bool WritePathTables();
+    bool PlacePathTables(uint32_t a_uBlocks, uint32_t* a_pPlaces,
+                         std::vector<uint32_t>& a_oldBlocks);
+    // Claims tables that lie past the root in the block map.
+    void ClaimPathTables();
+    // First blocks of the runs the map holds for tables (those past the root).
+    std::vector<uint32_t> m_tableRuns;
 
     // 1 when the files of the volume carry versions, 0 when not, -1 when it has no file.
     int32_t m_nVersionedNames = -1;

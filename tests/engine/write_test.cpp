@@ -584,11 +584,15 @@ TEST_P(OrderedWrites, NewRecordsTakeTheirPlaceInIsoOrder)
     {
         ASSERT_TRUE(WriteBytes(umd, Lookup(umd, "SUB"), pszName, PatternBytes(5, 1), 0, true))
             << pszName << ": " << LastError(umd);
+        // Directories too: the path tables list them by parent, then identifier.
+        ASSERT_TRUE(
+            umd.CreateDirectory(Lookup(umd, "SUB"), (std::string("D") + pszName[0]).c_str()))
+            << LastError(umd);
     }
     CZUNA_UMD& again = Reopen();
-    EXPECT_EQ(
-        ListNames(again, Lookup(again, "SUB")),
-        (std::vector<std::string>{"A", "A.B", "A.BIN", "A0", "AB", "A_B.X", "B", "M.BIN", "Z.Z"}));
+    EXPECT_EQ(ListNames(again, Lookup(again, "SUB")),
+              (std::vector<std::string>{"A", "A.B", "A.BIN", "A0", "AB", "A_B.X", "B", "DA", "DB",
+                                        "DZ", "M.BIN", "Z.Z"}));
     if (GetParam() != SectorForm::Plain)
     {
         EXPECT_EQ(zuna_test::CheckRawImage(zuna_test::ReadWholeFile(m_strPath),
@@ -606,6 +610,65 @@ INSTANTIATE_TEST_SUITE_P(Engine, OrderedWrites,
                                     : a_info.param == SectorForm::Mode1 ? "Mode1"
                                                                         : "Mode2";
                          });
+
+// Enough new directories that the path tables outgrow their block: they move to free blocks,
+// keep describing the tree, and files written afterwards do not land on them.
+TEST_F(Writes, PathTablesMoveWhenTheyOutgrowTheirBlocks)
+{
+    m_b.m_nMinTotalBlocks = 60;
+    CZUNA_UMD& umd = Open();
+    const uint32_t uOldL = IsoGetLe32(umd.Pvd().m_PathTableL);
+    for (int i = 0; i < 12; ++i)
+    {
+        const std::string strTop = "TOP" + std::to_string(10 + i);
+        ASSERT_TRUE(umd.CreateDirectory(umd.RootDirEnt(), strTop.c_str())) << LastError(umd);
+        for (int k = 0; k < 20; ++k)
+            ASSERT_TRUE(umd.CreateDirectory(Lookup(umd, strTop),
+                                            ("SUBDIR" + std::to_string(10 + k)).c_str()))
+                << LastError(umd);
+    }
+    EXPECT_GT(IsoGetLe32(umd.Pvd().m_PathTableSizeLe), 2048u);
+    EXPECT_NE(IsoGetLe32(umd.Pvd().m_PathTableL), uOldL);
+    const Bytes data = PatternBytes(50000, 3);
+    ASSERT_TRUE(WriteBytes(umd, umd.RootDirEnt(), "AFTER.BIN", data, 0, true)) << LastError(umd);
+    EXPECT_TRUE(MapMatchesDisc(umd, m_strPath));
+    ExpectStandard(zuna_test::ReadWholeFile(m_strPath));
+    CZUNA_UMD& again = Reopen();
+    EXPECT_EQ(ReadAll(again, Lookup(again, "AFTER.BIN")), data);
+    EXPECT_TRUE(again.CheckDirectory(Lookup(again, "TOP21/SUBDIR29")));
+}
+
+// Some producers put the path tables after the root directory, in blocks no record claims:
+// the map must count them as used, or a new file lands on them; a new directory then rewrites
+// them where they are.
+TEST_F(Writes, PathTablesPastTheRootAreNotFreeBlocks)
+{
+    // Root at 22, free 23-29, the files from 30 on.
+    m_b.m_nMinTotalBlocks = 60;
+    for (const char* pszName : {"A4K.BIN", "B4K.BIN", "END.BIN"})
+        AddFile(IsoBuilder::kRoot, pszName, 4096, 30 + 2 * static_cast<int>(m_content.size()));
+    m_b.Build();
+    for (const auto& [nFrom, nTo] : {std::pair{19, 23}, std::pair{20, 24}})
+    {
+        std::copy(m_b.Block(nFrom).begin(), m_b.Block(nFrom).end(), m_b.Block(nTo).begin());
+        std::fill(m_b.Block(nFrom).begin(), m_b.Block(nFrom).end(), 0);
+    }
+    IsoPutLe32(m_b.Block(16).data() + 140, 23);
+    IsoPutBe32(m_b.Block(16).data() + 148, 24);
+    CZUNA_UMD& umd = Open();
+    ASSERT_EQ(zuna_test::CheckStandardImage(m_before), std::vector<std::string>{});
+    EXPECT_TRUE(Used(23) && Used(24));
+    // Seven blocks: the first fit would be 23-29 if the tables were free.
+    const Bytes data = PatternBytes(7 * 2048, 4);
+    ASSERT_TRUE(WriteBytes(umd, umd.RootDirEnt(), "SEVEN.BIN", data, 0, true)) << LastError(umd);
+    EXPECT_NE(DirEntExtent(Lookup(umd, "SEVEN.BIN")), 23);
+    ASSERT_TRUE(umd.CreateDirectory(umd.RootDirEnt(), "NEWDIR")) << LastError(umd);
+    EXPECT_EQ(IsoGetLe32(umd.Pvd().m_PathTableL), 23u);
+    EXPECT_TRUE(MapMatchesDisc(umd, m_strPath));
+    ExpectStandard(zuna_test::ReadWholeFile(m_strPath));
+    CZUNA_UMD& again = Reopen();
+    EXPECT_EQ(ReadAll(again, Lookup(again, "SEVEN.BIN")), data);
+}
 
 TEST_F(Writes, AddingAFileLeavesNoStaleTextBehind)
 {

@@ -25,7 +25,43 @@ enum class Producer
     GenisoVersions, // genisoimage -XA: "EBOOT.BIN;1"
     GenisoMode1,    // -N, framed as raw mode-1 sectors
     GenisoMode2,    // without -N, framed as raw mode-2 form-1 sectors
+    Pycdlib,        // a Python ISO library, interchange level 3, CD-XA records: "EBOOT.BIN;1"
 };
+
+// The Python that carries the ISO library.
+constexpr char kPython[] = "/usr/bin/python3";
+// Makes an image of a disk folder: argv[1] the folder, argv[2] the image.
+constexpr char kPycdlibMake[] = R"(
+import io, os, sys, pycdlib
+iso = pycdlib.PyCdlib()
+iso.new(interchange_level=3, xa=True, sys_ident='PSP GAME', vol_ident='PSP GAME')
+for top, dirs, files in os.walk(sys.argv[1]):
+    rel = os.path.relpath(top, sys.argv[1])
+    base = '' if rel == '.' else '/' + rel
+    for d in sorted(dirs):
+        iso.add_directory(base + '/' + d)
+    for f in sorted(files):
+        iso.add_file(os.path.join(top, f), base + '/' + f + ';1')
+iso.write(sys.argv[2])
+)";
+// Reads every file of an image through the library: argv[1] the image, argv[2] the folder.
+constexpr char kPycdlibRead[] = R"(
+import os, sys, pycdlib
+iso = pycdlib.PyCdlib()
+iso.open(sys.argv[1])
+for top, dirs, files in iso.walk(iso_path='/'):
+    for f in files:
+        out = os.path.join(sys.argv[2] + top, f.split(';')[0])
+        os.makedirs(os.path.dirname(out), exist_ok=True)
+        iso.get_file_from_iso(out, iso_path=(top.rstrip('/') + '/' + f))
+)";
+
+bool HavePycdlib()
+{
+    static const bool bHave =
+        zuna_test::RunCommand({kPython, "-c", "import pycdlib"}, true).m_nStatus == 0;
+    return bHave;
+}
 
 enum class Op
 {
@@ -60,13 +96,16 @@ protected:
     std::map<std::string, Bytes> m_expected; // image path -> content
     int m_nMode = 0;                         // 0 plain, 1 or 2 raw
     bool m_bVersions = false;
+    bool m_bPycdlib = false;
 
     void SetUp() override
     {
-        if (!zuna_test::HaveTool("genisoimage") || !zuna_test::HaveTool("7z"))
-            GTEST_SKIP() << "genisoimage or 7z is not installed";
+        if (!zuna_test::HaveTool("genisoimage") || !zuna_test::HaveTool("7z") || !HavePycdlib())
+            GTEST_SKIP() << "genisoimage, 7z or the Python ISO library is not installed";
         const Producer producer = GetParam().m_producer;
-        m_bVersions = producer == Producer::GenisoVersions || producer == Producer::GenisoMode2;
+        m_bPycdlib = producer == Producer::Pycdlib;
+        m_bVersions =
+            producer == Producer::GenisoVersions || producer == Producer::GenisoMode2 || m_bPycdlib;
         m_nMode = producer == Producer::GenisoMode1 ? 1 : producer == Producer::GenisoMode2 ? 2 : 0;
         m_expected["/UMD_DATA.BIN"] = PatternBytes(16, 1);
         m_expected["/PSP_GAME/PARAM.SFO"] = PatternBytes(300, 2);
@@ -89,6 +128,8 @@ protected:
         if (!m_bVersions)
             argv.push_back("-N");
         argv.insert(argv.end(), {"-o", strImage, strTree});
+        if (m_bPycdlib)
+            argv = {kPython, "-c", kPycdlibMake, strTree, strImage};
         const zuna_test::CommandResult result = zuna_test::RunCommand(argv, true);
         EXPECT_EQ(result.m_nStatus, 0) << result.m_strOut;
         if (m_nMode != 0)
@@ -242,21 +283,38 @@ protected:
         for (const std::string& strFault : zuna_test::CheckStandardImage(image))
             ADD_FAILURE() << strFault;
 
-        const std::string strOut = m_tmp.File("7z_out");
-        fs::remove_all(strOut);
-        const zuna_test::CommandResult result =
-            zuna_test::RunCommand({"7z", "x", "-o" + strOut, strPlain}, true);
-        ASSERT_EQ(result.m_nStatus, 0) << result.m_strOut;
-        std::map<std::string, Bytes> got;
-        for (const auto& [strRel, data] : zuna_test::ReadDiskTree(strOut))
-            got["/" + strRel] = data;
-        EXPECT_EQ(got.size(), m_expected.size());
-        for (const auto& [strPath, data] : m_expected)
-            EXPECT_TRUE(got.count(strPath) != 0 && got[strPath] == data) << "7z: " << strPath;
+        // 7z and the Python library (which also reads the path tables) extract every file.
+        const struct
+        {
+            const char* m_pszReader;
+            std::vector<std::string> m_argv; // the output folder is appended
+        } readers[] = {{"7z", {"7z", "x", strPlain}},
+                       {"pycdlib", {kPython, "-c", kPycdlibRead, strPlain}}};
+        for (const auto& reader : readers)
+        {
+            const std::string strOut = m_tmp.File(std::string(reader.m_pszReader) + "_out");
+            fs::remove_all(strOut);
+            std::vector<std::string> argv = reader.m_argv;
+            argv.push_back(reader.m_argv[0] == "7z" ? "-o" + strOut : strOut);
+            const zuna_test::CommandResult result = zuna_test::RunCommand(argv, true);
+            ASSERT_EQ(result.m_nStatus, 0) << reader.m_pszReader << ": " << result.m_strOut;
+            std::map<std::string, Bytes> got;
+            for (const auto& [strRel, data] : zuna_test::ReadDiskTree(strOut))
+                got["/" + strRel] = data;
+            EXPECT_EQ(got.size(), m_expected.size()) << reader.m_pszReader;
+            for (const auto& [strPath, data] : m_expected)
+                EXPECT_TRUE(got.count(strPath) != 0 && got[strPath] == data)
+                    << reader.m_pszReader << ": " << strPath;
+        }
 
-        // isoinfo reads by the identifier as stored.
+        // isoinfo lists every file and reads by the identifier as stored.
         if (zuna_test::HaveTool("isoinfo"))
         {
+            const std::string strList =
+                zuna_test::RunCommand({"isoinfo", "-f", "-i", strPlain}).m_strOut;
+            for (const auto& [strPath, data] : m_expected)
+                EXPECT_NE(strList.find(strPath + (m_bVersions ? ";1\n" : "\n")), std::string::npos)
+                    << "isoinfo -f: " << strPath;
             const std::string strId = std::string(kEboot) + (m_bVersions ? ";1" : "");
             const zuna_test::CommandResult eboot =
                 zuna_test::RunCommand({"isoinfo", "-i", strPlain, "-x", strId});
@@ -278,11 +336,14 @@ std::vector<CStandardCase> AllCases()
         {Producer::GenisoRelaxed, "Relaxed"},
         {Producer::GenisoVersions, "Versions"},
         {Producer::GenisoMode1, "RawMode1"},
-        {Producer::GenisoMode2, "RawMode2Versions"}};
+        {Producer::GenisoMode2, "RawMode2Versions"},
+        {Producer::Pycdlib, "Pycdlib"}};
     const std::pair<Op, const char*> ops[] = {{Op::ReplaceSameSize, "ReplaceSameSize"},
                                               {Op::Grow, "Grow"},
                                               {Op::GrowImage, "GrowImage"},
                                               {Op::Add, "Add"},
+                                              {Op::NewDirectory, "NewDirectory"},
+                                              {Op::FolderImport, "FolderImport"},
                                               {Op::OffsetWrite, "OffsetWrite"},
                                               {Op::Expand, "Expand"},
                                               {Op::Patch, "Patch"}};

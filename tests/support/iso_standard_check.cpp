@@ -92,6 +92,7 @@ public:
                   std::to_string(m_image.size() / kBlock));
         WalkTree(pPvd + 156);
         CheckPathTables(pPvd);
+        CheckNoOverlap();
         return m_faults;
     }
 
@@ -145,7 +146,9 @@ private:
             return children;
         }
         CheckBlocks(dir);
-        const std::vector<RecordView> records = ReadDirectory(m_image, dir.m_uExtent, dir.m_uLength);
+        Claim(dir.m_uExtent, dir.m_uLength, dir.m_strPath);
+        const std::vector<RecordView> records =
+            ReadDirectory(m_image, dir.m_uExtent, dir.m_uLength);
         if (records.size() < 2 || records[0].m_strName != std::string(1, '\0') ||
             records[1].m_strName != std::string(1, '\1'))
         {
@@ -154,7 +157,8 @@ private:
         }
         if (records[0].m_uExtent != dir.m_uExtent || records[0].m_uDataLength != dir.m_uLength)
             Fault(dir.m_strPath + ": \".\" does not describe the directory itself");
-        if (records[1].m_uExtent != parent.m_uExtent || records[1].m_uDataLength != parent.m_uLength)
+        if (records[1].m_uExtent != parent.m_uExtent ||
+            records[1].m_uDataLength != parent.m_uLength)
             Fault(dir.m_strPath + ": \"..\" does not describe its parent");
         std::set<std::string> names;
         for (size_t i = 2; i < records.size(); ++i)
@@ -169,13 +173,16 @@ private:
             if (i > 2 && !IdentifierBefore(records[i - 1].m_strName, rec.m_strName) &&
                 !(records[i - 1].m_uFlags & 0x80))
                 Fault(dir.m_strPath + ": \"" + rec.m_strName + "\" is out of ISO 9660 order");
-            if (!names.insert(Fold(PlainName(rec.m_strName))).second && !(records[i - 1].m_uFlags & 0x80))
+            if (!names.insert(Fold(PlainName(rec.m_strName))).second &&
+                !(records[i - 1].m_uFlags & 0x80))
                 Fault(strPath + " has more than one record");
             if (rec.m_uDataLength > 0 && !ExtentInside(rec.m_uExtent, rec.m_uDataLength))
                 Fault(strPath + " lies past the end of the image");
             if (rec.IsDir())
-                children.push_back({rec.m_uExtent, rec.m_uDataLength, rec.m_strName, strPath + "/",
-                                    a_uIndex});
+                children.push_back(
+                    {rec.m_uExtent, rec.m_uDataLength, rec.m_strName, strPath + "/", a_uIndex});
+            else if (rec.m_uDataLength > 0)
+                Claim(rec.m_uExtent, rec.m_uDataLength, strPath);
         }
         return children;
     }
@@ -191,7 +198,8 @@ private:
             size_t uAt = 0;
             while (uAt < kBlock && p[uAt] != 0)
             {
-                if (p[uAt] < 34 || uAt + p[uAt] > kBlock || (uAt + 33 <= kBlock && p[uAt] < 33 + p[uAt + 32]))
+                if (p[uAt] < 34 || uAt + p[uAt] > kBlock ||
+                    (uAt + 33 <= kBlock && p[uAt] < 33 + p[uAt + 32]))
                 {
                     Fault(a_dir.m_strPath + ": a record in block " + std::to_string(b) +
                           " is malformed or crosses the block end");
@@ -214,10 +222,11 @@ private:
             table.push_back(static_cast<uint8_t>(dir.m_strIdentifier.size()));
             table.push_back(0);
             for (int i = 0; i < 4; ++i)
-                table.push_back(static_cast<uint8_t>(
-                    dir.m_uExtent >> (a_bBigEndian ? 24 - 8 * i : 8 * i)));
+                table.push_back(
+                    static_cast<uint8_t>(dir.m_uExtent >> (a_bBigEndian ? 24 - 8 * i : 8 * i)));
             for (int i = 0; i < 2; ++i)
-                table.push_back(static_cast<uint8_t>(uParent >> (a_bBigEndian ? 8 - 8 * i : 8 * i)));
+                table.push_back(
+                    static_cast<uint8_t>(uParent >> (a_bBigEndian ? 8 - 8 * i : 8 * i)));
             table.insert(table.end(), dir.m_strIdentifier.begin(), dir.m_strIdentifier.end());
             if (dir.m_strIdentifier.size() % 2 != 0)
                 table.push_back(0);
@@ -254,12 +263,44 @@ private:
                 Fault(std::string("the ") + t.m_pszName + " lies outside the volume");
                 continue;
             }
+            Claim(t.m_uBlock, uSize, std::string("the ") + t.m_pszName);
             const uint8_t* p = m_image.data() + static_cast<uint64_t>(t.m_uBlock) * kBlock;
             if (uSize != t.m_expected.size() || !std::equal(p, p + uSize, t.m_expected.begin()))
                 Fault(std::string("the ") + t.m_pszName + " does not describe the directory tree");
         }
     }
 
+    // Notes the blocks a directory, file or path table takes.
+    void Claim(uint32_t a_uExtent, uint32_t a_uLength, const std::string& a_strWhat)
+    {
+        const uint32_t uBlocks = static_cast<uint32_t>((a_uLength + kBlock - 1) / kBlock);
+        if (uBlocks > 0)
+            m_extents.push_back({a_uExtent, a_uExtent + uBlocks, a_strWhat});
+    }
+
+    // No two of them share a block, and none lies on the volume descriptors (16 and 17).
+    void CheckNoOverlap()
+    {
+        m_extents.push_back({16, 18, "the volume descriptors"});
+        std::sort(m_extents.begin(), m_extents.end(),
+                  [](const Extent& a, const Extent& b) { return a.m_uStart < b.m_uStart; });
+        size_t uFurthest = 0; // the extent reaching furthest so far
+        for (size_t i = 1; i < m_extents.size(); ++i)
+        {
+            if (m_extents[i].m_uStart < m_extents[uFurthest].m_uEnd)
+                Fault(m_extents[i].m_strWhat + " shares blocks with " +
+                      m_extents[uFurthest].m_strWhat);
+            if (m_extents[i].m_uEnd > m_extents[uFurthest].m_uEnd)
+                uFurthest = i;
+        }
+    }
+
+    struct Extent
+    {
+        uint64_t m_uStart, m_uEnd;
+        std::string m_strWhat;
+    };
+    std::vector<Extent> m_extents;
     std::span<const uint8_t> m_image;
     uint32_t m_uVolumeBlocks = 0;
     std::vector<Directory> m_dirs;

@@ -1,8 +1,9 @@
 // An independent check that a plain (2048-byte sector) ISO 9660 image is one every reader
 // agrees on: the volume size equals the image, every directory is well formed ("." and ".."
 // first and pointing where they must, no record crossing a block, records in ISO 9660 order,
-// one record per name), and the L and M path tables (and their optional copies) describe the
-// directory tree exactly. Raw images are checked after StripRawFrames.
+// one record per name), the L and M path tables (and their optional copies) describe the
+// directory tree exactly, and no two directories, files or tables share a block. Raw images are
+// checked after StripRawFrames.
 #pragma once
 
 #include <cstdint>

@@ -94,14 +94,27 @@ TEST(StandardCheck, FindsEachKindOfDamage)
          {
              // FILE_0.DAT and FILE_1.DAT have records of the same length: swap them
              uint8_t* p = a.data() + many->m_uExtent * 2048;
-             std::swap_ranges(p + records[2].m_nPos, p + records[2].m_nPos + records[2].m_raw.size(),
+             std::swap_ranges(p + records[2].m_nPos,
+                              p + records[2].m_nPos + records[2].m_raw.size(),
                               p + records[3].m_nPos);
          },
          "out of ISO 9660 order"},
-        {"path table entry points elsewhere",
-         [&](Bytes& a) { a[uLTable * 2048 + 10 + 2] ^= 1; }, "the L path table does not describe"},
+        {"path table entry points elsewhere", [&](Bytes& a) { a[uLTable * 2048 + 10 + 2] ^= 1; },
+         "the L path table does not describe"},
         {"stray byte after the last record",
          [&](Bytes& a) { a[many->m_uExtent * 2048 + 2047] = 1; }, "stray bytes"},
+        {"file placed on the L path table",
+         [&](Bytes& a)
+         {
+             uint8_t* p =
+                 a.data() + many->m_uExtent * 2048 + records[3].m_nPos; // FILE_1.DAT, one byte
+             for (int i = 0; i < 4; ++i)
+             {
+                 p[2 + i] = static_cast<uint8_t>(uLTable >> (8 * i));
+                 p[9 - i] = static_cast<uint8_t>(uLTable >> (8 * i));
+             }
+         },
+         "shares blocks with"},
         {"\"..\" pointing at itself",
          [&](Bytes& a)
          {
@@ -128,10 +141,10 @@ TEST(StandardCheck, IdentifierOrder)
         std::string m_strA;
         std::string m_strB;
     } ordered[] = {
-        {"A", "AB"},           // padding with spaces puts the shorter name first
-        {"A", "A_B"},          //
-        {"X.B;1", "XA;1"},     // the name is compared before the extension
-        {"X;1", "X.B;1"},      // an empty extension first
+        {"A", "AB"},                  // padding with spaces puts the shorter name first
+        {"A", "A_B"},                 //
+        {"X.B;1", "XA;1"},            // the name is compared before the extension
+        {"X;1", "X.B;1"},             // an empty extension first
         {"FILE.BIN;2", "FILE.BIN;1"}, // versions descending
         {std::string(1, '\0'), std::string(1, '\1')}, // "." before ".."
     };

@@ -1,0 +1,249 @@
+// The L and M path tables (and their optional copies), kept describing the directory tree.
+#include "Common/iso/zuna_iso_base.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// The four tables in the descriptor: type L, optional type L, type M, optional type M.
+uint8_t* SlotField(ISO_PrimaryDescriptor& a_pvd, int a_nSlot)
+{
+    switch (a_nSlot)
+    {
+    case 0:
+        return a_pvd.m_PathTableL;
+    case 1:
+        return a_pvd.m_PathTableLCopy;
+    case 2:
+        return a_pvd.m_PathTableM;
+    default:
+        return a_pvd.m_PathTableMCopy;
+    }
+}
+bool SlotBigEndian(int a_nSlot)
+{
+    return a_nSlot >= 2;
+}
+bool SlotOptional(int a_nSlot)
+{
+    return a_nSlot == 1 || a_nSlot == 3;
+}
+uint32_t TableBlock(const ISO_PrimaryDescriptor& a_pvd, int a_nSlot)
+{
+    const uint8_t* p = SlotField(const_cast<ISO_PrimaryDescriptor&>(a_pvd), a_nSlot);
+    return SlotBigEndian(a_nSlot) ? IsoGetBe32(p) : IsoGetLe32(p);
+}
+void PutTableBlock(ISO_PrimaryDescriptor& a_pvd, int a_nSlot, uint32_t a_uBlock)
+{
+    uint8_t* p = SlotField(a_pvd, a_nSlot);
+    if (SlotBigEndian(a_nSlot))
+        IsoPutBe32(p, a_uBlock);
+    else
+        IsoPutLe32(p, a_uBlock);
+}
+
+// The first block after the primary descriptor and the terminator.
+constexpr uint32_t kFirstTableBlock = 18;
+
+uint32_t BlocksOf(uint32_t a_uBytes)
+{
+    return (a_uBytes + kIsoBlockSize - 1) / kIsoBlockSize;
+}
+
+// Directory identifiers in ascending order, the shorter padded with spaces.
+bool DirIdBefore(const std::string& a_a, const std::string& a_b)
+{
+    const size_t uLen = std::max(a_a.size(), a_b.size());
+    for (size_t i = 0; i < uLen; ++i)
+    {
+        const auto a = static_cast<uint8_t>(i < a_a.size() ? a_a[i] : ' ');
+        const auto b = static_cast<uint8_t>(i < a_b.size() ? a_b[i] : ' ');
+        if (a != b)
+            return a < b;
+    }
+    return false;
+}
+} // namespace
+
+void CZUNA_ISO_Base::NoteDirectory(uint32_t a_uParentExtent, std::string_view a_id,
+                                   uint32_t a_uExtent)
+{
+    int32_t nParent = 0;
+    for (size_t i = 0; i < m_pathDirs.size(); ++i)
+        if (m_pathDirs[i].m_uExtent == a_uParentExtent)
+        {
+            nParent = static_cast<int32_t>(i);
+            break;
+        }
+    m_pathDirs.push_back(PathDir{std::string(a_id), a_uExtent, nParent});
+}
+
+void CZUNA_ISO_Base::BuildPathTables(std::vector<uint8_t>& a_little,
+                                     std::vector<uint8_t>& a_big) const
+{
+    // Numbered level by level; within a level by the parent's number, then by identifier.
+    const size_t uCount = m_pathDirs.size();
+    std::vector<std::vector<int32_t>> children(uCount);
+    for (size_t i = 1; i < uCount; ++i)
+        children[static_cast<size_t>(m_pathDirs[i].m_nParent)].push_back(static_cast<int32_t>(i));
+    std::vector<int32_t> order{0};
+    std::vector<uint16_t> number(uCount, 0);
+    number[0] = 1;
+    for (size_t k = 0; k < order.size(); ++k)
+    {
+        std::vector<int32_t>& kids = children[static_cast<size_t>(order[k])];
+        std::sort(kids.begin(), kids.end(),
+                  [this](int32_t a, int32_t b)
+                  {
+                      return DirIdBefore(m_pathDirs[static_cast<size_t>(a)].m_strId,
+                                         m_pathDirs[static_cast<size_t>(b)].m_strId);
+                  });
+        for (const int32_t nKid : kids)
+        {
+            order.push_back(nKid);
+            number[static_cast<size_t>(nKid)] = static_cast<uint16_t>(order.size());
+        }
+    }
+    a_little.clear();
+    a_big.clear();
+    for (const int32_t nIndex : order)
+    {
+        const PathDir& dir = m_pathDirs[static_cast<size_t>(nIndex)];
+        const std::string strId = nIndex == 0 ? std::string(1, '\0') : dir.m_strId;
+        const uint16_t uParent = number[static_cast<size_t>(dir.m_nParent)];
+        uint8_t head[8] = {static_cast<uint8_t>(strId.size()), 0};
+        IsoPutLe32(head + 2, dir.m_uExtent);
+        IsoPutLe16(head + 6, uParent);
+        a_little.insert(a_little.end(), head, head + 8);
+        IsoPutBe32(head + 2, dir.m_uExtent);
+        IsoPutBe16(head + 6, uParent);
+        a_big.insert(a_big.end(), head, head + 8);
+        for (std::vector<uint8_t>* pTable : {&a_little, &a_big})
+        {
+            pTable->insert(pTable->end(), strId.begin(), strId.end());
+            if (strId.size() % 2 != 0)
+                pTable->push_back(0);
+        }
+    }
+}
+
+bool CZUNA_ISO_Base::WritePathTables()
+{
+    std::vector<uint8_t> little, big;
+    BuildPathTables(little, big);
+    const uint32_t uSize = static_cast<uint32_t>(little.size());
+    const uint32_t uOldBlocks = BlocksOf(IsoGetLe32(Pvd().m_PathTableSizeLe));
+    const uint32_t uBlocks = BlocksOf(uSize);
+    uint32_t places[4];
+    for (int i = 0; i < 4; ++i)
+        places[i] = TableBlock(Pvd(), i);
+
+    // Tables that outgrow their blocks move to free ones; the old ones are given up afterwards.
+    // A table the descriptor places nowhere sound (an image without tables) gets blocks too.
+    bool bMove = uBlocks > uOldBlocks;
+    for (int i = 0; i < 4; ++i)
+        if (!(places[i] == 0 && SlotOptional(i)) &&
+            (places[i] < kFirstTableBlock || places[i] + uBlocks > m_pLbaMap->GetTotal()))
+            bMove = true;
+    std::vector<uint32_t> oldBlocks;
+    if (bMove && !PlacePathTables(uBlocks, places, oldBlocks))
+        return false;
+    little.resize(static_cast<size_t>(uBlocks) * kIsoBlockSize, 0);
+    big.resize(little.size(), 0);
+    uint8_t pvd[kIsoBlockSize];
+    std::memcpy(pvd, m_pvd, sizeof(pvd)); // after any growth, which changed the descriptor
+    IsoPutLe32(PvdView(pvd).m_PathTableSizeLe, uSize);
+    IsoPutBe32(PvdView(pvd).m_PathTableSizeBe, uSize);
+    for (int i = 0; i < 4; ++i)
+    {
+        if (places[i] == 0 && SlotOptional(i))
+            continue;
+        PutTableBlock(PvdView(pvd), i, places[i]);
+        const std::vector<uint8_t>& table = SlotBigEndian(i) ? big : little;
+        for (uint32_t b = 0; b < uBlocks; b += kMaxSectorRun)
+        {
+            const uint32_t uRun = uBlocks - b < kMaxSectorRun ? uBlocks - b : kMaxSectorRun;
+            if (!WriteSectors(table.data() + static_cast<size_t>(b) * kIsoBlockSize,
+                              static_cast<int32_t>(places[i] + b), static_cast<int32_t>(uRun)))
+                return false;
+        }
+    }
+    if (!WriteSector(pvd, 16))
+        return false;
+    std::memcpy(m_pvd, pvd, sizeof(pvd));
+    // Old tables in the area before the root stay part of it; the runs claimed for later ones
+    // are freed, and the new places are the runs the tables hold now.
+    if (bMove)
+    {
+        for (const uint32_t uOld : oldBlocks)
+            if (std::find(m_tableRuns.begin(), m_tableRuns.end(), uOld) != m_tableRuns.end())
+                m_pLbaMap->ReleaseBlocks(uOld);
+        m_tableRuns.clear();
+        for (int i = 0; i < 4; ++i)
+            if (!(places[i] == 0 && SlotOptional(i)))
+                m_tableRuns.push_back(places[i]);
+    }
+    return true;
+}
+
+bool CZUNA_ISO_Base::PlacePathTables(uint32_t a_uBlocks, uint32_t* a_pPlaces,
+                                     std::vector<uint32_t>& a_oldBlocks)
+{
+    std::vector<int> slots;
+    for (int i = 0; i < 4; ++i)
+        if (!(SlotOptional(i) && a_pPlaces[i] == 0))
+            slots.push_back(i);
+    std::vector<int64_t> placed;
+    for (int nTry = 0; nTry < 2 && placed.size() < slots.size(); ++nTry)
+    {
+        for (const int64_t nBlock : placed)
+            m_pLbaMap->ReleaseBlocks(nBlock);
+        placed.clear();
+        // Growth rebuilds the map from the disc, where the old tables are still in use.
+        if (nTry == 1 && !ExpandImage(static_cast<int32_t>(a_uBlocks * slots.size())))
+        {
+            ZUNA_RAISE(kEngMsgGrowImage);
+            return false;
+        }
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            const int64_t nBlock = m_pLbaMap->AllocateBlocks(a_uBlocks);
+            if (nBlock < 0)
+                break;
+            placed.push_back(nBlock);
+        }
+    }
+    if (placed.size() < slots.size())
+    {
+        for (const int64_t nBlock : placed)
+            m_pLbaMap->ReleaseBlocks(nBlock);
+        ZUNA_RAISE(kEngMsgAllocateAfterGrowth);
+        return false;
+    }
+    const uint32_t uRoot = static_cast<uint32_t>(DirEntExtent(RootDirEnt()));
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        const int nSlot = slots[i];
+        if (a_pPlaces[nSlot] >= uRoot && a_pPlaces[nSlot] < m_pLbaMap->GetTotal())
+            a_oldBlocks.push_back(a_pPlaces[nSlot]);
+        a_pPlaces[nSlot] = static_cast<uint32_t>(placed[i]);
+    }
+    return true;
+}
+
+void CZUNA_ISO_Base::ClaimPathTables()
+{
+    // Tables past the root belong to no directory record: they are claimed, or new files would
+    // be put over them. Tables before the root lie in the reserved area already.
+    const uint32_t uRoot = static_cast<uint32_t>(DirEntExtent(RootDirEnt()));
+    const uint32_t uBlocks = BlocksOf(IsoGetLe32(Pvd().m_PathTableSizeLe));
+    m_tableRuns.clear();
+    for (int i = 0; i < 4; ++i)
+    {
+        const uint32_t uBlock = TableBlock(Pvd(), i);
+        if (uBlock >= uRoot && uBlocks > 0 && uBlock < m_pLbaMap->GetTotal() &&
+            !m_pLbaMap->IsUsed(uBlock) && m_pLbaMap->MarkUsed(uBlock, uBlocks))
+            m_tableRuns.push_back(uBlock);
+    }
+}
