@@ -96,7 +96,7 @@ size_t CZUNA_ISO_Base::InsertionIndex(const DirContents& a_dir, std::string_view
 
 int32_t CZUNA_ISO_Base::LayOutWith(const DirContents& a_dir, size_t a_uIndex,
                                    const uint8_t* a_pRecord, std::vector<uint8_t>* a_pOut,
-                                   int32_t* a_pAt)
+                                   int32_t* a_pAt, int32_t a_nRoom)
 {
     // The records before the new one stay where they are; it and those after it are laid out
     // again, each in the block it still fits in, none crossing a block end.
@@ -105,7 +105,7 @@ int32_t CZUNA_ISO_Base::LayOutWith(const DirContents& a_dir, size_t a_uIndex,
     const int32_t nStart =
         a_uIndex < uCount ? a_dir.m_offsets[a_uIndex]
                           : EndOf(a_dir.m_offsets[uCount - 1], pData + a_dir.m_offsets[uCount - 1]);
-    const int32_t nSize = static_cast<int32_t>(a_dir.m_data.size());
+    const int32_t nSize = a_nRoom >= 0 ? a_nRoom : static_cast<int32_t>(a_dir.m_data.size());
     if (a_pOut != nullptr)
     {
         a_pOut->assign(a_dir.m_data.begin(), a_dir.m_data.begin() + nStart);
@@ -128,8 +128,8 @@ int32_t CZUNA_ISO_Base::LayOutWith(const DirContents& a_dir, size_t a_uIndex,
     return nPos;
 }
 
-bool CZUNA_ISO_Base::HasRoomFor(const ISO_DirEnt& a_DirEnt, std::string_view a_id,
-                                int32_t a_nLength, bool& a_bRoom, int32_t& a_nAt)
+bool CZUNA_ISO_Base::FindRoomFor(const ISO_DirEnt& a_DirEnt, std::string_view a_id,
+                                 int32_t a_nLength, int32_t& a_nAt, uint32_t& a_uBlocks)
 {
     DirContents dir;
     if (!LoadDirContents(a_DirEnt, dir))
@@ -139,7 +139,15 @@ bool CZUNA_ISO_Base::HasRoomFor(const ISO_DirEnt& a_DirEnt, std::string_view a_i
     record[0] = static_cast<uint8_t>(a_nLength);
     record[32] = static_cast<uint8_t>(a_id.size());
     std::memcpy(record + sizeof(ISO_DirEnt), a_id.data(), a_id.size());
-    a_bRoom = LayOutWith(dir, InsertionIndex(dir, a_id), record, nullptr, &a_nAt) >= 0;
+    // Laid out without a limit: one more record shifts the others by less than a block.
+    const int32_t nRoom = static_cast<int32_t>(dir.m_data.size()) + 2 * kIsoBlockSize;
+    const int32_t nEnd = LayOutWith(dir, InsertionIndex(dir, a_id), record, nullptr, &a_nAt, nRoom);
+    if (nEnd < 0)
+    {
+        ZUNA_RAISE(kEngMsgDirectoryFull);
+        return false;
+    }
+    a_uBlocks = static_cast<uint32_t>((nEnd + kIsoBlockSize - 1) / kIsoBlockSize);
     return true;
 }
 

@@ -768,16 +768,15 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
         a_plan.m_nNameLen = static_cast<int32_t>(a_plan.m_strIdentifier.size());
         a_plan.m_nRecLen = IsoXaRecordLength(a_plan.m_nNameLen);
     }
-    // The record goes at its place in the directory, the records after it shift.
-    bool bRoom = false;
+    // The record goes at its place in the directory, the records after it shift; a directory
+    // too full for them grows first.
     int32_t nAt = 0;
-    if (!HasRoomFor(a_plan.m_parent, a_plan.m_strIdentifier, a_plan.m_nRecLen, bRoom, nAt))
+    uint32_t uDirBlocks = 0;
+    if (!FindRoomFor(a_plan.m_parent, a_plan.m_strIdentifier, a_plan.m_nRecLen, nAt, uDirBlocks))
         return false;
-    if (!bRoom)
-    {
-        ZUNA_RAISE(kEngMsgDirectoryFull);
+    if (uDirBlocks > DirEntSizeU(a_plan.m_parent) / kIsoBlockSize &&
+        !GrowDirectory(a_plan.m_parent, uDirBlocks))
         return false;
-    }
     // A directory's block, and each block of a file's data, is written in full next.
     const uint32_t uCovered =
         a_plan.m_bDirectory ? 1 : (a_plan.m_nCount == 0 ? 0 : BlocksFor(a_plan.m_nCount));

@@ -124,16 +124,27 @@ private:
     // Index of the record a new one with the identifier goes before (ISO 9660 order).
     static size_t InsertionIndex(const DirContents& a_dir, std::string_view a_id);
     // Lays the records out with a_pRecord inserted at a_uIndex into a_pOut (when given) and
-    // returns where they end, or -1 when they no longer fit the directory; a_pAt (when given)
-    // receives where the new record lands.
+    // returns where they end, or -1 when they pass a_nRoom bytes (the directory's size when
+    // negative); a_pAt (when given) receives where the new record lands.
     static int32_t LayOutWith(const DirContents& a_dir, size_t a_uIndex, const uint8_t* a_pRecord,
-                              std::vector<uint8_t>* a_pOut, int32_t* a_pAt = nullptr);
-    // a_bRoom: whether a record of the identifier and length fits the directory at its place,
-    // and a_nAt where it lands there. False when the directory cannot be read.
-    bool HasRoomFor(const ISO_DirEnt& a_DirEnt, std::string_view a_id, int32_t a_nLength,
-                    bool& a_bRoom, int32_t& a_nAt);
+                              std::vector<uint8_t>* a_pOut, int32_t* a_pAt = nullptr,
+                              int32_t a_nRoom = -1);
+    // Where a record of the identifier and length lands in the directory (a_nAt), and how
+    // many blocks the directory needs to hold it and the records it shifts (a_uBlocks). False
+    // when the directory cannot be read.
+    bool FindRoomFor(const ISO_DirEnt& a_DirEnt, std::string_view a_id, int32_t a_nLength,
+                     int32_t& a_nAt, uint32_t& a_uBlocks);
     // Puts the encoded record at its place, shifting the records after it.
     bool InsertRecord(const ISO_DirEnt& a_DirEnt, const uint8_t* a_pRecord);
+
+    // --- growing directories (zuna_dir_grow.cpp) ---------------------------------------
+    // Gives the directory a_uBlocks blocks and rewrites what points at it; a_DirEnt then
+    // describes it at its new place. Refuses with message 44 when the root cannot extend.
+    bool GrowDirectory(ISO_DirEnt& a_DirEnt, uint32_t a_uBlocks);
+    // The run the grown directory takes: its own extended when the blocks after it are free,
+    // else a free run (growing the image when none is large enough), the root never moving.
+    bool ClaimGrownRun(int64_t a_nOld, uint32_t a_uOldBlocks, uint32_t a_uBlocks, bool a_bRoot,
+                       int64_t& a_nNew);
 
     // --- path tables (zuna_path_table.cpp) ---------------------------------------------
     // One directory of the volume as the path tables list it; m_pathDirs holds them all, the

@@ -66,10 +66,11 @@ protected:
         m_usedBefore = UsedBlocks(*m_pUmd->m_pLbaMap);
     }
     // The write failed with message n and left the image and the map as they were.
-    void ExpectRefused(uint32_t a_nMessage, const char* a_pszWhat)
+    void ExpectRefused(uint32_t a_nMessage, const char* a_pszWhat,
+                       const char* a_pszSource = "zuna_iso_base.cpp")
     {
         SCOPED_TRACE(a_pszWhat);
-        EXPECT_TRUE(Raised(*m_pUmd, "zuna_iso_base.cpp", a_nMessage));
+        EXPECT_TRUE(Raised(*m_pUmd, a_pszSource, a_nMessage));
         EXPECT_EQ(zuna_test::ReadWholeFile(m_strPath), m_before);
         EXPECT_EQ(UsedBlocks(*m_pUmd->m_pLbaMap), m_usedBefore);
         EXPECT_TRUE(MapMatchesDisc(*m_pUmd, m_strPath));
@@ -251,9 +252,9 @@ TEST_F(Writes, ReadOnlyImageRefusesEveryWrite)
 struct CRoomCase
 {
     const char* m_pszName;
-    int m_nEndAt;  // where the records of the directory's last block end
-    int m_nBlocks; // directory size in blocks
-    bool m_bFits;  // a 5-byte name (record of 52 bytes) fits
+    int m_nEndAt;       // where the records of the directory's last block end
+    int m_nBlocks;      // directory size in blocks
+    int m_nBlocksAfter; // with a 5-byte name (record of 52 bytes) added
 };
 // The image holds no fault an independent reader would trip over.
 void ExpectStandard(const Bytes& a_image)
@@ -271,7 +272,8 @@ class DirectoryRoom : public Writes, public ::testing::WithParamInterface<CRoomC
 };
 
 // The new record sorts between "A.BIN" and the fillers after it, which shift to make room and
-// move on to the next block rather than cross the end of theirs.
+// move on to the next block rather than cross the end of theirs; a directory without room for
+// them grows by a block.
 TEST_P(DirectoryRoom, NewRecordAndTheRecordsAfterItMustFitTheDirectory)
 {
     const CRoomCase& c = GetParam();
@@ -284,17 +286,13 @@ TEST_P(DirectoryRoom, NewRecordAndTheRecordsAfterItMustFitTheDirectory)
     const ISO_DirEnt dir = Lookup(umd, "SUB");
     ASSERT_EQ(DirEntSize(dir), c.m_nBlocks * 2048);
     const Bytes data = PatternBytes(100, 9);
-    const bool bOk = WriteBytes(umd, dir, "ABCDE", data, 0, true);
-    EXPECT_EQ(bOk, c.m_bFits) << LastError(umd);
-    if (!c.m_bFits)
-    {
-        ExpectRefused(44, c.m_pszName);
-        return;
-    }
+    ASSERT_TRUE(WriteBytes(umd, dir, "ABCDE", data, 0, true)) << LastError(umd);
+    const ISO_DirEnt grown = Lookup(umd, "SUB");
+    EXPECT_EQ(DirEntSize(grown), c.m_nBlocksAfter * 2048);
     ISO_DirEnt rec;
-    EXPECT_EQ(umd.FindEntry(dir, "ABCDE", rec), 96 + 52);
+    EXPECT_EQ(umd.FindEntry(grown, "ABCDE", rec), 96 + 52);
     EXPECT_EQ(rec.m_uLength, 52);
-    EXPECT_EQ(ListNames(umd, dir)[1], "ABCDE");
+    EXPECT_EQ(ListNames(umd, grown)[1], "ABCDE");
     EXPECT_TRUE(MapMatchesDisc(umd, m_strPath));
     ExpectStandard(zuna_test::ReadWholeFile(m_strPath));
     CZUNA_UMD& again = Reopen();
@@ -303,15 +301,95 @@ TEST_P(DirectoryRoom, NewRecordAndTheRecordsAfterItMustFitTheDirectory)
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, DirectoryRoom,
-    ::testing::Values(CRoomCase{"EndsAt1996", 1996, 1, true},
-                      CRoomCase{"EndsAt2000", 2000, 1, false},
-                      // records fill the only block to its last byte: there is no room, and the
-                      // record must not go past the directory
-                      CRoomCase{"EndsAt2048", 2048, 1, false},
+    ::testing::Values(CRoomCase{"EndsAt1996", 1996, 1, 1}, CRoomCase{"EndsAt2000", 2000, 1, 2},
+                      // records fill the only block to its last byte: the record must not go
+                      // past the directory
+                      CRoomCase{"EndsAt2048", 2048, 1, 2},
                       // a further, empty block takes the records pushed out of the first
-                      CRoomCase{"EndsAt2048WithEmptyBlockAfter", 2048, 2, true},
-                      CRoomCase{"EndsAt1996WithEmptyBlockAfter", 1996, 2, true}),
+                      CRoomCase{"EndsAt2048WithEmptyBlockAfter", 2048, 2, 2},
+                      CRoomCase{"EndsAt1996WithEmptyBlockAfter", 1996, 2, 2}),
     [](const auto& a_info) { return std::string(a_info.param.m_pszName); });
+
+// A full directory grows when a record is added: in place when the blocks after it are free,
+// else it moves; its parent's record (the descriptor's for the root), its "." and "..", the ".."
+// of its subdirectory and the path tables follow it, and a stale copy of its old record no
+// longer reaches it.
+struct CDirGrowCase
+{
+    const char* m_pszName;
+    bool m_bRoot;      // the files go to the root, else to DIR
+    bool m_bFreeAfter; // the block after the directory is free
+    int m_nFiles;      // files added
+};
+void PrintTo(const CDirGrowCase& a_case, std::ostream* a_pOut)
+{
+    *a_pOut << a_case.m_pszName;
+}
+
+class DirectoryGrowth : public Writes, public ::testing::WithParamInterface<CDirGrowCase>
+{
+};
+
+TEST_P(DirectoryGrowth, EverythingThatPointsAtTheDirectoryFollowsIt)
+{
+    const CDirGrowCase& c = GetParam();
+    m_b.m_nMinTotalBlocks = 120;
+    // Root at 22, then DIR with CHILD right after it, or both further on; the directory the
+    // files go to is full from the start (with empty fillers that sort before the new names).
+    const int nSub = c.m_bRoot ? 40 : 23;
+    const auto sub = m_b.AddDir(IsoBuilder::kRoot, "DIR", nSub);
+    m_b.AddDir(sub, "CHILD", c.m_bFreeAfter ? 50 : nSub + 1);
+    m_b.At(c.m_bRoot ? IsoBuilder::kRoot : sub).m_nEndAt = 2000;
+    CZUNA_UMD& umd = Open();
+    const std::string strDir = c.m_bRoot ? "" : "DIR/";
+    const auto Dir = [&]() { return c.m_bRoot ? umd.RootDirEnt() : Lookup(umd, "DIR"); };
+    const ISO_DirEnt before = Dir();
+    std::map<std::string, Bytes> files;
+    for (int i = 0; i < c.m_nFiles; ++i)
+    {
+        const std::string strName = "FILE" + std::to_string(100 + i) + ".BIN";
+        files[strName] = PatternBytes(static_cast<size_t>(i + 1), static_cast<uint32_t>(i));
+        ASSERT_TRUE(WriteBytes(umd, Dir(), strName, files[strName], 0, true))
+            << strName << ": " << LastError(umd);
+        if (i == 0) // the first file makes it grow
+        {
+            EXPECT_EQ(DirEntSize(Dir()), 2 * 2048);
+            EXPECT_EQ(DirEntExtent(Dir()) == DirEntExtent(before), c.m_bFreeAfter);
+        }
+    }
+    EXPECT_TRUE(MapMatchesDisc(umd, m_strPath));
+    ExpectStandard(zuna_test::ReadWholeFile(m_strPath));
+    if (DirEntExtent(Dir()) != DirEntExtent(before))
+    {
+        // The old place no longer passes for a directory: a write through the stale record is
+        // refused and changes nothing.
+        Snapshot();
+        EXPECT_FALSE(WriteBytes(umd, before, "LATE.BIN", PatternBytes(5, 1), 0, true));
+        ExpectRefused(kEngMsgBadArgument, "write through the stale record");
+    }
+    CZUNA_UMD& again = Reopen();
+    for (const auto& [strName, data] : files)
+        EXPECT_EQ(ReadAll(again, Lookup(again, strDir + strName)), data) << strName;
+    EXPECT_TRUE(again.CheckDirectory(Lookup(again, "DIR/CHILD")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, DirectoryGrowth,
+                         ::testing::Values(CDirGrowCase{"SubdirectoryMoves", false, false, 60},
+                                           CDirGrowCase{"SubdirectoryExtends", false, true, 60},
+                                           CDirGrowCase{"RootExtends", true, true, 20}),
+                         [](const auto& a_info) { return std::string(a_info.param.m_pszName); });
+
+// The root cannot move (the blocks before it are the reserved area): with the block after it
+// taken, a root too full for another record refuses it and nothing changes.
+TEST_F(Writes, FullRootWithTheNextBlockTakenRefuses)
+{
+    m_b.m_nMinTotalBlocks = 60;
+    m_b.At(IsoBuilder::kRoot).m_nEndAt = 2000;
+    AddFile(IsoBuilder::kRoot, "NEXT.BIN", 100, 23);
+    CZUNA_UMD& umd = Open();
+    EXPECT_FALSE(WriteBytes(umd, umd.RootDirEnt(), "ONE.BIN", PatternBytes(5, 1), 0, true));
+    ExpectRefused(44, "root that cannot grow", "zuna_dir_grow.cpp");
+}
 
 // ---- new files and directories ------------------------------------------------------------------
 

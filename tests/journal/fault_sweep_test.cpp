@@ -50,6 +50,13 @@ const Scenario kScenarios[] = {
                                          Disk(a_dir, "grow/BIG.BIN", PatternBytes(200000, 13)),
                                          "--dir", "PSP_GAME"};
      }},
+    {"AddToFullDirectory",
+     [](const std::string& a_strImage, const TempDir& a_dir)
+     {
+         return std::vector<std::string>{"import", a_strImage,
+                                         Disk(a_dir, "full/NEW.BIN", PatternBytes(3000, 18)),
+                                         "--dir", "PSP_GAME/USRDIR"};
+     }},
     {"NewDirectory",
      [](const std::string& a_strImage, const TempDir&) {
          return std::vector<std::string>{"mkdir", a_strImage, "PSP_GAME", "NEWDIR"};
@@ -158,7 +165,7 @@ std::string SweepName(const ::testing::TestParamInfo<SweepParam>& a_info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, FaultSweepTest,
-                         ::testing::Combine(::testing::Range(0, 7),
+                         ::testing::Combine(::testing::Range(0, 8),
                                             ::testing::Values(SectorForm::Plain,
                                                               SectorForm::Mode2)),
                          SweepName);

@@ -65,7 +65,8 @@ Bytes SmallImage(zuna_test::SectorForm a_form)
     b.AddFile(sys, "EBOOT.BIN", zuna_test::PatternBytes(20000, 1));
     b.AddFile(usr, "DATA.BIN", zuna_test::PatternBytes(9000, 2));
     b.AddFile(zuna_test::IsoBuilder::kRoot, "UMD_DATA.BIN", zuna_test::PatternBytes(64, 3));
-    b.m_nMinTotalBlocks = 80; // the files end near block 42: the rest is free
+    b.m_nMinTotalBlocks = 80;  // the files end near block 42: the rest is free
+    b.At(usr).m_nEndAt = 2000; // USRDIR is full: a new file there makes it grow and move
     return b.Image(a_form);
 }
 

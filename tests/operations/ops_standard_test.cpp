@@ -342,6 +342,7 @@ std::vector<CStandardCase> AllCases()
                                               {Op::Grow, "Grow"},
                                               {Op::GrowImage, "GrowImage"},
                                               {Op::Add, "Add"},
+                                              {Op::AddToFullDirectory, "AddToFullDirectory"},
                                               {Op::NewDirectory, "NewDirectory"},
                                               {Op::FolderImport, "FolderImport"},
                                               {Op::OffsetWrite, "OffsetWrite"},

@@ -404,15 +404,16 @@ TEST_F(PatchTest, EmptyLastBlockEndsExactlyAtTheEndOfThePatch)
 
 TEST_F(PatchTest, FailureAfterTheFirstBlockUndoesTheWholePatch)
 {
-    // New files until their directory's only block is full: the engine finds that while
-    // writing, after the first blocks went in.
+    // New files until the root's only block is full: the root cannot grow (the block after it
+    // is taken and it never moves), which the engine finds while writing, after the first
+    // blocks went in.
     const std::string strTarget = MakeImage("t.iso", {});
     std::vector<BlockSpec> blocks;
     for (int i = 0; i < 40; ++i)
     {
         char szName[16];
         std::snprintf(szName, sizeof(szName), "F%02d.BIN", i);
-        blocks.push_back({"/PSP_GAME/USRDIR", szName, {static_cast<uint8_t>(i)}, 0});
+        blocks.push_back({"", szName, {static_cast<uint8_t>(i)}, 0});
     }
     const Bytes before = zuna_test::ReadWholeFile(strTarget);
     const ApplyResult r = Apply(strTarget, BuildPatch(BasePvd(), blocks, 0));
