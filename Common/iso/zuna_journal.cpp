@@ -19,7 +19,7 @@ constexpr size_t kHeaderSize = 64;
 constexpr size_t kMarkSize = 16;
 constexpr uint32_t kHeadTag = 0x48424A5Au; // "ZJBH"
 constexpr uint32_t kTailTag = 0x54424A5Au; // "ZJBT"
-constexpr size_t kChunkBytes = 4u << 20;   // journal data gathered per write
+constexpr size_t kChunkBytes = 1u << 20;   // journal data gathered per write
 
 void Put32(uint8_t* a_p, uint32_t a_u)
 {
