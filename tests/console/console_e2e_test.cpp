@@ -101,6 +101,8 @@ protected:
 
 TEST_P(ConsoleE2eTest, ImportsFilesAndFoldersInPlace)
 {
+    if (GetParam() == ImageSource::Genisoimage && !HaveTool("genisoimage"))
+        GTEST_SKIP() << "needs genisoimage";
     MakeImage();
     const auto before = ListImage(PlainCopy());
     ASSERT_FALSE(before.empty());

@@ -369,11 +369,13 @@ TEST(RawSector, WriteProtectedImageOpensReadOnly)
     const Bytes before = zuna_test::ReadWholeFile(strPath);
 #ifdef _WIN32
     // The read-only attribute binds every account.
-    std::filesystem::permissions(zuna_test::DiskPath(strPath), std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::remove);
+    if (!zuna_test::SetReadOnly(strPath, true))
+    {
+        zuna_test::SetReadOnly(strPath, false);
+        GTEST_SKIP() << "the read-only attribute does not bind here (Wine run as root)";
+    }
     const int nResult = OpenReadOnlyImage(strPath);
-    std::filesystem::permissions(zuna_test::DiskPath(strPath), std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
+    zuna_test::SetReadOnly(strPath, false);
 #else
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
     ASSERT_EQ(chmod(strPath.c_str(), 0444), 0);

@@ -4,6 +4,7 @@
 
 #include "operations/iso_engine_access.h"
 #include "operations/ops_messages.h"
+#include "storage/zuna_fs.h"
 
 #include <array>
 
@@ -62,7 +63,8 @@ TEST_F(OpsTest, OpenImageFailuresLeaveReadableTexts)
     EXPECT_EQ(
         strText.rfind(strMissing + "\r\n打开ISO失败" + kSeparatorLine + kEngineDetailStart, 0), 0u)
         << strText;
-    EXPECT_NE(strText.find("No such file or directory"), std::string::npos) << strText;
+    EXPECT_NE(strText.find(ZunaU16ToUtf8(ZunaSystemErrorText(kZunaErrNotFound))), std::string::npos)
+        << strText;
 
     // Every later operation on the unopened engine fails in FindDir with message 11.
     ISO_DirEnt dir;

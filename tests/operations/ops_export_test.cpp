@@ -59,10 +59,14 @@ TEST_F(OpsTest, ExportFileReplacesOnlyOnSuccess)
     EXPECT_EQ(m_ops.ExportFile(U16(strDisk).c_str(), "PSP_GAME/SYSDIR/", "NOPE.BIN"), 0);
     EXPECT_EQ(ReadWholeFile(strDisk), Bytes({'O', 'L', 'D'})) << "missing entry";
 
+#ifdef _WIN32
+    GTEST_SKIP() << "the open image keeps other writers out: nothing can shorten it";
+#endif
     // The engine cannot copy the data: the image lost the file's blocks after it was opened.
-    ASSERT_EQ(::truncate(m_strImage.c_str(),
-                         static_cast<off_t>(m_builder.Where(m_idEboot).m_nExtent) * 2048 + 100),
-              0);
+    std::error_code ec;
+    fs::resize_file(DiskPath(m_strImage),
+                    static_cast<uintmax_t>(m_builder.Where(m_idEboot).m_nExtent) * 2048 + 100, ec);
+    ASSERT_FALSE(ec) << ec.message();
     EXPECT_EQ(m_ops.ExportFile(U16(strDisk).c_str(), "PSP_GAME/SYSDIR/", "EBOOT.BIN"), 0);
     EXPECT_EQ(Error().rfind(strDisk + "\r\n导出文件失败" + kSeparatorLine + "file: Common/iso/", 0),
               0u)
@@ -78,6 +82,9 @@ TEST_F(OpsTest, ExportFileReplacesOnlyOnSuccess)
 
 TEST_F(OpsTest, ExportDirFailsWhenADirectoryCannotBeRead)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the open image keeps other writers out: nothing can shorten it";
+#endif
     OpenStandard();
     std::error_code ec;
     fs::resize_file(DiskPath(m_strImage),

@@ -116,10 +116,10 @@ TEST_F(OpsImportTest, SourceOf2GiBIsRefusedBeforeWriting)
 {
     OpenStandard();
     const std::string strBig = m_tmp.File("BIG.BIN");
-    const int fd = ::open(strBig.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 2147483648LL), 0); // sparse: no data on disk
-    ::close(fd);
+    ASSERT_TRUE(WriteWholeFile(strBig, std::string()));
+    std::error_code ec;
+    fs::resize_file(DiskPath(strBig), 2147483648ULL, ec); // sparse: no data on disk
+    ASSERT_FALSE(ec) << ec.message();
     const auto before = ReadWholeFile(m_strImage);
     int32_t nFlag = 3;
     EXPECT_EQ(m_ops.Import(&nFlag, U16(strBig).c_str(), ""), 0);

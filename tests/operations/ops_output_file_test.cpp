@@ -3,6 +3,7 @@
 #include "test_files.h"
 
 #include "operations/ops_output_file.h"
+#include "storage/zuna_fs.h"
 #include "storage/zuna_text.h"
 
 #include <gtest/gtest.h>
@@ -84,10 +85,16 @@ TEST(OutputFile, RefusalsNameTheSystemsReasonAndKeepTheTarget)
     EXPECT_EQ(ZunaU16ToUtf8(out.GetLastErrorText()), "The file is in use by another program.");
     reader.Close();
 
+    // The system's own texts: "Is a directory" and "No such file or directory" on Linux.
+#ifdef _WIN32
+    const int nNoFolder = 3; // ERROR_PATH_NOT_FOUND
+#else
+    const int nNoFolder = kZunaErrNotFound;
+#endif
     EXPECT_FALSE(out.Create(tmp.Path()));
-    EXPECT_EQ(ZunaU16ToUtf8(out.GetLastErrorText()), "Is a directory");
+    EXPECT_EQ(out.GetLastErrorText(), ZunaSystemErrorText(kZunaErrIsFolder));
     EXPECT_FALSE(out.Create(tmp.File("missing/out.zifp")));
-    EXPECT_EQ(ZunaU16ToUtf8(out.GetLastErrorText()), "No such file or directory");
+    EXPECT_EQ(out.GetLastErrorText(), ZunaSystemErrorText(nNoFolder));
 
     EXPECT_EQ(zuna_test::ReadWholeFile(strTarget), old);
     EXPECT_EQ(FolderNames(tmp.Path()), std::vector<std::string>{"image.iso"});

@@ -72,11 +72,13 @@ TEST_F(OpsTest, ReadOnlyImageFileIsRefusedWithTheReason)
     };
 #ifdef _WIN32
     // The read-only attribute binds every account; the reason is the system's text.
-    namespace fs = std::filesystem;
-    fs::permissions(zuna_test::DiskPath(m_strImage), fs::perms::owner_write,
-                    fs::perm_options::remove);
+    if (!zuna_test::SetReadOnly(m_strImage, true))
+    {
+        zuna_test::SetReadOnly(m_strImage, false);
+        GTEST_SKIP() << "the read-only attribute does not bind here (Wine run as root)";
+    }
     EXPECT_TRUE(check(ZunaU16ToUtf8(ZunaSystemErrorText(5)))); // ERROR_ACCESS_DENIED
-    fs::permissions(zuna_test::DiskPath(m_strImage), fs::perms::owner_write, fs::perm_options::add);
+    zuna_test::SetReadOnly(m_strImage, false);
 #else
     ASSERT_EQ(::chmod(m_strImage.c_str(), 0444), 0);
     ASSERT_EQ(::chmod(strDisk.c_str(), 0444), 0);

@@ -1,5 +1,6 @@
 #include "image_readback.h"
 
+#include "iso_view.h"
 #include "sector_check.h"
 #include "test_files.h"
 
@@ -7,11 +8,48 @@
 #include <regex>
 #include <set>
 #include <algorithm>
+#include <deque>
 #include <sstream>
 
 namespace zuna_test
 {
 
+#ifdef _WIN32
+// Windows has no isoinfo or iso-read: the repository's own reader stands in, listing each
+// directory's records in their order, directories after their parent (as isoinfo does).
+std::vector<ListedRow> ListImageRows(const std::string& a_strImage)
+{
+    std::vector<ListedRow> rows;
+    const Bytes image = ReadWholeFile(a_strImage);
+    const std::optional<RecordView> root = LookupPath(image, "/");
+    if (!root)
+        return rows;
+    std::deque<std::pair<std::string, RecordView>> pending = {{"/", *root}};
+    while (!pending.empty())
+    {
+        const auto [strDir, dir] = pending.front();
+        pending.pop_front();
+        for (const RecordView& rec : ReadDirectory(image, dir.m_uExtent, dir.m_uDataLength))
+        {
+            if (rec.m_strName == std::string(1, '\0') || rec.m_strName == std::string(1, '\1'))
+                continue;
+            rows.push_back(
+                ListedRow{strDir, rec.m_strName, rec.IsDir(), rec.m_uExtent, rec.m_uDataLength});
+            if (rec.IsDir())
+                pending.emplace_back(strDir + rec.m_strName + "/", rec);
+        }
+    }
+    return rows;
+}
+
+std::optional<Bytes> ExtractFile(const std::string& a_strImage, const std::string& a_strPath)
+{
+    const Bytes image = ReadWholeFile(a_strImage);
+    if (image.empty())
+        return std::nullopt;
+    return ReadImageFile(image, a_strPath);
+}
+#else
 std::vector<ListedRow> ListImageRows(const std::string& a_strImage)
 {
     std::vector<ListedRow> rows;
@@ -45,14 +83,6 @@ std::vector<ListedRow> ListImageRows(const std::string& a_strImage)
     return rows;
 }
 
-std::map<std::string, ListedEntry> ListImage(const std::string& a_strImage)
-{
-    std::map<std::string, ListedEntry> entries;
-    for (const ListedRow& row : ListImageRows(a_strImage))
-        entries[row.m_strDir + row.m_strName] = ListedEntry{row.m_bDir, row.m_uLba, row.m_uSize};
-    return entries;
-}
-
 std::optional<Bytes> ExtractFile(const std::string& a_strImage, const std::string& a_strPath)
 {
     const std::string strOut = a_strImage + ".extract";
@@ -64,6 +94,15 @@ std::optional<Bytes> ExtractFile(const std::string& a_strImage, const std::strin
     Bytes data = ReadWholeFile(strOut);
     std::filesystem::remove(strOut);
     return data;
+}
+#endif
+
+std::map<std::string, ListedEntry> ListImage(const std::string& a_strImage)
+{
+    std::map<std::string, ListedEntry> entries;
+    for (const ListedRow& row : ListImageRows(a_strImage))
+        entries[row.m_strDir + row.m_strName] = ListedEntry{row.m_bDir, row.m_uLba, row.m_uSize};
+    return entries;
 }
 
 std::map<std::string, Bytes> ExtractAllWith7z(const std::string& a_strImage,
@@ -139,10 +178,17 @@ std::string FindOverlap(const std::map<std::string, ListedEntry>& a_listing)
 std::map<std::string, Bytes> ReadDiskTree(const std::string& a_strFolder)
 {
     std::map<std::string, Bytes> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(a_strFolder))
+    const std::filesystem::path folder = DiskPath(a_strFolder);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
-            files[std::filesystem::relative(entry.path(), a_strFolder).string()] =
-                ReadWholeFile(entry.path().string());
+        {
+            // "/" between folders and UTF-8 names on every system.
+            const std::u8string strRel =
+                std::filesystem::relative(entry.path(), folder).generic_u8string();
+            const std::u8string strFull = entry.path().generic_u8string();
+            files[std::string(strRel.begin(), strRel.end())] =
+                ReadWholeFile(std::string(strFull.begin(), strFull.end()));
+        }
     return files;
 }
 

@@ -1,5 +1,7 @@
 // Reading images back with independent tools (isoinfo, iso-read, 7z) instead of the engine,
 // and small checks over what they list. Every test folder reads images back through these.
+// On Windows, which has neither isoinfo nor iso-read, listings and single files come from the
+// repository's own reader (iso_view.h).
 #pragma once
 
 #include "iso_builder.h"

@@ -42,9 +42,24 @@ struct CommandResult
     std::string m_strOut; // standard output (and standard error when merged)
 };
 
+// Where a command runs: its current folder (empty: this process's) and variables that it
+// sees set in place of, or beside, this process's environment ("NAME=VALUE").
+struct CommandPlace
+{
+    std::string m_strFolder;
+    std::vector<std::string> m_env;
+};
+
 // Runs a_argv[0] (searched in PATH) with the arguments as given, no shell involved. Standard
 // input is /dev/null; standard error is dropped unless a_bMergeStderr.
-CommandResult RunCommand(const std::vector<std::string>& a_argv, bool a_bMergeStderr = false);
+CommandResult RunCommand(const std::vector<std::string>& a_argv, bool a_bMergeStderr = false,
+                         const CommandPlace& a_place = {});
+
+#ifdef _WIN32
+// Sets or clears the read-only attribute; true when a plain open for writing is refused now
+// that it is set (Wine run as root keeps such files writable), or when it was cleared.
+bool SetReadOnly(const std::string& a_strPath, bool a_bReadOnly);
+#endif
 
 // An executable of that name is on PATH (e.g. "isoinfo", "iso-read", "7z", "xorriso").
 bool HaveTool(const std::string& a_strName);

@@ -30,7 +30,28 @@ TempDir::TempDir()
     m_strPath = strTemplate;
 }
 
-CommandResult RunCommand(const std::vector<std::string>& a_argv, bool a_bMergeStderr)
+namespace
+{
+// This process's environment with a_overrides put in place of the variables they name.
+std::vector<std::string> Environment(const std::vector<std::string>& a_overrides)
+{
+    std::vector<std::string> env = a_overrides;
+    for (char** ppsz = environ; *ppsz != nullptr; ++ppsz)
+    {
+        const std::string strVar = *ppsz;
+        const std::string strName = strVar.substr(0, strVar.find('=') + 1);
+        bool bOverridden = false;
+        for (const std::string& strOverride : a_overrides)
+            bOverridden = bOverridden || strOverride.rfind(strName, 0) == 0;
+        if (!bOverridden)
+            env.push_back(strVar);
+    }
+    return env;
+}
+} // namespace
+
+CommandResult RunCommand(const std::vector<std::string>& a_argv, bool a_bMergeStderr,
+                         const CommandPlace& a_place)
 {
     CommandResult result;
     if (a_argv.empty())
@@ -49,14 +70,21 @@ CommandResult RunCommand(const std::vector<std::string>& a_argv, bool a_bMergeSt
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    if (!a_place.m_strFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, a_place.m_strFolder.c_str());
 
     std::vector<char*> argv;
     for (const std::string& str : a_argv)
         argv.push_back(const_cast<char*>(str.c_str()));
     argv.push_back(nullptr);
+    const std::vector<std::string> env = Environment(a_place.m_env);
+    std::vector<char*> envp;
+    for (const std::string& str : env)
+        envp.push_back(const_cast<char*>(str.c_str()));
+    envp.push_back(nullptr);
 
     pid_t pid = 0;
-    const int nSpawn = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int nSpawn = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     if (nSpawn != 0)

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cwchar>
 #include <stdexcept>
 #include <windows.h>
 
@@ -50,6 +51,38 @@ HANDLE OpenNul(DWORD a_uAccess)
     return ::CreateFileW(L"NUL", a_uAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING,
                          0, nullptr);
 }
+// This process's environment block with a_overrides put in place of the variables they name
+// (names are compared without case, as Windows does).
+std::wstring EnvironmentBlock(const std::vector<std::string>& a_overrides)
+{
+    std::vector<std::wstring> vars;
+    for (const std::string& str : a_overrides)
+        vars.push_back(Wide(str));
+    const auto NameOf = [](const std::wstring& a_strVar)
+    {
+        // A leading "=" belongs to the name (the per-drive current folders).
+        std::wstring strName = a_strVar.substr(0, a_strVar.find(L'=', 1));
+        ::CharUpperBuffW(strName.data(), static_cast<DWORD>(strName.size()));
+        return strName;
+    };
+    const size_t nOverrides = vars.size();
+    wchar_t* pszBlock = ::GetEnvironmentStringsW();
+    for (const wchar_t* psz = pszBlock; psz != nullptr && *psz != L'\0'; psz += wcslen(psz) + 1)
+    {
+        const std::wstring strVar = psz;
+        bool bOverridden = false;
+        for (size_t i = 0; i < nOverrides; ++i)
+            bOverridden = bOverridden || NameOf(vars[i]) == NameOf(strVar);
+        if (!bOverridden)
+            vars.push_back(strVar);
+    }
+    if (pszBlock != nullptr)
+        ::FreeEnvironmentStringsW(pszBlock);
+    std::wstring strBlock;
+    for (const std::wstring& strVar : vars)
+        strBlock += strVar + L'\0';
+    return strBlock + L'\0';
+}
 } // namespace
 
 std::filesystem::path DiskPath(const std::string& a_strPath)
@@ -81,7 +114,8 @@ TempDir::TempDir()
     throw std::runtime_error("TempDir: cannot create a folder");
 }
 
-CommandResult RunCommand(const std::vector<std::string>& a_argv, bool a_bMergeStderr)
+CommandResult RunCommand(const std::vector<std::string>& a_argv, bool a_bMergeStderr,
+                         const CommandPlace& a_place)
 {
     CommandResult result;
     if (a_argv.empty())
@@ -105,8 +139,11 @@ CommandResult RunCommand(const std::vector<std::string>& a_argv, bool a_bMergeSt
     si.hStdOutput = hWrite;
     si.hStdError = hErr;
     PROCESS_INFORMATION pi{};
-    const BOOL bStarted = ::CreateProcessW(nullptr, strLine.data(), nullptr, nullptr, TRUE, 0,
-                                           nullptr, nullptr, &si, &pi);
+    std::wstring strEnv = EnvironmentBlock(a_place.m_env);
+    const std::wstring strFolder = Wide(a_place.m_strFolder);
+    const BOOL bStarted = ::CreateProcessW(
+        nullptr, strLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, strEnv.data(),
+        strFolder.empty() ? nullptr : strFolder.c_str(), &si, &pi);
     ::CloseHandle(hWrite);
     ::CloseHandle(hIn);
     if (!a_bMergeStderr)
@@ -128,6 +165,27 @@ CommandResult RunCommand(const std::vector<std::string>& a_argv, bool a_bMergeSt
     ::CloseHandle(pi.hThread);
     ::CloseHandle(pi.hProcess);
     return result;
+}
+
+bool SetReadOnly(const std::string& a_strPath, bool a_bReadOnly)
+{
+    const std::wstring strPath = DiskPath(a_strPath).wstring();
+    const DWORD uAttributes = ::GetFileAttributesW(strPath.c_str());
+    if (uAttributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD uNew = a_bReadOnly ? (uAttributes | FILE_ATTRIBUTE_READONLY)
+                                   : (uAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    if (!::SetFileAttributesW(strPath.c_str(), uNew))
+        return false;
+    if (!a_bReadOnly)
+        return true;
+    const HANDLE h = ::CreateFileW(strPath.c_str(), GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return true;
+    ::CloseHandle(h);
+    return false;
 }
 
 bool HaveTool(const std::string& a_strName)

@@ -78,14 +78,19 @@ namespace
 TEST(ZunaIsoSafety, ExtractLosesNoFile)
 {
     TempDir dir;
+    CommandResult r;
+#ifndef _WIN32
+    // Names that are not UTF-8 reach the disk as the bytes they are. (On Windows they become
+    // lone surrogates, which Wine's file names cannot hold.)
     IsoBuilder b;
     b.AddFile(IsoBuilder::kRoot, "A\xFF.BIN", PatternBytes(100, 1));
     b.AddFile(IsoBuilder::kRoot, "A\xFE.BIN", PatternBytes(100, 2));
     b.WriteTo(dir.File("names.iso"));
-    CommandResult r = Zuna({"extract", dir.File("names.iso"), "/", "-o", dir.File("out")});
+    r = Zuna({"extract", dir.File("names.iso"), "/", "-o", dir.File("out")});
     EXPECT_EQ(r.m_nStatus, 0) << r.m_strOut;
     EXPECT_EQ(ReadWholeFile(dir.File("out/A\xFF.BIN")), PatternBytes(100, 1));
     EXPECT_EQ(ReadWholeFile(dir.File("out/A\xFE.BIN")), PatternBytes(100, 2));
+#endif
 
     // Two records of one name in a damaged image: a failure, not a file silently replaced.
     IsoBuilder d;

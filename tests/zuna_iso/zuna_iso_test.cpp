@@ -5,6 +5,9 @@
 #include "zuna_run.h"
 #include "zuna_version.h"
 
+#include "storage/zuna_fs.h"
+#include "storage/zuna_text.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,8 +38,8 @@ struct GenisoFixture
         WriteWholeFile(strSource + "/PSP_GAME/SYSDIR/EBOOT.BIN", PatternBytes(70000, 3));
         WriteWholeFile(strSource + "/PSP_GAME/USRDIR/DATA/A.BIN", PatternBytes(5000, 4));
         WriteWholeFile(strSource + "/PSP_GAME/USRDIR/DATA/EMPTY.BIN", Bytes());
-        const CommandResult r = RunCommand({"genisoimage", "-quiet", "-XA", "-N", "-V", "PSP GAME",
-                                            "-o", strImage, strSource});
+        const CommandResult r = RunCommand(
+            {"genisoimage", "-quiet", "-XA", "-N", "-V", "PSP GAME", "-o", strImage, strSource});
         EXPECT_EQ(r.m_nStatus, 0);
     }
 };
@@ -81,6 +84,8 @@ std::string InfoField(const std::string& a_strImage, const std::string& a_strFie
 
 TEST(ZunaIso, LsMatchesIsoinfoAndExtractReproducesTheTree)
 {
+    if (!HaveTool("genisoimage"))
+        GTEST_SKIP() << "needs genisoimage";
     GenisoFixture fx;
     const std::set<Entry> expected = IsoinfoEntries(fx.strImage);
     ASSERT_GE(expected.size(), 8u);
@@ -119,9 +124,11 @@ TEST(ZunaIso, ImportThenExtractRoundTripsInEverySectorForm)
                                       dir.File("PARAM.SFO"), "--dir", "PSP_GAME"});
         ASSERT_EQ(r.m_nStatus, 0) << r.m_strOut;
 
-        ASSERT_EQ(Zuna({"extract", dir.File("img.iso"), "PSP_GAME", "-o", dir.File("out")}).m_nStatus, 0);
+        ASSERT_EQ(
+            Zuna({"extract", dir.File("img.iso"), "PSP_GAME", "-o", dir.File("out")}).m_nStatus, 0);
         EXPECT_EQ(ReadWholeFile(dir.File("out/PSP_GAME/mod/NEW.BIN")), PatternBytes(9000, 10));
-        EXPECT_EQ(ReadWholeFile(dir.File("out/PSP_GAME/mod/SUB/DEEP.BIN")), PatternBytes(300000, 11));
+        EXPECT_EQ(ReadWholeFile(dir.File("out/PSP_GAME/mod/SUB/DEEP.BIN")),
+                  PatternBytes(300000, 11));
         EXPECT_EQ(ReadWholeFile(dir.File("out/PSP_GAME/PARAM.SFO")), PatternBytes(5000, 12));
         if (form != SectorForm::Plain)
         {
@@ -133,6 +140,8 @@ TEST(ZunaIso, ImportThenExtractRoundTripsInEverySectorForm)
 
 TEST(ZunaIso, ExpandAddsFreeBlocks)
 {
+    if (!HaveTool("genisoimage"))
+        GTEST_SKIP() << "needs genisoimage";
     GenisoFixture fx;
     const long nFree = std::stol(InfoField(fx.strImage, "free_blocks"));
     const long nTotal = std::stol(InfoField(fx.strImage, "total_blocks"));
@@ -141,7 +150,8 @@ TEST(ZunaIso, ExpandAddsFreeBlocks)
     EXPECT_EQ(std::stol(InfoField(fx.strImage, "total_blocks")), nTotal + 100);
     // An independent reader sees the new volume size.
     const CommandResult r = RunCommand({"isoinfo", "-d", "-i", fx.strImage});
-    EXPECT_NE(r.m_strOut.find("Volume size is: " + std::to_string(nTotal + 100)), std::string::npos);
+    EXPECT_NE(r.m_strOut.find("Volume size is: " + std::to_string(nTotal + 100)),
+              std::string::npos);
 }
 
 TEST(ZunaIso, VerifyNamesADamagedSector)
@@ -167,6 +177,8 @@ TEST(ZunaIso, VerifyNamesADamagedSector)
 
 TEST(ZunaIso, PatchMadeFromTwoImagesRebuildsTheModifiedOne)
 {
+    if (!HaveTool("genisoimage"))
+        GTEST_SKIP() << "needs genisoimage";
     GenisoFixture fx;
     const std::string strModified = fx.dir.File("modified.iso");
     const std::string strTarget = fx.dir.File("target.iso");
@@ -174,7 +186,7 @@ TEST(ZunaIso, PatchMadeFromTwoImagesRebuildsTheModifiedOne)
     fs::copy_file(fx.strImage, strTarget);
     WriteWholeFile(fx.dir.File("EBOOT.BIN"), PatternBytes(150000, 20)); // grows, must move
     WriteWholeFile(fx.dir.File("NEW.BIN"), PatternBytes(3000, 21));
-    WriteWholeFile(fx.dir.File("A.BIN"), Bytes());                      // becomes empty
+    WriteWholeFile(fx.dir.File("A.BIN"), Bytes()); // becomes empty
     ASSERT_EQ(Zuna({"import", strModified, fx.dir.File("EBOOT.BIN"), fx.dir.File("NEW.BIN"),
                     "--dir", "PSP_GAME/SYSDIR"})
                   .m_nStatus,
@@ -230,7 +242,9 @@ TEST(ZunaIso, BadInputGivesClearMessagesAndLeavesTheImageUnchanged)
         int nStatus;
         std::string strExpected;
     } cases[] = {
-        {{"info", dir.File("missing.iso")}, 1, "No such file or directory"},
+        {{"info", dir.File("missing.iso")},
+         1,
+         ZunaU16ToUtf8(ZunaSystemErrorText(kZunaErrNotFound))},
         {{"info", strImage}, 1, "此ISO不是UMD"},
         {{"info", strImage}, 1, "is a generic CD image, not a UMD game image; --generic opens it"},
         {{"--generic", "info", strImage}, 0, "generic CD image"},
@@ -289,4 +303,29 @@ TEST(ZunaIso, FailuresSpeakTheLanguageOfTheLocale)
         EXPECT_NE(r.m_strOut.find(c.strExpected), std::string::npos) << c.strLocale << "\n"
                                                                      << r.m_strOut;
     }
+}
+
+// Paths outside ASCII and with spaces reach the program whole (on Windows through the UTF-16
+// command line, where the ANSI code page would lose them), and its texts name them in UTF-8.
+TEST(ZunaIso, ChinesePathsOnTheCommandLine)
+{
+    TempDir dir;
+    ASSERT_TRUE(fs::create_directory(DiskPath(dir.File("资料"))));
+    const std::string strImage = dir.File("资料/游戏 镜像.iso");
+    IsoBuilder b;
+    b.AddFile(IsoBuilder::kRoot, "A.BIN", PatternBytes(100, 1));
+    ASSERT_TRUE(WriteWholeFile(strImage, b.Image(SectorForm::Plain)));
+    const std::string strDisk = dir.File("资料/NEW.BIN");
+    ASSERT_TRUE(WriteWholeFile(strDisk, PatternBytes(3000, 7)));
+
+    CommandResult r = Zuna({"import", strImage, strDisk});
+    ASSERT_EQ(r.m_nStatus, 0) << r.m_strOut;
+    r = Zuna({"extract", strImage, "NEW.BIN", "-o", dir.File("导出")});
+    ASSERT_EQ(r.m_nStatus, 0) << r.m_strOut;
+    EXPECT_EQ(ReadWholeFile(dir.File("导出/NEW.BIN")), PatternBytes(3000, 7));
+
+    const std::string strMissing = dir.File("资料/缺少的 镜像.iso");
+    r = Zuna({"info", strMissing});
+    EXPECT_EQ(r.m_nStatus, 1);
+    EXPECT_NE(r.m_strOut.find(strMissing), std::string::npos) << r.m_strOut;
 }

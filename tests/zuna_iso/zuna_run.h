@@ -11,8 +11,8 @@
 inline zuna_test::CommandResult ZunaInLocale(const std::string& a_strLocale,
                                              std::vector<std::string> a_args, bool a_bMerge = true)
 {
-    a_args.insert(a_args.begin(), {"env", "LC_ALL=" + a_strLocale, ZUNA_ISO_BIN});
-    return zuna_test::RunCommand(a_args, a_bMerge);
+    a_args.insert(a_args.begin(), ZUNA_ISO_BIN);
+    return zuna_test::RunCommand(a_args, a_bMerge, {"", {"LC_ALL=" + a_strLocale}});
 }
 
 // zuna-iso with the arguments and its built-in texts, whatever the locale of the test run.
