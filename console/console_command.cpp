@@ -3,6 +3,7 @@
 #include "console/console_output.h"
 #include "operations/iso_operations.h"
 #include "storage/zuna_format.h"
+#include "storage/zuna_fs.h"
 #include "storage/zuna_text.h"
 #include "zuna_version.h"
 
@@ -67,9 +68,18 @@ int ShowUsage(CConsoleOutput& a_out, const std::string& a_strCommandLine)
     a_out.Print(
         "ZUNA_UMD <--iso=a.iso> <--file=file|dir> [--importdir=pspdir] [--quiet] [--log]\n");
     a_out.Print("example:\n");
-    a_out.Print("    ZUNA_UMD --iso=/home/user/umd0001.iso --file=./EBOOT.BIN "
-                "--importdir=PSP_GAME/SYSDIR --log\n");
-    a_out.Print("    ZUNA_UMD --iso=umd0002.iso --file=./PSP_GAME --log --quiet\n");
+    if (ZunaWindowsPaths())
+    {
+        a_out.Print("    ZUNA_UMD --iso=D:\\umd\\umd0001.iso --file=.\\EBOOT.BIN "
+                    "--importdir=PSP_GAME/SYSDIR --log\n");
+        a_out.Print("    ZUNA_UMD --iso=umd0002.iso --file=.\\PSP_GAME --log --quiet\n");
+    }
+    else
+    {
+        a_out.Print("    ZUNA_UMD --iso=/home/user/umd0001.iso --file=./EBOOT.BIN "
+                    "--importdir=PSP_GAME/SYSDIR --log\n");
+        a_out.Print("    ZUNA_UMD --iso=umd0002.iso --file=./PSP_GAME --log --quiet\n");
+    }
     a_out.CloseLog();
     return kConsoleExitOk;
 }

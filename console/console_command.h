@@ -4,7 +4,8 @@
 
 // Exit codes of the console import command; zuna-iso has statuses of its own (kCliExit...).
 constexpr int kConsoleExitOk = 0;
-constexpr int kConsoleExitFailed = -1; // process status 255
+// 255 and not -1: a Windows process would end with status 4294967295.
+constexpr int kConsoleExitFailed = 255;
 
 // Runs the command for the process arguments (program path first). Returns the exit code:
 // kConsoleExitOk after a successful import, after "--version" (the version is printed) and

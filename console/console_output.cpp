@@ -29,7 +29,9 @@ bool CConsoleOutput::OpenLog()
 {
     if (m_pLog != nullptr)
         return true;
-    m_pLog = std::fopen(kConsoleLogName, "a");
+    // Bytes as written: a text-mode log on Windows would turn "\n" into "\r\n", and the
+    // engine's "\r\n" into "\r\r\n".
+    m_pLog = std::fopen(kConsoleLogName, "ab");
     return m_pLog != nullptr;
 }
 

@@ -10,10 +10,11 @@ public:
     int Run(int argc, char** argv);
 
     bool m_bConsoleMode = false; // the console command ran
-    int m_nConsoleExitCode = 0;  // its result: kConsoleExitOk, or kConsoleExitFailed (-1)
+    int m_nConsoleExitCode = 0;  // its result: kConsoleExitOk, or kConsoleExitFailed (255)
 };
 
 // The program without arguments: runs the main window until it closes and gives the exit
 // code. A build with the window has it from console/window_loader.cpp, which loads the window
-// module (ui/main/zuna_umd_window.cpp); a build without the window from console/no_window.cpp, which prints a notice and the usage text instead.
+// module (ui/main/zuna_umd_window.cpp); a build without the window from console/no_window.cpp,
+// which prints a notice and the usage text instead.
 int RunZunaWindow(int argc, char** argv);

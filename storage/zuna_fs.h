@@ -31,6 +31,10 @@ int ZunaLastSystemError();
 // use by another program." and kZunaErrNotRegular "Not a regular file.".
 std::u16string ZunaSystemErrorText(int a_nCode);
 
+// Whether disk paths are Windows paths (drive letters, "\" preferred): for texts that show
+// paths, such as usage examples.
+bool ZunaWindowsPaths();
+
 // Whether a_c separates folders in a disk path ("/"; on Windows "\" as well).
 bool ZunaIsPathSeparator(char16_t a_c);
 // Position of the last separator, npos when there is none.
@@ -51,6 +55,7 @@ struct ZunaPathInfo
     // Which file it is: device and inode, or volume serial number and file index.
     uint64_t m_uVolume = 0;
     uint64_t m_uIndex = 0;
+    uint64_t m_uSize = 0; // bytes of a file
 
     bool SameFile(const ZunaPathInfo& a_other) const
     {

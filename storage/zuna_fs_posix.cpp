@@ -45,6 +45,7 @@ void FillInfo(const struct stat& a_st, ZunaPathInfo& a_info)
     a_info.m_kind = KindOf(a_st.st_mode);
     a_info.m_uVolume = static_cast<uint64_t>(a_st.st_dev);
     a_info.m_uIndex = static_cast<uint64_t>(a_st.st_ino);
+    a_info.m_uSize = a_info.m_kind == ZunaPathKind::File ? static_cast<uint64_t>(a_st.st_size) : 0;
 }
 } // namespace
 
@@ -65,6 +66,11 @@ std::u16string ZunaSystemErrorText(int a_nCode)
     if (a_nCode == kZunaErrNotRegular)
         return u"Not a regular file.";
     return ZunaUtf8ToU16(std::strerror(a_nCode));
+}
+
+bool ZunaWindowsPaths()
+{
+    return false;
 }
 
 bool ZunaIsPathSeparator(char16_t a_c)

@@ -121,6 +121,11 @@ std::u16string ZunaSystemErrorText(int a_nCode)
     return out;
 }
 
+bool ZunaWindowsPaths()
+{
+    return true;
+}
+
 bool ZunaIsPathSeparator(char16_t a_c)
 {
     return a_c == u'/' || a_c == u'\\';
@@ -154,6 +159,8 @@ int ZunaGetPathInfo(const std::string& a_strPath, ZunaPathInfo& a_info, bool a_b
             return static_cast<int>(::GetLastError());
         a_info.m_kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? ZunaPathKind::Folder
                                                                            : ZunaPathKind::File;
+        if (a_info.m_kind == ZunaPathKind::File)
+            a_info.m_uSize = Join(data.nFileSizeHigh, data.nFileSizeLow);
         return 0;
     }
     BY_HANDLE_FILE_INFORMATION info{};
@@ -168,6 +175,8 @@ int ZunaGetPathInfo(const std::string& a_strPath, ZunaPathInfo& a_info, bool a_b
             a_info.m_kind = ZunaPathKind::Folder;
         else
             a_info.m_kind = uType == FILE_TYPE_DISK ? ZunaPathKind::File : ZunaPathKind::Other;
+        if (a_info.m_kind == ZunaPathKind::File)
+            a_info.m_uSize = Join(info.nFileSizeHigh, info.nFileSizeLow);
     }
     else
         a_info.m_kind = ZunaPathKind::Other;

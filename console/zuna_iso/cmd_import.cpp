@@ -6,23 +6,36 @@
 #include "storage/zuna_fs.h"
 #include "storage/zuna_text.h"
 
-#include <filesystem>
-#include <system_error>
+#include <vector>
 
 namespace
 {
-// Blocks the disk files below a path will take, for the progress bar only.
-uint64_t DiskBlocks(const std::string& a_strPath)
+// Blocks the disk files below a path will take, for the progress bar only. Through the
+// storage layer, which reads any name (the standard library's narrow paths on Windows go
+// through the ANSI code page). Links are followed as the import follows them, except back
+// into a folder on the way down.
+uint64_t DiskBlocks(const std::string& a_strPath, std::vector<ZunaPathInfo>& a_chain)
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::is_regular_file(a_strPath, ec))
-        return (fs::file_size(a_strPath, ec) + 2047) / 2048;
+    ZunaPathInfo info;
+    if (ZunaGetPathInfo(a_strPath, info) != 0)
+        return 0;
+    if (info.m_kind == ZunaPathKind::File)
+        return (info.m_uSize + 2047) / 2048;
+    if (info.m_kind != ZunaPathKind::Folder)
+        return 0;
+    for (const ZunaPathInfo& folder : a_chain)
+        if (folder.SameFile(info))
+            return 0;
+    CZunaFolderReader reader;
+    if (reader.Open(a_strPath, info) != 0)
+        return 0;
+    a_chain.push_back(info);
     uint64_t uBlocks = 0;
-    for (fs::recursive_directory_iterator it(a_strPath, ec), end; !ec && it != end;
-         it.increment(ec))
-        if (it->is_regular_file(ec))
-            uBlocks += (it->file_size(ec) + 2047) / 2048;
+    std::string strName;
+    int nError = 0;
+    while (reader.Next(strName, nError))
+        uBlocks += DiskBlocks(a_strPath + "/" + strName, a_chain);
+    a_chain.pop_back();
     return uBlocks;
 }
 
@@ -42,8 +55,9 @@ int ImportInto(CIsoOperations& a_ops, const CliArgs& a_args)
 {
     const std::string strDir = a_args.Value("--dir");
     uint64_t uTotal = 0;
+    std::vector<ZunaPathInfo> chain;
     for (size_t i = 1; i < a_args.m_positionals.size(); ++i)
-        uTotal += DiskBlocks(a_args.m_positionals[i]);
+        uTotal += DiskBlocks(a_args.m_positionals[i], chain);
 
     CIsoProgress counter({&a_ops});
     CliProgress progress("import", &counter, uTotal);

@@ -18,9 +18,15 @@ inline const std::string kUsage =
     "ZUNA_UMD Console Command Mode\n"
     "ZUNA_UMD <--iso=a.iso> <--file=file|dir> [--importdir=pspdir] [--quiet] [--log]\n"
     "example:\n"
+#ifdef _WIN32
+    "    ZUNA_UMD --iso=D:\\umd\\umd0001.iso --file=.\\EBOOT.BIN --importdir=PSP_GAME/SYSDIR "
+    "--log\n"
+    "    ZUNA_UMD --iso=umd0002.iso --file=.\\PSP_GAME --log --quiet\n";
+#else
     "    ZUNA_UMD --iso=/home/user/umd0001.iso --file=./EBOOT.BIN --importdir=PSP_GAME/SYSDIR "
     "--log\n"
     "    ZUNA_UMD --iso=umd0002.iso --file=./PSP_GAME --log --quiet\n";
+#endif
 
 class ConsoleTest : public ::testing::Test
 {
@@ -30,9 +36,9 @@ protected:
     // Runs the program with the arguments, the temporary folder being the current folder.
     zuna_test::CommandResult Run(const std::vector<std::string>& a_args)
     {
-        std::vector<std::string> argv = {"env", "-C", m_tmp.Path(), ZUNA_UMD_BINARY};
+        std::vector<std::string> argv = {ZUNA_UMD_BINARY};
         argv.insert(argv.end(), a_args.begin(), a_args.end());
-        return zuna_test::RunCommand(argv);
+        return zuna_test::RunCommand(argv, false, {m_tmp.Path(), {}});
     }
 
     std::string Log() const

@@ -1,5 +1,6 @@
 #include "storage/crc32.h"
 #include "storage/zuna_file.h"
+#include "storage/zuna_fs.h"
 #include "storage/zuna_text.h"
 #include "test_files.h"
 
@@ -134,4 +135,30 @@ TEST_F(FileTest, SetSizeAndCrcInPieces)
     EXPECT_EQ(f.GetCrc32(), CCrc32().Update(bytes.data(), 5));
     ASSERT_TRUE(f.SetSize(0));
     EXPECT_EQ(f.GetCrc32(), 0u);
+}
+
+TEST_F(FileTest, PathInfoTellsKindAndFileSize)
+{
+    WriteBytes("five.bin", std::vector<unsigned char>(5000, 7));
+    CZUNA_File writer; // a file open for writing still shows its size
+    ASSERT_TRUE(writer.OpenFile(Path("five.bin"), OpenMode::ReadWrite));
+    ASSERT_TRUE(writer.SetSize(6000));
+    const struct
+    {
+        std::string strPath;
+        int nResult; // 0, or any failure
+        ZunaPathKind kind;
+        uint64_t uSize;
+    } cases[] = {
+        {m_dir + "/five.bin", 0, ZunaPathKind::File, 6000},
+        {m_dir, 0, ZunaPathKind::Folder, 0},
+        {m_dir + "/missing.bin", kZunaErrNotFound, ZunaPathKind::Missing, 0},
+    };
+    for (const auto& c : cases)
+    {
+        ZunaPathInfo info;
+        EXPECT_EQ(ZunaGetPathInfo(c.strPath, info), c.nResult) << c.strPath;
+        EXPECT_EQ(info.m_kind, c.kind) << c.strPath;
+        EXPECT_EQ(info.m_uSize, c.uSize) << c.strPath;
+    }
 }

@@ -116,6 +116,7 @@ TEST_F(Win32FileTest, PathsLongerThan260Characters)
     ZunaPathInfo info;
     ASSERT_EQ(ZunaGetPathInfo(strFile, info), 0);
     EXPECT_EQ(info.m_kind, ZunaPathKind::File);
+    EXPECT_EQ(info.m_uSize, 10u);
     const std::string strOther = strPath + "/other.bin";
     ASSERT_EQ(ZunaCreateNewFile(strOther), 0);
     EXPECT_EQ(ZunaCreateNewFile(strOther), kZunaErrExists);
@@ -137,8 +138,11 @@ TEST_F(Win32FileTest, NamesOutsideTheAnsiCodePage)
     // The name on the disk is the UTF-16 one, not a code-page guess.
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(m_temp.Path()) /
                                         std::filesystem::path(L"镜像_テスト.iso")));
-    CZunaFolderReader reader;
     ZunaPathInfo info;
+    ASSERT_EQ(ZunaGetPathInfo(strName, info), 0);
+    EXPECT_EQ(info.m_kind, ZunaPathKind::File);
+    EXPECT_EQ(info.m_uSize, 2u);
+    CZunaFolderReader reader;
     ASSERT_EQ(reader.Open(m_dir, info), 0);
     std::string strFound;
     int nError = 0;
