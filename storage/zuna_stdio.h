@@ -26,3 +26,8 @@ void ZunaWriteStdout(std::string_view a_text);
 void ZunaWriteStderr(std::string_view a_text);
 // Whether standard error is a terminal (a console window), where progress may be drawn.
 bool ZunaStderrIsTerminal();
+
+// The user's language as a locale name ("en-US") where the system keeps it apart from the
+// environment (Windows: the user's default locale); "" on POSIX, where LC_ALL, LC_MESSAGES and
+// LANG name it.
+std::string ZunaSystemLocaleName();

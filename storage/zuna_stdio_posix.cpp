@@ -29,3 +29,8 @@ bool ZunaStderrIsTerminal()
 {
     return ::isatty(STDERR_FILENO) == 1;
 }
+
+std::string ZunaSystemLocaleName()
+{
+    return {};
+}

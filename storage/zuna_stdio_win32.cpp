@@ -88,3 +88,12 @@ bool ZunaStderrIsTerminal()
     DWORD uMode = 0;
     return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &uMode) != 0;
 }
+
+std::string ZunaSystemLocaleName()
+{
+    wchar_t szName[LOCALE_NAME_MAX_LENGTH] = {};
+    const int nLen = ::GetUserDefaultLocaleName(szName, LOCALE_NAME_MAX_LENGTH);
+    if (nLen <= 1)
+        return {};
+    return ZunaU16ToUtf8(std::u16string(szName, szName + nLen - 1));
+}

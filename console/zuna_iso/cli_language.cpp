@@ -4,6 +4,7 @@
 #include "localisation/zuna_langfolders.h"
 #include "localisation/zuna_progfolder.h"
 #include "operations/iso_operations.h"
+#include "storage/zuna_stdio.h"
 #include "storage/zuna_text.h"
 
 #include <cstdlib>
@@ -40,8 +41,16 @@ std::string CliLocaleName(const char* a_pszLcAll, const char* a_pszLcMessages,
 
 void LoadCliLanguage()
 {
-    const std::string strLocale =
-        CliLocaleName(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+    const char* pszLcAll = std::getenv("LC_ALL");
+    const char* pszLcMessages = std::getenv("LC_MESSAGES");
+    const char* pszLang = std::getenv("LANG");
+    bool bEnvironmentNamesOne = false;
+    for (const char* psz : {pszLcAll, pszLcMessages, pszLang})
+        bEnvironmentNamesOne = bEnvironmentNamesOne || (psz != nullptr && psz[0] != 0);
+    // Windows keeps the user's language in the system, and its environment rarely names one.
+    const std::string strLocale = bEnvironmentNamesOne
+                                      ? CliLocaleName(pszLcAll, pszLcMessages, pszLang)
+                                      : ZunaSystemLocaleName();
     std::u16string strProgramFolder;
     if (strLocale.empty() || !GetProgramFolder(strProgramFolder))
         return;

@@ -12,8 +12,8 @@ class CIsoOperations;
 std::string CliLocaleName(const char* a_pszLcAll, const char* a_pszLcMessages,
                           const char* a_pszLang);
 
-// Loads the language file of the environment's locale once; without one the built-in texts
-// stay.
+// Loads the language file of the environment's locale once (when the environment names none,
+// of the system's: ZunaSystemLocaleName); without one the built-in texts stay.
 void LoadCliLanguage();
 
 // Gives an operations object the loaded language's texts (nothing without a language).

@@ -16,6 +16,9 @@
 #include <set>
 #include <sstream>
 #include <tuple>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 using namespace zuna_test;
 namespace fs = std::filesystem;
@@ -304,6 +307,24 @@ TEST(ZunaIso, FailuresSpeakTheLanguageOfTheLocale)
                                                                      << r.m_strOut;
     }
 }
+
+#ifdef _WIN32
+// An environment that names no locale leaves the choice to the user's language in the system.
+TEST(ZunaIso, WithoutALocaleInTheEnvironmentTheSystemsLanguageSpeaks)
+{
+    wchar_t szName[LOCALE_NAME_MAX_LENGTH] = {};
+    ::GetUserDefaultLocaleName(szName, LOCALE_NAME_MAX_LENGTH);
+    if (std::wstring(szName) != L"en-US")
+        GTEST_SKIP() << "the language files hold no text for the user's language here";
+    TempDir dir;
+    const std::string strImage = dir.File("cd.iso");
+    WriteSmallCdImage(strImage);
+    const CommandResult r = RunCommand({ZUNA_ISO_BIN, "info", strImage}, true,
+                                       {"", {"LC_ALL=", "LC_MESSAGES=", "LANG="}});
+    EXPECT_EQ(r.m_nStatus, 1);
+    EXPECT_NE(r.m_strOut.find("This ISO is not a UMD image"), std::string::npos) << r.m_strOut;
+}
+#endif
 
 // Paths outside ASCII and with spaces reach the program whole (on Windows through the UTF-16
 // command line, where the ANSI code page would lose them), and its texts name them in UTF-8.
