@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds everything twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer),
-# runs every test in both builds, checks the Debian package of the plain build and gives each
-# fuzz target a short run.
+# runs every test in both builds, checks the Debian package of the plain build, cross-builds the
+# Windows programs and runs their tests under Wine, and gives each fuzz target a short run.
 set -e
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -17,6 +17,9 @@ ctest --test-dir build --output-on-failure -j "$JOBS"
 
 echo "== Debian package"
 scripts/package-check.sh build
+
+echo "== Windows build (mingw-w64), tests under Wine"
+JOBS="$JOBS" scripts/windows-test.sh build build-win
 
 echo "== sanitizer build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUNA_SANITIZE=ON -DZUNA_BUILD_BENCH=OFF >/dev/null

@@ -1,0 +1,38 @@
+#!/bin/sh
+# Cross-builds the Windows programs and the portable test suites with mingw-w64, runs the
+# suites under Wine, then holds zuna-iso.exe against the Linux zuna-iso of the Linux build on
+# the same genisoimage images.
+#   scripts/windows-test.sh [<linux build folder> [<windows build folder>]]
+# The Linux build folder must hold a built zuna-iso (scripts/test.sh builds it first).
+set -e
+cd "$(dirname "$0")/.."
+LINUX_BUILD=${1:-build}
+WIN_BUILD=${2:-build-win}
+JOBS=${JOBS:-$(nproc)}
+# The suites that run on Windows. Left out: the ui_* suites (Qt), packaging (Debian tools),
+# journal (its faults are injected with LD_PRELOAD), support_selftest (checks the test
+# helpers against isoinfo, xorriso and pycdlib), localisation (zuna-iso's language test runs
+# the same loader on Windows).
+WIN_TARGETS="ZUNA_UMD zuna-iso storage_tests engine_tests operations_tests patch_tests
+console_tests zuna_iso_tests"
+
+cmake -S . -B "$WIN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+# shellcheck disable=SC2086
+cmake --build "$WIN_BUILD" -j "$JOBS" --target $WIN_TARGETS
+
+# One fresh Wine prefix for every run below, made once; Wine needs no display for console
+# programs, and its own diagnostics would only fill the log.
+export WINEDEBUG=-all
+export WINEPREFIX="$(pwd)/$WIN_BUILD/wineprefix"
+unset DISPLAY WAYLAND_DISPLAY
+rm -rf "$WINEPREFIX"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+trap 'wineserver -k 2>/dev/null || true' EXIT
+ctest --test-dir "$WIN_BUILD" --output-on-failure -j "$JOBS"
+
+echo "== Windows against Linux"
+cmake -S . -B "$LINUX_BUILD" -DZUNA_WINDOWS_BUILD_DIR="$(pwd)/$WIN_BUILD" >/dev/null
+cmake --build "$LINUX_BUILD" -j "$JOBS" --target windows_cross_tests zuna-iso
+ctest --test-dir "$LINUX_BUILD" --output-on-failure -R '^windows_cross_tests$'
