@@ -33,6 +33,9 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 ctest --test-dir "$WIN_BUILD" --output-on-failure -j "$JOBS"
 
 echo "== Windows against Linux"
+# Only here: the plain build's own test runs leave the cross-system test out.
+trap 'wineserver -k 2>/dev/null || true
+cmake -S . -B "$LINUX_BUILD" -DZUNA_WINDOWS_BUILD_DIR= >/dev/null' EXIT
 cmake -S . -B "$LINUX_BUILD" -DZUNA_WINDOWS_BUILD_DIR="$(pwd)/$WIN_BUILD" >/dev/null
 cmake --build "$LINUX_BUILD" -j "$JOBS" --target windows_cross_tests zuna-iso
 ctest --test-dir "$LINUX_BUILD" --output-on-failure -R '^windows_cross_tests$'
