@@ -20,7 +20,7 @@
 #include <vector>
 
 // Slots of each table a language can fill (the built-in tables' entry counts).
-constexpr uint32_t kLangEngineSlots = 60; // the table and the journal's messages after it
+constexpr uint32_t kLangEngineSlots = 61; // the table and the messages numbered after it
 constexpr uint32_t kLangOpsSlots = 38;
 
 // Key ranges of a language file.

@@ -62,8 +62,8 @@ enum : uint32_t
     kEngMsgReadImage = 50,  // the image's first blocks cannot be read
 };
 
-// Messages of the rollback journal and of writing the image back, numbered on after the
-// table; a language file replaces them like the table's.
+// Messages of the rollback journal and of writing the image back, and later ones, numbered on
+// after the table; a language file replaces them like the table's.
 enum : uint32_t
 {
     kEngMsgJournalCreate = 51,     // %ls journal, %ls system text
@@ -75,8 +75,9 @@ enum : uint32_t
     kEngMsgJournalNeedsWrite = 57, // %ls journal, %ls system text
     kEngMsgJournalOff = 58,
     kEngMsgCancelled = 59, // the operation's progress object asked it to stop
+    kEngMsgNoXaArea = 60,  // the directory records carry no CD-XA system use area
 };
-constexpr uint32_t kEngineJournalMessageEnd = 60;
+constexpr uint32_t kEngineJournalMessageEnd = 61;
 
 // The text of one of those messages; null for any other number.
 const char16_t* EngineJournalMessage(uint32_t a_nMessage);

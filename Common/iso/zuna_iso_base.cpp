@@ -265,10 +265,16 @@ bool CZUNA_ISO_Base::CheckDirectory(const ISO_DirEnt& a_DirEnt)
     }
     ISO_DirEnt rec;
     constexpr int32_t kDotLength = IsoXaRecordLength(1);
-    if (ReadDirEntry(a_DirEnt, 0, false, rec) != 0 || rec.m_uLength != kDotLength ||
-        rec.m_uNameLength != 1 || DirEntExtent(rec) != DirEntExtent(a_DirEnt))
+    if (ReadDirEntry(a_DirEnt, 0, false, rec) != 0 || rec.m_uNameLength != 1 ||
+        DirEntExtent(rec) != DirEntExtent(a_DirEnt))
     {
         ZUNA_RAISE(kEngMsgNoDotRecord);
+        return false;
+    }
+    // Its own record is there, but not of the length that the CD-XA system use area gives it.
+    if (rec.m_uLength != kDotLength)
+    {
+        ZUNA_RAISE(kEngMsgNoXaArea);
         return false;
     }
     if (ReadDirEntry(a_DirEnt, kDotLength, false, rec) != kDotLength ||

@@ -29,7 +29,7 @@ std::string LastError(const CZUNA_ISO_Raw& a_engine)
 {
     const std::string strText = LastError(a_engine);
     const std::string strMessage =
-        ZunaU16ToUtf8(ZunaFormat(EngineMessageTable()[a_nMessage], a_args));
+        ZunaU16ToUtf8(ZunaFormat(a_engine.GetMessageText(a_nMessage), a_args));
     const std::regex header("^file: Common/iso/" + std::string(a_pszSource) +
                             "\r\nline: [1-9][0-9]*\r\n");
     std::smatch match;

@@ -165,6 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
             CVolumeRefusal{
                 "RootFirstRecordNotItself",
                 Shape(nullptr, [](CTree& t) { PutBoth32(t.m_b.Block(22).data() + 2, 23); }), 24},
+            // Records of another producer: no CD-XA system use area after the identifiers.
+            CVolumeRefusal{"RecordsWithoutXa", Shape([](CTree& t) { t.m_b.m_bXa = false; }), 60},
             CVolumeRefusal{
                 "SubdirSecondRecordNameLength2",
                 Shape(

@@ -81,7 +81,7 @@ TEST_F(LanguageFileTest, LinesKeysAndValues)
                      "abc=no digits\n"
                      "0=zero\n"
                      "-5=negative\n"
-                     "60=past the engine table\n"
+                     "61=past the engine table\n"
                      "9999=past the engine table\n"
                      "10000=between\n"
                      "10038=past the operations table\n"

@@ -118,6 +118,9 @@ const std::vector<std::u16string> kJournalTexts = {
     u"ISO有未完成修改的回滚日志 %ls ，须能以写方式打开ISO才能还原: %ls",
     u"未使用回滚日志，已写入ISO的部分无法还原",
     u"操作已取消",
+    u"此ISO的目录记录没有CD-XA系统使用区，无法打开（--generic "
+    u"也一样）；请重新制作带CD-XA记录的ISO，"
+    u"例如用 genisoimage -XA",
 };
 
 void ExpectTable(const char* a_pszName, const char16_t* const* a_table, uint32_t a_nCount,

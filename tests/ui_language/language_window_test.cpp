@@ -113,7 +113,7 @@ TEST_F(LanguageWindowTest, OneLineOfTheCurrentLanguageRelabelsTheOpenButton)
 {
     WriteLang("en-US.lang", kBomUtf8 + "20006=Open\r\n"
                                        "0=zero\r\n"
-                                       "60=engine 60\r\n"
+                                       "61=engine 61\r\n"
                                        "10038=operations 38\r\n"
                                        "20026=window 26\r\n");
     UseTestLanguages();

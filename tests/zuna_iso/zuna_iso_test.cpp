@@ -232,6 +232,42 @@ static void WriteSmallCdImage(const std::string& a_strPath)
     b.WriteTo(a_strPath);
 }
 
+// Images whose records carry no CD-XA system use area (as other producers make them) are
+// refused in a plain sentence that says so and how to go on, for either kind of image: no hint
+// that --generic would open them.
+TEST(ZunaIso, RecordsWithoutTheXaAreaAreRefusedInPlainWords)
+{
+    if (!HaveTool("xorriso"))
+        GTEST_SKIP() << "xorriso is not installed";
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("tree/PSP_GAME/SYSDIR"));
+    WriteWholeFile(dir.File("tree/PSP_GAME/SYSDIR/EBOOT.BIN"), PatternBytes(100, 1));
+    const std::string strImage = dir.File("plain.iso");
+    const CommandResult made = RunCommand(
+        {"xorriso", "-as", "mkisofs", "-quiet", "-V", "PSP GAME", "-o", strImage, dir.File("tree")},
+        true);
+    ASSERT_EQ(made.m_nStatus, 0) << made.m_strOut;
+    const Bytes before = ReadWholeFile(strImage);
+    const struct
+    {
+        std::string strLocale;
+        std::vector<std::string> args;
+        std::string strExpected;
+    } cases[] = {
+        {"en_US.UTF-8", {"info", strImage}, "directory records carry no CD-XA system use area"},
+        {"en_US.UTF-8", {"ls", strImage, "--generic"}, "genisoimage -XA"},
+        {"C", {"mkdir", strImage, "/", "NEW"}, "没有CD-XA系统使用区"},
+    };
+    for (const auto& c : cases)
+    {
+        const CommandResult r = ZunaInLocale(c.strLocale, c.args);
+        EXPECT_EQ(r.m_nStatus, 1) << r.m_strOut;
+        EXPECT_NE(r.m_strOut.find(c.strExpected), std::string::npos) << r.m_strOut;
+        EXPECT_EQ(r.m_strOut.find("--generic opens it"), std::string::npos) << r.m_strOut;
+    }
+    EXPECT_EQ(ReadWholeFile(strImage), before);
+}
+
 TEST(ZunaIso, BadInputGivesClearMessagesAndLeavesTheImageUnchanged)
 {
     TempDir dir;
