@@ -130,13 +130,14 @@ void Walk(CZUNA_ISO_Base& a_engine, const ISO_DirEnt& a_dir, int a_nDepth, int& 
     ISO_DirEnt rec;
     char szName[256];
     int32_t nOffset = a_engine.ReadDirEntry(a_dir, 48, true, rec, szName);
-    // Each lookup walks the directory again: the first names only, so that a large directory
-    // does not cost its square.
+    // Each lookup (and each read by name) walks the directory again: the first names only, so
+    // that a large directory does not cost its square.
     int nLookups = kMaxLookupsPerDir;
     while (nOffset >= 0 && rec.m_uLength != 0 && --a_nBudget > 0)
     {
         ISO_DirEnt found;
-        if (nLookups-- > 0)
+        const bool bLookUp = nLookups-- > 0;
+        if (bLookUp)
             a_engine.FindEntry(a_dir, szName, found);
         if (DirEntIsDir(rec))
             Walk(a_engine, rec, a_nDepth + 1, a_nBudget);
@@ -146,7 +147,8 @@ void Walk(CZUNA_ISO_Base& a_engine, const ISO_DirEnt& a_dir, int a_nDepth, int& 
             CZUNA_memFile out;
             a_engine.ReadFileData(rec, nSize < kMaxRead ? nSize : kMaxRead, 0, &out);
             CZUNA_memFile head;
-            a_engine.ReadFileByName(a_dir, szName, &head, nSize < 64 ? nSize : 64);
+            if (bLookUp)
+                a_engine.ReadFileByName(a_dir, szName, &head, nSize < 64 ? nSize : 64);
             CZUNA_memFile tail;
             a_engine.ReadFileData(rec, 4, nSize > 4 ? nSize - 4 : 0, &tail);
         }
