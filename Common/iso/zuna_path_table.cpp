@@ -141,10 +141,15 @@ bool CZUNA_ISO_Base::WritePathTables()
 
     // Tables that outgrow their blocks move to free ones; the old ones are given up afterwards.
     // A table the descriptor places nowhere sound (an image without tables) gets blocks too.
+    // So does a table past the root that the map could not claim for it: its blocks belong to
+    // a directory or a file as well (a damaged image), which writing it in place would ruin.
     bool bMove = uBlocks > uOldBlocks;
+    const uint32_t uRoot = static_cast<uint32_t>(DirEntExtent(RootDirEnt()));
     for (int i = 0; i < 4; ++i)
         if (!(places[i] == 0 && SlotOptional(i)) &&
-            (places[i] < kFirstTableBlock || places[i] + uBlocks > m_pLbaMap->GetTotal()))
+            (places[i] < kFirstTableBlock || places[i] + uBlocks > m_pLbaMap->GetTotal() ||
+             (places[i] >= uRoot &&
+              std::find(m_tableRuns.begin(), m_tableRuns.end(), places[i]) == m_tableRuns.end())))
             bMove = true;
     std::vector<uint32_t> oldBlocks;
     if (bMove && !PlacePathTables(uBlocks, places, oldBlocks))

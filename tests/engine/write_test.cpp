@@ -748,6 +748,24 @@ TEST_F(Writes, PathTablesPastTheRootAreNotFreeBlocks)
     EXPECT_EQ(ReadAll(again, Lookup(again, "SEVEN.BIN")), data);
 }
 
+// A damaged image whose L path table points into a file past the root: a new directory moves
+// the tables to blocks of their own instead of writing them over the file.
+TEST_F(Writes, PathTableSharingAFilesBlockMovesAway)
+{
+    m_b.m_nMinTotalBlocks = 60;
+    for (const char* pszName : {"A4K.BIN", "B4K.BIN"})
+        AddFile(IsoBuilder::kRoot, pszName, 4096, 30 + 2 * static_cast<int>(m_content.size()));
+    m_b.Build();
+    IsoPutLe32(m_b.Block(16).data() + 140, 30);
+    CZUNA_UMD& umd = Open();
+    ASSERT_TRUE(umd.CreateDirectory(umd.RootDirEnt(), "NEWDIR")) << LastError(umd);
+    EXPECT_NE(IsoGetLe32(umd.Pvd().m_PathTableL), 30u);
+    EXPECT_TRUE(MapMatchesDisc(umd, m_strPath));
+    CZUNA_UMD& again = Reopen();
+    ExpectFilesIntact({"A4K.BIN", "B4K.BIN"});
+    EXPECT_TRUE(again.CheckDirectory(Lookup(again, "NEWDIR")));
+}
+
 TEST_F(Writes, AddingAFileLeavesNoStaleTextBehind)
 {
     StandardLayout();
