@@ -1,7 +1,8 @@
 // Growing a directory whose records no longer fit: it takes more blocks, in place when the
-// blocks after it are free, else in a free run (growing the image if it must), and everything
-// that points at it follows: its parent's record (the descriptor's for the root), its own "."
-// (and the root's ".."), the ".." of each subdirectory, and the path tables.
+// blocks after it are free, else in a free run (growing the image if it must), the root as any
+// other, and everything that points at it follows: its parent's record (the descriptor's for
+// the root), its own "." (and the root's ".."), the ".." of each subdirectory, and the path
+// tables (the root's entry among them).
 #include "Common/iso/zuna_iso_base.h"
 
 #include <cstring>
@@ -18,7 +19,7 @@ void SetPlace(uint8_t* a_pRecord, uint32_t a_uExtent, uint32_t a_uSize)
 } // namespace
 
 bool CZUNA_ISO_Base::ClaimGrownRun(int64_t a_nOld, uint32_t a_uOldBlocks, uint32_t a_uBlocks,
-                                   bool a_bRoot, int64_t& a_nNew)
+                                   int64_t& a_nNew)
 {
     // In place when the blocks after it are free.
     bool bFree = a_nOld + a_uBlocks <= static_cast<int64_t>(m_pLbaMap->GetTotal());
@@ -32,12 +33,6 @@ bool CZUNA_ISO_Base::ClaimGrownRun(int64_t a_nOld, uint32_t a_uOldBlocks, uint32
             return true;
         }
         m_pLbaMap->MarkUsed(a_nOld, a_uOldBlocks);
-    }
-    // The root cannot move: every block before it counts as the reserved area.
-    if (a_bRoot)
-    {
-        ZUNA_RAISE(kEngMsgDirectoryFull);
-        return false;
     }
     a_nNew = m_pLbaMap->AllocateBlocks(a_uBlocks);
     if (a_nNew >= 0)
@@ -91,7 +86,7 @@ bool CZUNA_ISO_Base::GrowDirectory(ISO_DirEnt& a_DirEnt, uint32_t a_uBlocks)
         }
     }
     int64_t nNew = -1;
-    if (!ClaimGrownRun(nOld, uOldBlocks, a_uBlocks, bRoot, nNew))
+    if (!ClaimGrownRun(nOld, uOldBlocks, a_uBlocks, nNew))
         return false;
     const uint32_t uNew = static_cast<uint32_t>(nNew);
 
@@ -151,11 +146,13 @@ bool CZUNA_ISO_Base::GrowDirectory(ISO_DirEnt& a_DirEnt, uint32_t a_uBlocks)
         return true;
 
     // Moved: the old place is cleared, so that a stale copy of the record no longer passes for
-    // the directory, and given up; the path tables follow.
+    // the directory, and given up (the root's, at the start of the free space, to the reserved
+    // area, as a reopen finds it); the path tables follow.
     const uint8_t zero[kIsoBlockSize] = {};
     if (!WriteSector(zero, static_cast<int32_t>(nOld)))
         return false;
     m_pLbaMap->ReleaseBlocks(nOld);
+    SettleReservedArea();
     for (PathDir& dir : m_pathDirs)
         if (dir.m_uExtent == static_cast<uint32_t>(nOld))
             dir.m_uExtent = uNew;

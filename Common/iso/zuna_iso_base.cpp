@@ -5,6 +5,7 @@
 #include "storage/zuna_ifile.h"
 #include "storage/zuna_text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -16,7 +17,6 @@
 namespace
 {
 constexpr int32_t kLastRecordStart = kIsoBlockSize - IsoXaRecordLength(0); // 2000
-constexpr int32_t kFirstBlockAfterDescriptors = 18; // primary descriptor 16, terminator 17
 
 uint32_t BlocksFor(int64_t a_nBytes)
 {
@@ -156,8 +156,9 @@ bool CZUNA_ISO_Base::OpenVolume(const char16_t* a_pszPath, bool a_bWantWrite)
 int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a_nOffset,
                                      bool a_bAdvance, ISO_DirEnt& a_OutDirEnt, char* a_pszName)
 {
-    if (!DirEntCheck(a_ParentDirEnt) || DirEntExtent(a_ParentDirEnt) < DirEntExtent(RootDirEnt()) ||
-        a_nOffset < 0 || (a_nOffset & 1) != 0)
+    if (!DirEntCheck(a_ParentDirEnt) ||
+        DirEntExtent(a_ParentDirEnt) < static_cast<int64_t>(m_uReservedEnd) || a_nOffset < 0 ||
+        (a_nOffset & 1) != 0)
     {
         ZUNA_RAISE(kEngMsgBadArgument);
         return -1;
@@ -258,7 +259,7 @@ int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a
 bool CZUNA_ISO_Base::CheckDirectory(const ISO_DirEnt& a_DirEnt)
 {
     if (!DirEntIsDir(a_DirEnt) || !DirEntCheck(a_DirEnt) ||
-        DirEntExtent(a_DirEnt) < DirEntExtent(RootDirEnt()))
+        DirEntExtent(a_DirEnt) < static_cast<int64_t>(m_uReservedEnd))
     {
         ZUNA_RAISE(kEngMsgNotDirectory);
         return false;
@@ -407,12 +408,11 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
         ZUNA_RAISE(kEngMsgMapCreate);
         return false;
     }
-    const ISO_DirEnt& root = RootDirEnt();
-    const int32_t nRoot = DirEntExtent(root);
     // The reserved area must at least hold the volume descriptors (blocks 16 and 17): a root
     // directory before them would leave them free for new files to overwrite.
-    if (nRoot < kFirstBlockAfterDescriptors ||
-        m_pLbaMap->AllocateBlocks(static_cast<uint32_t>(nRoot)) != 0)
+    const ISO_DirEnt& root = RootDirEnt();
+    const int64_t nRoot = DirEntExtent(root);
+    if (nRoot < kFirstBlockAfterDescriptors || nRoot > static_cast<int64_t>(a_uTotal))
     {
         ZUNA_RAISE(kEngMsgMapReserved);
         return false;
@@ -427,7 +427,8 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
 
     // Depth first, in directory order, without recursion: a deep tree must not exhaust
     // the stack. A directory can be reached only once, because its blocks are claimed
-    // before it is walked, so the walk always ends.
+    // before it is walked, so the walk always ends. The reserved area ends where the lowest
+    // directory or file begins: the root, unless it moved when it grew.
     struct Level
     {
         ISO_DirEnt m_dir;
@@ -438,6 +439,8 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
     m_pathDirs.clear();
     m_pathDirs.push_back(PathDir{std::string(1, '\0'), static_cast<uint32_t>(nRoot), 0});
     m_nVersionedNames = -1;
+    m_uReservedEnd = kFirstBlockAfterDescriptors;
+    uint32_t uLowest = static_cast<uint32_t>(nRoot);
     char szName[256];
     if (!CheckDirectory(root))
         return false;
@@ -456,11 +459,15 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
         }
         level.m_nOffset = nOffset;
         const uint32_t uBlocks = BlocksFor(DirEntSizeU(rec));
-        if (uBlocks > 0 && !m_pLbaMap->MarkUsed(DirEntExtent(rec), uBlocks))
+        const int64_t nExtent = DirEntExtent(rec);
+        if (uBlocks > 0 &&
+            (nExtent < kFirstBlockAfterDescriptors || !m_pLbaMap->MarkUsed(nExtent, uBlocks)))
         {
             ZUNA_RAISE(kEngMsgClaimBlocks);
             return false;
         }
+        if (uBlocks > 0 && nExtent < uLowest)
+            uLowest = static_cast<uint32_t>(nExtent);
         if (!DirEntIsDir(rec) && m_nVersionedNames < 0)
             m_nVersionedNames = IsoHasVersion(szName) ? 1 : 0;
         if (DirEntIsDir(rec))
@@ -468,14 +475,53 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
             if (!CheckDirectory(rec))
                 return false;
             const int32_t nParent = level.m_nIndex;
-            m_pathDirs.push_back(
-                PathDir{szName, static_cast<uint32_t>(DirEntExtent(rec)), nParent});
+            m_pathDirs.push_back(PathDir{szName, static_cast<uint32_t>(nExtent), nParent});
             stack.push_back(
                 Level{rec, IsoXaRecordLength(1), static_cast<int32_t>(m_pathDirs.size() - 1)});
         }
     }
+    // Nothing is claimed below the lowest block, so the area before it is one free run.
+    if (!m_pLbaMap->MarkUsed(0, uLowest))
+    {
+        ZUNA_RAISE(kEngMsgMapReserved);
+        return false;
+    }
+    m_uReservedEnd = uLowest;
     ClaimPathTables();
     return true;
+}
+
+void CZUNA_ISO_Base::SettleReservedArea()
+{
+    if (m_pLbaMap == nullptr)
+        return;
+    uint32_t uEnd = m_uReservedEnd;
+    std::vector<uint32_t> tables;
+    for (;;)
+    {
+        uint32_t uCount = 0;
+        bool bUsed = false;
+        if (!m_pLbaMap->RunAt(uEnd, uCount, bUsed))
+            break;
+        const bool bTable =
+            bUsed && std::find(m_tableRuns.begin(), m_tableRuns.end(), uEnd) != m_tableRuns.end();
+        if (bUsed && !bTable)
+            break;
+        if (bTable)
+            tables.push_back(uEnd);
+        uEnd += uCount;
+    }
+    if (uEnd == m_uReservedEnd)
+        return;
+    // The tables taken in lie in the reserved area now, as they would after a reopen.
+    for (const uint32_t uTable : tables)
+    {
+        m_pLbaMap->ReleaseBlocks(uTable);
+        m_tableRuns.erase(std::find(m_tableRuns.begin(), m_tableRuns.end(), uTable));
+    }
+    m_pLbaMap->ReleaseBlocks(0);
+    m_pLbaMap->MarkUsed(0, uEnd);
+    m_uReservedEnd = uEnd;
 }
 
 bool CZUNA_ISO_Base::ClearNewBlocks(int64_t a_nFrom, int64_t a_nTo, int64_t a_nKeepFrom,
@@ -648,6 +694,8 @@ bool CZUNA_ISO_Base::WriteFile(const uint8_t* a_pDate, const ISO_DirEnt& a_Paren
     if (!(a_bDirectory ? WriteNewDirectoryBlock(plan) : WriteData(plan)) || !WriteRecord(plan))
         return false;
     rollback.Commit();
+    // A file that moved away from the start of the free space leaves it to the reserved area.
+    SettleReservedArea();
     if (!a_bDirectory)
         return true;
     // The path tables list the new directory too.

@@ -65,6 +65,11 @@ public:
     const ISO_DirEnt& RootDirEnt() const { return Pvd().m_Root; }
     uint32_t GetVolumeSpaceSize() const { return IsoGetLe32(Pvd().m_VolumeSpaceLe); }
 
+    // The first block after the reserved area: the system area, the volume descriptors, the
+    // path tables and anything else the disc keeps before the lowest block that a directory or
+    // file holds. No directory lies before it.
+    uint32_t GetReservedEnd() const { return m_uReservedEnd; }
+
     CZUNA_LbaMap* m_pLbaMap = nullptr;
     alignas(8) uint8_t m_pvd[2048] = {};
 
@@ -85,6 +90,13 @@ protected:
 private:
     std::unique_ptr<uint8_t[]> m_pScratch;
     size_t m_nScratchBytes = 0;
+    // Blocks 16 (primary descriptor) and 17 (terminator) always lie in the reserved area.
+    static constexpr uint32_t kFirstBlockAfterDescriptors = 18;
+    uint32_t m_uReservedEnd = kFirstBlockAfterDescriptors;
+    // Keeps the reserved area as a map built from the disc would find it: blocks given up at
+    // its end (by a directory or file that moved away from there, the root above all), and the
+    // path tables between it and the lowest directory or file, join it.
+    void SettleReservedArea();
 
     // The steps of WriteFile, in the order it takes them.
     struct WritePlan;
@@ -139,12 +151,11 @@ private:
 
     // --- growing directories (zuna_dir_grow.cpp) ---------------------------------------
     // Gives the directory a_uBlocks blocks and rewrites what points at it; a_DirEnt then
-    // describes it at its new place. Refuses with message 44 when the root cannot extend.
+    // describes it at its new place.
     bool GrowDirectory(ISO_DirEnt& a_DirEnt, uint32_t a_uBlocks);
     // The run the grown directory takes: its own extended when the blocks after it are free,
-    // else a free run (growing the image when none is large enough), the root never moving.
-    bool ClaimGrownRun(int64_t a_nOld, uint32_t a_uOldBlocks, uint32_t a_uBlocks, bool a_bRoot,
-                       int64_t& a_nNew);
+    // else a free run (growing the image when none is large enough).
+    bool ClaimGrownRun(int64_t a_nOld, uint32_t a_uOldBlocks, uint32_t a_uBlocks, int64_t& a_nNew);
 
     // --- path tables (zuna_path_table.cpp) ---------------------------------------------
     // One directory of the volume as the path tables list it; m_pathDirs holds them all, the
@@ -164,9 +175,9 @@ private:
     bool WritePathTables();
     bool PlacePathTables(uint32_t a_uBlocks, uint32_t* a_pPlaces,
                          std::vector<uint32_t>& a_oldBlocks);
-    // Claims tables that lie past the root in the block map.
+    // Claims tables that lie past the reserved area in the block map.
     void ClaimPathTables();
-    // First blocks of the runs the map holds for tables (those past the root).
+    // First blocks of the runs the map holds for tables (those past the reserved area).
     std::vector<uint32_t> m_tableRuns;
 
     // 1 when the files of the volume carry versions, 0 when not, -1 when it has no file.

@@ -117,3 +117,13 @@ bool CZUNA_LbaMap::IsUsed(uint32_t a_uBlock) const
     --it;
     return it->second.m_bUsed && a_uBlock < static_cast<uint64_t>(it->first) + it->second.m_uCount;
 }
+
+bool CZUNA_LbaMap::RunAt(uint32_t a_uStart, uint32_t& a_uCount, bool& a_bUsed) const
+{
+    const auto it = m_runs.find(a_uStart);
+    if (it == m_runs.end())
+        return false;
+    a_uCount = it->second.m_uCount;
+    a_bUsed = it->second.m_bUsed;
+    return true;
+}

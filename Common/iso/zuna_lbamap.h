@@ -1,10 +1,10 @@
 // The map of used and free logical blocks of an open volume.
 //
 // Runs cover blocks 0 .. total-1 exactly once, in ascending order. Neighbouring free runs
-// are always merged; used runs never are: each used run is exactly the extent of one file
-// or directory, or the reserved area before the root directory. Allocation is first fit in
-// ascending block order. Runs are kept in an ordered tree, with the free runs indexed apart,
-// so that building the map for a large tree stays close to linear.
+// are always merged; used runs never are: each used run is exactly the extent of one file,
+// directory or path table, or the reserved area at the start of the volume. Allocation is first fit
+// in ascending block order. Runs are kept in an ordered tree, with the free runs indexed apart, so
+// that building the map for a large tree stays close to linear.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,9 @@ public:
     size_t GetRunCount() const { return m_runs.size(); }
     // True when the block lies in a used run.
     bool IsUsed(uint32_t a_uBlock) const;
+    // The run that begins exactly at start: its length and whether it is used; false when no
+    // run begins there.
+    bool RunAt(uint32_t a_uStart, uint32_t& a_uCount, bool& a_bUsed) const;
 
 private:
     struct Run
@@ -48,6 +51,6 @@ private:
     void SetUsed(uint32_t a_uStart, uint32_t a_uCount);
 
     uint32_t m_uTotal;
-    std::map<uint32_t, Run> m_runs;       // start -> run
-    std::map<uint32_t, uint32_t> m_free;  // start -> count, free runs only
+    std::map<uint32_t, Run> m_runs;      // start -> run
+    std::map<uint32_t, uint32_t> m_free; // start -> count, free runs only
 };

@@ -141,14 +141,14 @@ bool CZUNA_ISO_Base::WritePathTables()
 
     // Tables that outgrow their blocks move to free ones; the old ones are given up afterwards.
     // A table the descriptor places nowhere sound (an image without tables) gets blocks too.
-    // So does a table past the root that the map could not claim for it: its blocks belong to
-    // a directory or a file as well (a damaged image), which writing it in place would ruin.
+    // So does a table past the reserved area that the map could not claim for it: its blocks
+    // belong to a directory or a file as well (a damaged image), which writing it in place
+    // would ruin.
     bool bMove = uBlocks > uOldBlocks;
-    const uint32_t uRoot = static_cast<uint32_t>(DirEntExtent(RootDirEnt()));
     for (int i = 0; i < 4; ++i)
         if (!(places[i] == 0 && SlotOptional(i)) &&
             (places[i] < kFirstTableBlock || places[i] + uBlocks > m_pLbaMap->GetTotal() ||
-             (places[i] >= uRoot &&
+             (places[i] >= m_uReservedEnd &&
               std::find(m_tableRuns.begin(), m_tableRuns.end(), places[i]) == m_tableRuns.end())))
             bMove = true;
     std::vector<uint32_t> oldBlocks;
@@ -177,8 +177,8 @@ bool CZUNA_ISO_Base::WritePathTables()
     if (!WriteSector(pvd, 16))
         return false;
     std::memcpy(m_pvd, pvd, sizeof(pvd));
-    // Old tables in the area before the root stay part of it; the runs claimed for later ones
-    // are freed, and the new places are the runs the tables hold now.
+    // Old tables in the reserved area stay part of it; the runs claimed for later ones are
+    // freed, and the new places are the runs the tables hold now.
     if (bMove)
     {
         for (const uint32_t uOld : oldBlocks)
@@ -188,6 +188,7 @@ bool CZUNA_ISO_Base::WritePathTables()
         for (int i = 0; i < 4; ++i)
             if (!(places[i] == 0 && SlotOptional(i)))
                 m_tableRuns.push_back(places[i]);
+        SettleReservedArea();
     }
     return true;
 }
@@ -226,11 +227,10 @@ bool CZUNA_ISO_Base::PlacePathTables(uint32_t a_uBlocks, uint32_t* a_pPlaces,
         ZUNA_RAISE(kEngMsgAllocateAfterGrowth);
         return false;
     }
-    const uint32_t uRoot = static_cast<uint32_t>(DirEntExtent(RootDirEnt()));
     for (size_t i = 0; i < slots.size(); ++i)
     {
         const int nSlot = slots[i];
-        if (a_pPlaces[nSlot] >= uRoot && a_pPlaces[nSlot] < m_pLbaMap->GetTotal())
+        if (a_pPlaces[nSlot] >= m_uReservedEnd && a_pPlaces[nSlot] < m_pLbaMap->GetTotal())
             a_oldBlocks.push_back(a_pPlaces[nSlot]);
         a_pPlaces[nSlot] = static_cast<uint32_t>(placed[i]);
     }
@@ -239,15 +239,14 @@ bool CZUNA_ISO_Base::PlacePathTables(uint32_t a_uBlocks, uint32_t* a_pPlaces,
 
 void CZUNA_ISO_Base::ClaimPathTables()
 {
-    // Tables past the root belong to no directory record: they are claimed, or new files would
-    // be put over them. Tables before the root lie in the reserved area already.
-    const uint32_t uRoot = static_cast<uint32_t>(DirEntExtent(RootDirEnt()));
+    // Tables past the reserved area belong to no directory record: they are claimed, or new
+    // files would be put over them. Tables before it lie in the reserved area already.
     const uint32_t uBlocks = BlocksOf(IsoGetLe32(Pvd().m_PathTableSizeLe));
     m_tableRuns.clear();
     for (int i = 0; i < 4; ++i)
     {
         const uint32_t uBlock = TableBlock(Pvd(), i);
-        if (uBlock >= uRoot && uBlocks > 0 && uBlock < m_pLbaMap->GetTotal() &&
+        if (uBlock >= m_uReservedEnd && uBlocks > 0 && uBlock < m_pLbaMap->GetTotal() &&
             !m_pLbaMap->IsUsed(uBlock) && m_pLbaMap->MarkUsed(uBlock, uBlocks))
             m_tableRuns.push_back(uBlock);
     }

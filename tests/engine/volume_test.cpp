@@ -185,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    t.m_b.At(t.m_param).m_nExtent = 44;
                                }),
                            26},
-            CVolumeRefusal{"FileInsideReservedArea",
-                           Shape([](CTree& t) { t.m_b.At(t.m_param).m_nExtent = 18; }), 26},
+            CVolumeRefusal{"FileOverTheTerminator",
+                           Shape([](CTree& t) { t.m_b.At(t.m_param).m_nExtent = 17; }), 26},
             CVolumeRefusal{"FileBeyondVolume",
                            Shape(nullptr, [](CTree& t)
                                  { PutBoth32(t.m_b.Record(t.m_param).data() + 2, 100000); }),

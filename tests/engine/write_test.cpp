@@ -311,15 +311,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& a_info) { return std::string(a_info.param.m_pszName); });
 
 // A full directory grows when a record is added: in place when the blocks after it are free,
-// else it moves; its parent's record (the descriptor's for the root), its "." and "..", the ".."
-// of its subdirectory and the path tables follow it, and a stale copy of its old record no
-// longer reaches it.
+// else it moves, the root as any other (to the end of a grown image when no free run is left);
+// its parent's record (the descriptor's for the root), its "." and "..", the ".." of its
+// subdirectory and the path tables follow it, and a stale copy of its old record no longer
+// reaches it. The block map stays as a reopen finds it: a moved root's old blocks join the
+// reserved area.
 struct CDirGrowCase
 {
     const char* m_pszName;
-    bool m_bRoot;      // the files go to the root, else to DIR
-    bool m_bFreeAfter; // the block after the directory is free
-    int m_nFiles;      // files added
+    bool m_bRoot;         // the files go to the root, else to DIR
+    bool m_bFreeAfter;    // the block after the directory is free
+    int m_nFiles;         // files added
+    bool m_bFull = false; // the image has no free block
 };
 void PrintTo(const CDirGrowCase& a_case, std::ostream* a_pOut)
 {
@@ -333,14 +336,18 @@ class DirectoryGrowth : public Writes, public ::testing::WithParamInterface<CDir
 TEST_P(DirectoryGrowth, EverythingThatPointsAtTheDirectoryFollowsIt)
 {
     const CDirGrowCase& c = GetParam();
-    m_b.m_nMinTotalBlocks = 120;
+    m_b.m_nMinTotalBlocks = c.m_bFull ? 0 : 120;
     // Root at 22, then DIR with CHILD right after it, or both further on; the directory the
     // files go to is full from the start (with empty fillers that sort before the new names).
-    const int nSub = c.m_bRoot ? 40 : 23;
+    const int nSub = c.m_bRoot && c.m_bFreeAfter ? 40 : 23;
     const auto sub = m_b.AddDir(IsoBuilder::kRoot, "DIR", nSub);
     m_b.AddDir(sub, "CHILD", c.m_bFreeAfter ? 50 : nSub + 1);
     m_b.At(c.m_bRoot ? IsoBuilder::kRoot : sub).m_nEndAt = 2000;
     CZUNA_UMD& umd = Open();
+    if (c.m_bFull)
+    {
+        ASSERT_EQ(umd.m_pLbaMap->GetFreeStats().m_uTotalFree, 0u);
+    }
     const std::string strDir = c.m_bRoot ? "" : "DIR/";
     const auto Dir = [&]() { return c.m_bRoot ? umd.RootDirEnt() : Lookup(umd, "DIR"); };
     const ISO_DirEnt before = Dir();
@@ -366,30 +373,34 @@ TEST_P(DirectoryGrowth, EverythingThatPointsAtTheDirectoryFollowsIt)
         Snapshot();
         EXPECT_FALSE(WriteBytes(umd, before, "LATE.BIN", PatternBytes(5, 1), 0, true));
         ExpectRefused(kEngMsgBadArgument, "write through the stale record");
+        // A moved root's old blocks lie before every directory and file: never given out again.
+        if (c.m_bRoot)
+        {
+            EXPECT_GT(umd.GetReservedEnd(), DirEntExtent(before));
+        }
     }
     CZUNA_UMD& again = Reopen();
     for (const auto& [strName, data] : files)
         EXPECT_EQ(ReadAll(again, Lookup(again, strDir + strName)), data) << strName;
     EXPECT_TRUE(again.CheckDirectory(Lookup(again, "DIR/CHILD")));
+    // The reopened image takes more.
+    const ISO_DirEnt dir = c.m_bRoot ? again.RootDirEnt() : Lookup(again, "DIR");
+    ASSERT_TRUE(WriteBytes(again, dir, "ZZ.BIN", PatternBytes(3000, 9), 0, true))
+        << LastError(again);
+    EXPECT_TRUE(MapMatchesDisc(again, m_strPath));
+    ExpectStandard(zuna_test::ReadWholeFile(m_strPath));
+    for (const auto& [strName, data] : files)
+        EXPECT_EQ(ReadAll(again, Lookup(again, strDir + strName)), data) << strName;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, DirectoryGrowth,
                          ::testing::Values(CDirGrowCase{"SubdirectoryMoves", false, false, 60},
                                            CDirGrowCase{"SubdirectoryExtends", false, true, 60},
-                                           CDirGrowCase{"RootExtends", true, true, 20}),
+                                           CDirGrowCase{"RootExtends", true, true, 20},
+                                           CDirGrowCase{"RootMoves", true, false, 60},
+                                           CDirGrowCase{"RootMovesIntoGrowth", true, false, 5,
+                                                        true}),
                          [](const auto& a_info) { return std::string(a_info.param.m_pszName); });
-
-// The root cannot move (the blocks before it are the reserved area): with the block after it
-// taken, a root too full for another record refuses it and nothing changes.
-TEST_F(Writes, FullRootWithTheNextBlockTakenRefuses)
-{
-    m_b.m_nMinTotalBlocks = 60;
-    m_b.At(IsoBuilder::kRoot).m_nEndAt = 2000;
-    AddFile(IsoBuilder::kRoot, "NEXT.BIN", 100, 23);
-    CZUNA_UMD& umd = Open();
-    EXPECT_FALSE(WriteBytes(umd, umd.RootDirEnt(), "ONE.BIN", PatternBytes(5, 1), 0, true));
-    ExpectRefused(44, "root that cannot grow", "zuna_dir_grow.cpp");
-}
 
 // ---- new files and directories ------------------------------------------------------------------
 
@@ -746,6 +757,40 @@ TEST_F(Writes, PathTablesPastTheRootAreNotFreeBlocks)
     ExpectStandard(zuna_test::ReadWholeFile(m_strPath));
     CZUNA_UMD& again = Reopen();
     EXPECT_EQ(ReadAll(again, Lookup(again, "SEVEN.BIN")), data);
+}
+
+// The same layout with the root full: the tables are the blocks after it, so it moves. The
+// tables then lie before every directory and file: in the reserved area, as a reopen finds it,
+// and rewritten in place when a directory is added.
+TEST_F(Writes, FullRootFollowedByThePathTablesMoves)
+{
+    m_b.m_nMinTotalBlocks = 60;
+    m_b.At(IsoBuilder::kRoot).m_nEndAt = 2000;
+    for (const char* pszName : {"A4K.BIN", "B4K.BIN"})
+        AddFile(IsoBuilder::kRoot, pszName, 4096, 30 + 2 * static_cast<int>(m_content.size()));
+    m_b.Build();
+    for (const auto& [nFrom, nTo] : {std::pair{19, 23}, std::pair{20, 24}})
+    {
+        std::copy(m_b.Block(nFrom).begin(), m_b.Block(nFrom).end(), m_b.Block(nTo).begin());
+        std::fill(m_b.Block(nFrom).begin(), m_b.Block(nFrom).end(), 0);
+    }
+    IsoPutLe32(m_b.Block(16).data() + 140, 23);
+    IsoPutBe32(m_b.Block(16).data() + 148, 24);
+    CZUNA_UMD& umd = Open();
+    ASSERT_EQ(zuna_test::CheckStandardImage(m_before), std::vector<std::string>{});
+    const Bytes data = PatternBytes(3000, 4);
+    ASSERT_TRUE(WriteBytes(umd, umd.RootDirEnt(), "NEW.BIN", data, 0, true)) << LastError(umd);
+    EXPECT_NE(DirEntExtent(umd.RootDirEnt()), 22);
+    EXPECT_EQ(umd.GetReservedEnd(), 25u); // the first free block, where the root went
+    EXPECT_TRUE(MapMatchesDisc(umd, m_strPath));
+    ExpectStandard(zuna_test::ReadWholeFile(m_strPath));
+    CZUNA_UMD& again = Reopen();
+    ASSERT_TRUE(again.CreateDirectory(again.RootDirEnt(), "NEWDIR")) << LastError(again);
+    EXPECT_EQ(IsoGetLe32(again.Pvd().m_PathTableL), 23u);
+    EXPECT_TRUE(MapMatchesDisc(again, m_strPath));
+    ExpectStandard(zuna_test::ReadWholeFile(m_strPath));
+    EXPECT_EQ(ReadAll(again, Lookup(again, "NEW.BIN")), data);
+    ExpectFilesIntact({"A4K.BIN", "B4K.BIN"});
 }
 
 // A damaged image whose L path table points into a file past the root: a new directory moves

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct Scenario
     const char* m_pszName;
     // The command's arguments after "zuna-iso", given the image path and the work folder.
     std::function<std::vector<std::string>(const std::string&, const TempDir&)> m_args;
+    bool m_bFullRoot = false; // the image's root is full, the block after it taken
 };
 
 std::string Disk(const TempDir& a_dir, const std::string& a_strPath, const Bytes& a_data)
@@ -57,6 +59,13 @@ const Scenario kScenarios[] = {
                                          Disk(a_dir, "full/NEW.BIN", PatternBytes(3000, 18)),
                                          "--dir", "PSP_GAME/USRDIR"};
      }},
+    {"AddToFullRoot",
+     [](const std::string& a_strImage, const TempDir& a_dir)
+     {
+         return std::vector<std::string>{"import", a_strImage,
+                                         Disk(a_dir, "root/NEW.BIN", PatternBytes(3000, 19))};
+     },
+     true},
     {"NewDirectory",
      [](const std::string& a_strImage, const TempDir&) {
          return std::vector<std::string>{"mkdir", a_strImage, "PSP_GAME", "NEWDIR"};
@@ -104,7 +113,7 @@ TEST_P(FaultSweepTest, EveryFailureIsReportedAndUndone)
     const Scenario& scenario = kScenarios[std::get<0>(GetParam())];
     TempDir dir;
     const std::string strImage = dir.File("game.img");
-    const Bytes base = SmallImage(std::get<1>(GetParam()));
+    const Bytes base = SmallImage(std::get<1>(GetParam()), scenario.m_bFullRoot);
     ASSERT_TRUE(WriteWholeFile(strImage, base));
     const std::vector<std::string> args = scenario.m_args(strImage, dir);
     ASSERT_EQ(ReadWholeFile(strImage), base);
@@ -164,9 +173,9 @@ std::string SweepName(const ::testing::TestParamInfo<SweepParam>& a_info)
                                         : "Mode2");
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, FaultSweepTest,
-                         ::testing::Combine(::testing::Range(0, 8),
-                                            ::testing::Values(SectorForm::Plain,
-                                                              SectorForm::Mode2)),
-                         SweepName);
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FaultSweepTest,
+    ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kScenarios))),
+                       ::testing::Values(SectorForm::Plain, SectorForm::Mode2)),
+    SweepName);
 } // namespace

@@ -56,7 +56,7 @@ std::map<std::string, Bytes> ImageTree(const Bytes& a_image, zuna_test::SectorFo
     return tree;
 }
 
-Bytes SmallImage(zuna_test::SectorForm a_form)
+Bytes SmallImage(zuna_test::SectorForm a_form, bool a_bFullRoot)
 {
     zuna_test::IsoBuilder b;
     const auto game = b.AddDir(zuna_test::IsoBuilder::kRoot, "PSP_GAME");
@@ -67,6 +67,8 @@ Bytes SmallImage(zuna_test::SectorForm a_form)
     b.AddFile(zuna_test::IsoBuilder::kRoot, "UMD_DATA.BIN", zuna_test::PatternBytes(64, 3));
     b.m_nMinTotalBlocks = 80;  // the files end near block 42: the rest is free
     b.At(usr).m_nEndAt = 2000; // USRDIR is full: a new file there makes it grow and move
+    if (a_bFullRoot)
+        b.At(zuna_test::IsoBuilder::kRoot).m_nEndAt = 2000;
     return b.Image(a_form);
 }
 

@@ -12,8 +12,9 @@
 using zuna_test::Bytes;
 
 // A small UMD image: PSP_GAME/SYSDIR/EBOOT.BIN (20,000 bytes), PSP_GAME/USRDIR/DATA.BIN
-// (9,000 bytes), UMD_DATA.BIN, and about 38 free blocks at the end (80 in all).
-Bytes SmallImage(zuna_test::SectorForm a_form);
+// (9,000 bytes), UMD_DATA.BIN, and about 38 free blocks at the end (80 in all). USRDIR is
+// full; with a_bFullRoot the root is too (the block after it is PSP_GAME's).
+Bytes SmallImage(zuna_test::SectorForm a_form, bool a_bFullRoot = false);
 
 inline std::string JournalOf(const std::string& a_strImage)
 {

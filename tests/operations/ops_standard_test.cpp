@@ -70,6 +70,7 @@ enum class Op
     GrowImage,
     Add,
     AddToFullDirectory,
+    AddToFullRoot,
     NewDirectory,
     FolderImport,
     OffsetWrite,
@@ -198,6 +199,28 @@ protected:
                 Import(ops, "/PSP_GAME/USRDIR/F" + std::to_string(100 + i) + "X.BIN",
                        PatternBytes(static_cast<size_t>(i + 1), static_cast<uint32_t>(200 + i)));
             EXPECT_GT(DirEntSize(LocateDir(ops, "PSP_GAME/USRDIR")), DirEntSize(before));
+            break;
+        }
+        case Op::AddToFullRoot:
+        {
+            // The block after the root is PSP_GAME's: the root moves to grow. The free space
+            // stays as a reopen finds it, and the reopened image takes more files.
+            const ISO_DirEnt before = LocateDir(ops, "");
+            for (int i = 0; i < 45; ++i)
+                Import(ops, "/R" + std::to_string(100 + i) + ".BIN",
+                       PatternBytes(static_cast<size_t>(i + 1), static_cast<uint32_t>(300 + i)));
+            EXPECT_NE(DirEntExtent(LocateDir(ops, "")), DirEntExtent(before));
+            IsoSpaceStats moved;
+            ASSERT_TRUE(ops.GetSpaceStats(moved));
+            ASSERT_TRUE(ops.CloseImage());
+            Open(ops, m_strImage);
+            IsoSpaceStats reopened;
+            ASSERT_TRUE(ops.GetSpaceStats(reopened));
+            EXPECT_EQ(reopened.m_uFreeBlocks, moved.m_uFreeBlocks);
+            EXPECT_EQ(reopened.m_uFreeRuns, moved.m_uFreeRuns);
+            EXPECT_EQ(reopened.m_uLargestFree, moved.m_uLargestFree);
+            Import(ops, "/AFTER.BIN", PatternBytes(5000, 350));
+            Import(ops, "/PSP_GAME/USRDIR/AFTER.BIN", PatternBytes(70, 351));
             break;
         }
         case Op::NewDirectory:
@@ -343,6 +366,7 @@ std::vector<CStandardCase> AllCases()
                                               {Op::GrowImage, "GrowImage"},
                                               {Op::Add, "Add"},
                                               {Op::AddToFullDirectory, "AddToFullDirectory"},
+                                              {Op::AddToFullRoot, "AddToFullRoot"},
                                               {Op::NewDirectory, "NewDirectory"},
                                               {Op::FolderImport, "FolderImport"},
                                               {Op::OffsetWrite, "OffsetWrite"},

@@ -6,6 +6,7 @@
 #include "sector_check.h"
 
 #include "storage/zuna_buffile.h"
+#include "storage/zuna_memfile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -402,24 +403,51 @@ TEST_F(PatchTest, EmptyLastBlockEndsExactlyAtTheEndOfThePatch)
 
 // ---- failures while writing -------------------------------------------------------------
 
+// A patch whose bytes from some point on cannot be read (a failing disc): its checks pass,
+// the reads of the data after that point fail.
+class CPatchReadFailsFrom : public CZUNA_memFile
+{
+public:
+    CPatchReadFailsFrom(const Bytes& a_patch, int64_t a_nFailFrom) : m_nFailFrom(a_nFailFrom)
+    {
+        Write(a_patch.data(), static_cast<uint32_t>(a_patch.size()));
+        Seek(0);
+    }
+    uint32_t Read(void* a_pBuffer, uint32_t a_uCount) override
+    {
+        const int64_t nAt = Tell();
+        if (nAt + a_uCount > m_nFailFrom)
+            a_uCount = nAt < m_nFailFrom ? static_cast<uint32_t>(m_nFailFrom - nAt) : 0;
+        return CZUNA_memFile::Read(a_pBuffer, a_uCount);
+    }
+
+private:
+    int64_t m_nFailFrom;
+};
+
 TEST_F(PatchTest, FailureAfterTheFirstBlockUndoesTheWholePatch)
 {
-    // New files until the root's only block is full: the root cannot grow (the block after it
-    // is taken and it never moves), which the engine finds while writing, after the first
-    // blocks went in.
+    // New files, the last one's data unreadable: the engine finds that while writing, after
+    // the first blocks went in.
     const std::string strTarget = MakeImage("t.iso", {});
     std::vector<BlockSpec> blocks;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 10; ++i)
     {
         char szName[16];
         std::snprintf(szName, sizeof(szName), "F%02d.BIN", i);
-        blocks.push_back({"", szName, {static_cast<uint8_t>(i)}, 0});
+        blocks.push_back({"", szName, zuna_test::PatternBytes(3000, static_cast<uint32_t>(i)), 0});
     }
+    const Bytes patch = BuildPatch(BasePvd(), blocks, 0);
     const Bytes before = zuna_test::ReadWholeFile(strTarget);
-    const ApplyResult r = Apply(strTarget, BuildPatch(BasePvd(), blocks, 0));
-    EXPECT_EQ(r.m_nResult, 0);
-    EXPECT_EQ(r.m_nModified, 0);
-    EXPECT_TRUE(StartsWith(r.m_strError, OpsText(7))) << r.m_strError;
+    CIsoOperations ops;
+    Open(ops, strTarget, true);
+    CPatchReadFailsFrom in(patch, static_cast<int64_t>(patch.size()) - 1000);
+    int32_t nModified = -1;
+    EXPECT_EQ(ops.ApplyPatch(&in, &nModified), 0);
+    EXPECT_EQ(nModified, 0);
+    EXPECT_TRUE(StartsWith(Utf8(ops.m_strError), OpsText(7))) << Utf8(ops.m_strError);
+    EXPECT_NE(Utf8(ops.m_strError).find("F09.BIN"), std::string::npos) << Utf8(ops.m_strError);
+    ASSERT_TRUE(ops.CloseImage());
     // The files written before the failure are undone with the rest.
     EXPECT_EQ(zuna_test::ReadWholeFile(strTarget), before);
 }
