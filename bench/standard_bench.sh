@@ -60,7 +60,7 @@ for d in $(seq -w 0 499); do mkdir -p "dirs_one/TREE/D$d"; done
 sync
 
 median() { # <hyperfine json> <label>
-    python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"][0]; print("%s: median %.1f ms, mean %.1f ms, %d runs" % (sys.argv[2], r["median"]*1000, r["mean"]*1000, len(r["times"])))' "$1" "$2"
+    python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"][0]; print("%s: median %.1f ms, mean %.1f ms, processor time (user + system) %.1f ms, %d runs" % (sys.argv[2], r["median"]*1000, r["mean"]*1000, (r["user"]+r["system"])*1000, len(r["times"])))' "$1" "$2"
 }
 for layout in $LAYOUTS; do
     hyperfine --runs "$RUNS" --export-json part.json \

@@ -85,6 +85,40 @@ bool CZUNA_ISO_Base::LoadDirContents(const ISO_DirEnt& a_DirEnt, DirContents& a_
     }
 }
 
+bool CZUNA_ISO_Base::HasKeptDirContents(const ISO_DirEnt& a_DirEnt) const
+{
+    return WatchedCopyCurrent(DirEntExtent(a_DirEnt), DirEntSizeU(a_DirEnt) / kIsoBlockSize) &&
+           m_keptDir.m_data.size() == DirEntSizeU(a_DirEnt);
+}
+
+const CZUNA_ISO_Base::DirContents* CZUNA_ISO_Base::KeptDirContents(const ISO_DirEnt& a_DirEnt)
+{
+    if (HasKeptDirContents(a_DirEnt))
+        return &m_keptDir;
+    if (!LoadDirContents(a_DirEnt, m_keptDir))
+    {
+        WatchBlocks(-1, 0);
+        return nullptr;
+    }
+    WatchBlocks(DirEntExtent(a_DirEnt), DirEntSizeU(a_DirEnt) / kIsoBlockSize);
+    return &m_keptDir;
+}
+
+int32_t CZUNA_ISO_Base::FindKeptEntry(const char* a_pszName, ISO_DirEnt& a_OutDirEnt) const
+{
+    const std::string_view name(a_pszName);
+    for (size_t i = 2; i < m_keptDir.m_offsets.size(); ++i)
+    {
+        const uint8_t* pRecord = m_keptDir.m_data.data() + m_keptDir.m_offsets[i];
+        if (IsoSameName(IdentifierAt(pRecord), name))
+        {
+            std::memcpy(&a_OutDirEnt, pRecord, sizeof(a_OutDirEnt));
+            return m_keptDir.m_offsets[i];
+        }
+    }
+    return -1;
+}
+
 size_t CZUNA_ISO_Base::InsertionIndex(const DirContents& a_dir, std::string_view a_id)
 {
     // "." and ".." stay first; the new record goes before the first record it sorts before.
@@ -96,7 +130,8 @@ size_t CZUNA_ISO_Base::InsertionIndex(const DirContents& a_dir, std::string_view
 
 int32_t CZUNA_ISO_Base::LayOutWith(const DirContents& a_dir, size_t a_uIndex,
                                    const uint8_t* a_pRecord, std::vector<uint8_t>* a_pOut,
-                                   int32_t* a_pAt, int32_t a_nRoom)
+                                   int32_t* a_pAt, int32_t a_nRoom,
+                                   std::vector<int32_t>* a_pOffsets)
 {
     // The records before the new one stay where they are; it and those after it are laid out
     // again, each in the block it still fits in, none crossing a block end.
@@ -111,6 +146,8 @@ int32_t CZUNA_ISO_Base::LayOutWith(const DirContents& a_dir, size_t a_uIndex,
         a_pOut->assign(a_dir.m_data.begin(), a_dir.m_data.begin() + nStart);
         a_pOut->resize(a_dir.m_data.size(), 0);
     }
+    if (a_pOffsets != nullptr)
+        a_pOffsets->assign(a_dir.m_offsets.begin(), a_dir.m_offsets.begin() + a_uIndex);
     int32_t nPos = nStart;
     for (size_t i = a_uIndex; i <= uCount; ++i)
     {
@@ -121,6 +158,8 @@ int32_t CZUNA_ISO_Base::LayOutWith(const DirContents& a_dir, size_t a_uIndex,
             return -1;
         if (i == a_uIndex && a_pAt != nullptr)
             *a_pAt = nPos;
+        if (a_pOffsets != nullptr)
+            a_pOffsets->push_back(nPos);
         if (a_pOut != nullptr)
             std::memcpy(a_pOut->data() + nPos, pRecord, static_cast<size_t>(nLength));
         nPos = EndOf(nPos, pRecord);
@@ -131,9 +170,10 @@ int32_t CZUNA_ISO_Base::LayOutWith(const DirContents& a_dir, size_t a_uIndex,
 bool CZUNA_ISO_Base::FindRoomFor(const ISO_DirEnt& a_DirEnt, std::string_view a_id,
                                  int32_t a_nLength, int32_t& a_nAt, uint32_t& a_uBlocks)
 {
-    DirContents dir;
-    if (!LoadDirContents(a_DirEnt, dir))
+    const DirContents* pDir = KeptDirContents(a_DirEnt);
+    if (pDir == nullptr)
         return false;
+    const DirContents& dir = *pDir;
     // A stand-in record of the new one's length and identifier is enough to lay out.
     uint8_t record[256] = {};
     record[0] = static_cast<uint8_t>(a_nLength);
@@ -153,15 +193,18 @@ bool CZUNA_ISO_Base::FindRoomFor(const ISO_DirEnt& a_DirEnt, std::string_view a_
 
 bool CZUNA_ISO_Base::InsertRecord(const ISO_DirEnt& a_DirEnt, const uint8_t* a_pRecord)
 {
-    DirContents dir;
-    if (!LoadDirContents(a_DirEnt, dir))
+    const DirContents* pDir = KeptDirContents(a_DirEnt);
+    if (pDir == nullptr)
         return false;
-    std::vector<uint8_t> data;
-    if (LayOutWith(dir, InsertionIndex(dir, IdentifierAt(a_pRecord)), a_pRecord, &data) < 0)
+    const DirContents& dir = *pDir;
+    DirContents after;
+    if (LayOutWith(dir, InsertionIndex(dir, IdentifierAt(a_pRecord)), a_pRecord, &after.m_data,
+                   nullptr, -1, &after.m_offsets) < 0)
     {
         ZUNA_RAISE(kEngMsgDirectoryFull);
         return false;
     }
+    const std::vector<uint8_t>& data = after.m_data;
     // Only the blocks that changed are written, in runs.
     const int64_t nExtent = DirEntExtent(a_DirEnt);
     const size_t uBlocks = data.size() / kIsoBlockSize;
@@ -185,5 +228,8 @@ bool CZUNA_ISO_Base::InsertRecord(const ISO_DirEnt& a_DirEnt, const uint8_t* a_p
             return false;
         b = uEnd;
     }
+    // The copy is kept as written, for the next record.
+    m_keptDir = std::move(after);
+    WatchBlocks(nExtent, static_cast<int64_t>(uBlocks));
     return true;
 }

@@ -297,6 +297,14 @@ int32_t CZUNA_ISO_Base::FindEntry(const ISO_DirEnt& a_DirEnt, const char* a_pszN
         ZUNA_RAISE(kEngMsgEmptyName);
         return -1;
     }
+    // A directory being filled is looked up in the copy kept of it.
+    if (a_pszName != nullptr && HasKeptDirContents(a_DirEnt))
+    {
+        const int32_t nFound = FindKeptEntry(a_pszName, a_OutDirEnt);
+        if (nFound < 0)
+            ZUNA_RAISE(kEngMsgNotFound);
+        return nFound;
+    }
     char szName[256];
     ISO_DirEnt rec;
     int32_t nOffset = ReadDirEntry(a_DirEnt, IsoXaRecordLength(1), true, rec, szName);

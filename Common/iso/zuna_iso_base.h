@@ -133,14 +133,24 @@ private:
         std::vector<int32_t> m_offsets;
     };
     bool LoadDirContents(const ISO_DirEnt& a_DirEnt, DirContents& a_out);
+    // The same, kept for the directory a record went into last while its blocks stay as they
+    // were read or written (WatchBlocks): a folder filled file by file is read once, not once
+    // a file. Null when it cannot be read; valid until the next call or write.
+    const DirContents* KeptDirContents(const ISO_DirEnt& a_DirEnt);
+    // Whether the kept copy is the directory's, as it is on the disc.
+    bool HasKeptDirContents(const ISO_DirEnt& a_DirEnt) const;
+    DirContents m_keptDir;
+    // The offset and fixed part of the named record from the kept copy; -1 when there is none.
+    int32_t FindKeptEntry(const char* a_pszName, ISO_DirEnt& a_OutDirEnt) const;
     // Index of the record a new one with the identifier goes before (ISO 9660 order).
     static size_t InsertionIndex(const DirContents& a_dir, std::string_view a_id);
     // Lays the records out with a_pRecord inserted at a_uIndex into a_pOut (when given) and
     // returns where they end, or -1 when they pass a_nRoom bytes (the directory's size when
     // negative); a_pAt (when given) receives where the new record lands.
+    // a_pOffsets (when given) receives where every record then starts.
     static int32_t LayOutWith(const DirContents& a_dir, size_t a_uIndex, const uint8_t* a_pRecord,
                               std::vector<uint8_t>* a_pOut, int32_t* a_pAt = nullptr,
-                              int32_t a_nRoom = -1);
+                              int32_t a_nRoom = -1, std::vector<int32_t>* a_pOffsets = nullptr);
     // Where a record of the identifier and length lands in the directory (a_nAt), and how
     // many blocks the directory needs to hold it and the records it shifts (a_uBlocks). False
     // when the directory cannot be read.

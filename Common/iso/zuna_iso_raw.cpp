@@ -211,7 +211,7 @@ bool CZUNA_ISO_Raw::WriteSector(const void* a_pSrc, int32_t a_nLba)
         return false;
     }
     if (a_nLba == m_nCachedLba)
-        DropSectorCache();
+        m_nCachedLba = -1;
     const uint32_t uSectorSize = static_cast<uint32_t>(m_nSectorSize);
     if (!m_file.Seek(nPos) || m_file.Write(sector, uSectorSize) != uSectorSize)
     {
@@ -289,7 +289,7 @@ bool CZUNA_ISO_Raw::WriteSectors(const void* a_pSrc, int32_t a_nLba, int32_t a_n
     else if (m_nMode != 0)
         return false;
     if (m_nCachedLba >= a_nLba && m_nCachedLba < a_nLba + a_nCount)
-        DropSectorCache();
+        m_nCachedLba = -1;
     if (!m_file.Seek(nPos) || m_file.Write(pWrite, uBytes) != uBytes)
     {
         RaiseWriteFault(__FILE__, __LINE__, kEngMsgImageWriteBack, {m_file.GetLastErrorText()});
@@ -442,6 +442,7 @@ bool CZUNA_ISO_Raw::BeginTransaction()
 
 bool CZUNA_ISO_Raw::GuardWrite(int64_t a_nFirst, int64_t a_nCount)
 {
+    NoteWrite(a_nFirst, a_nCount);
     if (!m_bInTransaction)
         return true;
     if (!ProtectBlocks(a_nFirst, a_nCount))

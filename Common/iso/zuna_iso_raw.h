@@ -126,15 +126,34 @@ protected:
     // Putting the image back after a cancel is never stopped.
     bool StopForCancel();
 
-    // Forgets the last block read (the image file changed under it or was closed).
-    void DropSectorCache() { m_nCachedLba = -1; }
+    // Forgets the last block read (the image file changed under it or was closed), and marks
+    // the watched blocks' copy stale.
+    void DropSectorCache()
+    {
+        m_nCachedLba = -1;
+        m_nWatchFirst = -1;
+    }
+    // Blocks [first, first + count) of which the engine above keeps a copy in memory. The copy
+    // counts as current until one of them is written (or about to be: a failed write counts
+    // too), another run is watched, or the block cache is dropped.
+    void WatchBlocks(int64_t a_nFirst, int64_t a_nCount)
+    {
+        m_nWatchFirst = a_nFirst;
+        m_nWatchEnd = a_nFirst + a_nCount;
+    }
+    bool WatchedCopyCurrent(int64_t a_nFirst, int64_t a_nCount) const
+    {
+        return m_nWatchFirst >= 0 && m_nWatchFirst == a_nFirst &&
+               m_nWatchEnd == a_nFirst + a_nCount;
+    }
 
     // Replaces m_strLastError with "file: ...\r\nline: ...\r\n" and the message.
     void RaiseMessage(const char* a_pszFile, int a_nLine, uint32_t a_nMessage,
                       std::initializer_list<ZunaFmtArg> a_args);
     void RaisePlainText(const char* a_pszFile, int a_nLine, const char16_t* a_pszText);
 
-    // Before image blocks [first, first + count) are written, or the file grows over them.
+    // Before image blocks [first, first + count) are written, or the file grows over them: the
+    // journal keeps their old frames, and a watched copy of any of them goes stale.
     bool GuardWrite(int64_t a_nFirst, int64_t a_nCount);
     // Raises a failed write of the image or the journal, and keeps its text for the operation.
     void RaiseWriteFault(const char* a_pszFile, int a_nLine, uint32_t a_nMessage,
@@ -153,6 +172,14 @@ private:
     // again and again. Only this object writes the image, and it updates the copy.
     int32_t m_nCachedLba = -1;
     uint8_t m_cachedBlock[2048];
+    // The watched run (WatchBlocks); -1 when there is none or its copy went stale.
+    int64_t m_nWatchFirst = -1;
+    int64_t m_nWatchEnd = -1;
+    void NoteWrite(int64_t a_nFirst, int64_t a_nCount)
+    {
+        if (a_nFirst < m_nWatchEnd && a_nFirst + a_nCount > m_nWatchFirst)
+            m_nWatchFirst = -1;
+    }
     std::vector<uint8_t> m_runBuffer; // whole sectors of one run
 };
 

@@ -759,6 +759,51 @@ TEST_F(Writes, PathTablesPastTheRootAreNotFreeBlocks)
     EXPECT_EQ(ReadAll(again, Lookup(again, "SEVEN.BIN")), data);
 }
 
+// A folder filled file by file is kept in memory between records: what it holds must stay the
+// disc's, through records inserted anywhere, existing ones rewritten in place, growth, and a
+// rolled back transaction.
+TEST_F(Writes, FolderFilledFileByFileStaysAsTheDiscHasIt)
+{
+    m_b.m_nMinTotalBlocks = 400;
+    m_b.AddDir(IsoBuilder::kRoot, "DIR");
+    m_b.AddDir(IsoBuilder::kRoot, "NEXT");
+    CZUNA_UMD& umd = Open();
+    std::map<std::string, Bytes> files;
+    const auto Put = [&](const std::string& a_strName, size_t a_uSize, uint32_t a_uSeed)
+    {
+        files[a_strName] = PatternBytes(a_uSize, a_uSeed);
+        ASSERT_TRUE(WriteBytes(umd, Lookup(umd, "DIR"), a_strName, files[a_strName], 0, true))
+            << a_strName << ": " << LastError(umd);
+    };
+    for (uint32_t i = 0; i < 150; ++i)
+    {
+        Put("F" + std::to_string(100 + (i * 67) % 150) + ".BIN", 10 + i, i);
+        if (i % 10 == 9) // an earlier one, longer now: its record is rewritten in place
+            Put("F" + std::to_string(100 + ((i - 5) * 67) % 150) + ".BIN", 5000 + i, 1000 + i);
+    }
+    EXPECT_GT(DirEntSize(Lookup(umd, "DIR")), 2048u);
+    ASSERT_TRUE(umd.BeginTransaction());
+    for (const char* pszName : {"A1.BIN", "M1.BIN", "Z1.BIN"})
+        ASSERT_TRUE(WriteBytes(umd, Lookup(umd, "DIR"), pszName, PatternBytes(100, 5), 0, true));
+    ASSERT_TRUE(umd.RollbackTransaction()) << LastError(umd);
+    Put("M2.BIN", 300, 7);
+    Put("A2.BIN", 30, 8);
+
+    const auto ExpectFolder = [&](CZUNA_UMD& a_umd)
+    {
+        std::vector<std::string> names = ListNames(a_umd, Lookup(a_umd, "DIR"));
+        EXPECT_EQ(names.size(), files.size());
+        for (const auto& [strName, data] : files)
+            EXPECT_EQ(ReadAll(a_umd, Lookup(a_umd, "DIR/" + strName)), data) << strName;
+        ISO_DirEnt rec;
+        EXPECT_LT(a_umd.FindEntry(Lookup(a_umd, "DIR"), "Z1.BIN", rec), 0);
+    };
+    ExpectFolder(umd);
+    EXPECT_TRUE(MapMatchesDisc(umd, m_strPath));
+    ExpectStandard(zuna_test::ReadWholeFile(m_strPath));
+    ExpectFolder(Reopen());
+}
+
 // The same layout with the root full: the tables are the blocks after it, so it moves. The
 // tables then lie before every directory and file: in the reserved area, as a reopen finds it,
 // and rewritten in place when a directory is added.
