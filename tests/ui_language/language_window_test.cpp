@@ -212,6 +212,49 @@ TEST_F(LanguageWindowTest, OpenImageReceivesTheEngineTextsOnceTheTaskHasEnded)
     EXPECT_TRUE(m_seam.m_messages.empty());
 }
 
+// An image whose records carry no CD-XA system use area (as other producers make them) is
+// refused with engine message 60: the shipped English sentence under its key, the built-in
+// text without a language file.
+TEST_F(LanguageWindowTest, AnImageWithoutTheXaAreaIsRefusedInTheWindowLanguage)
+{
+    const std::string strEnglish = ShippedEnglish();
+    const size_t uKey = strEnglish.find("\n60=");
+    ASSERT_NE(uKey, std::string::npos);
+    std::string strSentence =
+        strEnglish.substr(uKey + 4, strEnglish.find('\n', uKey + 1) - uKey - 4);
+    if (!strSentence.empty() && strSentence.back() == '\r')
+        strSentence.pop_back();
+    WriteLang("en-US.lang", strEnglish);
+    UseTestLanguages();
+
+    zuna_test::IsoBuilder builder;
+    builder.m_bXa = false;
+    builder.AddFile(builder.AddDir(zuna_test::IsoBuilder::kRoot, "PSP_GAME"), "EBOOT.BIN",
+                    zuna_test::PatternBytes(100, 1));
+    const std::string strImage = m_dir.File("other.iso");
+    builder.WriteTo(strImage);
+    const std::vector<uint8_t> before = zuna_test::ReadWholeFile(strImage);
+
+    const struct
+    {
+        uint32_t m_lcid;
+        std::string m_strExpected;
+    } cases[] = {{LcidEnUs(), strSentence}, {0, Utf8(EngineJournalMessage(kEngMsgNoXaArea))}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.m_strExpected);
+        ApplyLanguage(c.m_lcid, m_dlg);
+        m_seam.m_messages.clear();
+        m_dlg.OpenIso(QString::fromStdString(strImage), true);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(m_seam.m_messages.size(), 1u);
+        const std::string strText = m_seam.m_messages[0].m_strText.toStdString();
+        EXPECT_NE(strText.find(c.m_strExpected), std::string::npos) << strText;
+        EXPECT_FALSE(m_dlg.IsImageOpen());
+    }
+    EXPECT_EQ(zuna_test::ReadWholeFile(strImage), before);
+}
+
 TEST_F(LanguageWindowTest, SizesFollowTheLanguagesGroupingAtOnce)
 {
     WriteLang("de-DE.lang", kBomUtf8 + "20006=Öffnen\r\n");
