@@ -26,6 +26,7 @@ enum class Producer
     GenisoMode1,    // -N, framed as raw mode-1 sectors
     GenisoMode2,    // without -N, framed as raw mode-2 form-1 sectors
     Pycdlib,        // a Python ISO library, interchange level 3, CD-XA records: "EBOOT.BIN;1"
+    GenisoGeneric,  // -N, another volume identifier, opened as a generic CD image
 };
 
 // The Python that carries the ISO library.
@@ -98,6 +99,7 @@ protected:
     int m_nMode = 0;                         // 0 plain, 1 or 2 raw
     bool m_bVersions = false;
     bool m_bPycdlib = false;
+    bool m_bGeneric = false;
 
     void SetUp() override
     {
@@ -105,6 +107,7 @@ protected:
             GTEST_SKIP() << "genisoimage, 7z or the Python ISO library is not installed";
         const Producer producer = GetParam().m_producer;
         m_bPycdlib = producer == Producer::Pycdlib;
+        m_bGeneric = producer == Producer::GenisoGeneric;
         m_bVersions =
             producer == Producer::GenisoVersions || producer == Producer::GenisoMode2 || m_bPycdlib;
         m_nMode = producer == Producer::GenisoMode1 ? 1 : producer == Producer::GenisoMode2 ? 2 : 0;
@@ -125,7 +128,8 @@ protected:
         for (const auto& [strPath, data] : a_files)
             PutDiskFile(strTree + strPath, data);
         const std::string strImage = m_tmp.File(a_strName);
-        std::vector<std::string> argv = {"genisoimage", "-quiet", "-XA", "-V", "PSP GAME"};
+        std::vector<std::string> argv = {"genisoimage", "-quiet", "-XA", "-V",
+                                         m_bGeneric ? "SOME CD" : "PSP GAME"};
         if (!m_bVersions)
             argv.push_back("-N");
         argv.insert(argv.end(), {"-o", strImage, strTree});
@@ -149,7 +153,8 @@ protected:
 
     void Open(CIsoOperations& a_ops, const std::string& a_strImage)
     {
-        ASSERT_TRUE(a_ops.OpenImage(U16(a_strImage).c_str(), 1, kImageKindUmd))
+        ASSERT_TRUE(a_ops.OpenImage(U16(a_strImage).c_str(), 1,
+                                    m_bGeneric ? kImageKindGeneric : kImageKindUmd))
             << Utf8(a_ops.m_strError);
     }
 
@@ -356,11 +361,9 @@ TEST_P(StandardImage, StaysStandardForEveryReader)
 std::vector<CStandardCase> AllCases()
 {
     const std::pair<Producer, const char*> producers[] = {
-        {Producer::GenisoRelaxed, "Relaxed"},
-        {Producer::GenisoVersions, "Versions"},
-        {Producer::GenisoMode1, "RawMode1"},
-        {Producer::GenisoMode2, "RawMode2Versions"},
-        {Producer::Pycdlib, "Pycdlib"}};
+        {Producer::GenisoRelaxed, "Relaxed"}, {Producer::GenisoVersions, "Versions"},
+        {Producer::GenisoMode1, "RawMode1"},  {Producer::GenisoMode2, "RawMode2Versions"},
+        {Producer::Pycdlib, "Pycdlib"},       {Producer::GenisoGeneric, "Generic"}};
     const std::pair<Op, const char*> ops[] = {{Op::ReplaceSameSize, "ReplaceSameSize"},
                                               {Op::Grow, "Grow"},
                                               {Op::GrowImage, "GrowImage"},
@@ -378,6 +381,11 @@ std::vector<CStandardCase> AllCases()
     for (const auto& [producer, pszProducer] : producers)
         for (const auto& [op, pszOp] : ops)
         {
+            // A generic CD image differs in what the volume may be, not in how it is written:
+            // the writes that change directories are enough for it.
+            if (producer == Producer::GenisoGeneric && op != Op::AddToFullRoot &&
+                op != Op::AddToFullDirectory && op != Op::NewDirectory)
+                continue;
             names.push_back(std::string(pszProducer) + "_" + pszOp);
             cases.push_back(CStandardCase{names.back().c_str(), producer, op});
         }
