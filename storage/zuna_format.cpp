@@ -59,12 +59,12 @@ unsigned long long As32(const ZunaFmtArg& a_arg)
 }
 } // namespace
 
-std::u16string ZunaFormat(std::u16string_view a_fmt, std::initializer_list<ZunaFmtArg> a_args)
+std::u16string ZunaFormatArgs(std::u16string_view a_fmt, std::span<const ZunaFmtArg> a_args)
 {
     std::u16string out;
     out.reserve(a_fmt.size() + 32);
-    const ZunaFmtArg* pArg = a_args.begin();
-    const ZunaFmtArg* pEnd = a_args.end();
+    const ZunaFmtArg* pArg = a_args.data();
+    const ZunaFmtArg* pEnd = a_args.data() + a_args.size();
     size_t i = 0;
     const size_t n = a_fmt.size();
     while (i < n)
@@ -153,13 +153,13 @@ std::u16string ZunaFormat(std::u16string_view a_fmt, std::initializer_list<ZunaF
         else if (conv == u'u')
         {
             body = Digits(arg.GetKind() == ZunaFmtArg::Kind::Unsigned ? arg.UnsignedValue()
-                                                                       : As32(arg),
+                                                                      : As32(arg),
                           10, false);
         }
         else if (conv == u'x' || conv == u'X')
         {
             body = Digits(arg.GetKind() == ZunaFmtArg::Kind::Unsigned ? arg.UnsignedValue()
-                                                                       : As32(arg),
+                                                                      : As32(arg),
                           16, conv == u'X');
         }
         else
@@ -169,6 +169,11 @@ std::u16string ZunaFormat(std::u16string_view a_fmt, std::initializer_list<ZunaF
         Pad(out, body, spec, bNumber);
     }
     return out;
+}
+
+std::u16string ZunaFormat(std::u16string_view a_format, std::initializer_list<ZunaFmtArg> a_args)
+{
+    return ZunaFormatArgs(a_format, std::span<const ZunaFmtArg>(a_args.begin(), a_args.size()));
 }
 
 std::u16string ZunaFormat(const char16_t* a_pszFormat, std::initializer_list<ZunaFmtArg> a_args)

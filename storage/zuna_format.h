@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,8 @@ private:
 // Renders a UTF-16 format (null renders as empty).
 std::u16string ZunaFormat(const char16_t* a_pszFormat, std::initializer_list<ZunaFmtArg> a_args);
 std::u16string ZunaFormat(std::u16string_view a_format, std::initializer_list<ZunaFmtArg> a_args);
+// The same with the arguments in an array (for arguments kept to be rendered later).
+std::u16string ZunaFormatArgs(std::u16string_view a_format, std::span<const ZunaFmtArg> a_args);
 
 // Convenience for 8-bit formats (console messages); renders to UTF-8.
 std::string ZunaFormatUtf8(std::string_view a_format, std::initializer_list<ZunaFmtArg> a_args);

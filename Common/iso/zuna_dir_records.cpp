@@ -45,8 +45,7 @@ bool CZUNA_ISO_Base::FilesCarryVersions(const ISO_DirEnt& a_DirEnt)
     char szName[256];
     ISO_DirEnt rec;
     for (int32_t nOffset = ReadDirEntry(a_DirEnt, IsoXaRecordLength(1), true, rec, szName);
-         nOffset >= 0 && rec.m_uLength != 0;
-         nOffset = ReadDirEntry(a_DirEnt, nOffset, true, rec, szName))
+         nOffset >= 0 && rec.m_uLength != 0; nOffset = NextDirEntry(a_DirEnt, nOffset, rec, szName))
     {
         if (!DirEntIsDir(rec))
             return IsoHasVersion(szName);
@@ -76,7 +75,8 @@ bool CZUNA_ISO_Base::LoadDirContents(const ISO_DirEnt& a_DirEnt, DirContents& a_
     a_out.m_offsets.push_back(0);
     for (int32_t nOffset = 0;;)
     {
-        nOffset = ReadDirEntry(a_DirEnt, nOffset, true, rec);
+        nOffset = nOffset == 0 ? ReadDirEntry(a_DirEnt, 0, true, rec)
+                               : NextDirEntry(a_DirEnt, nOffset, rec);
         if (nOffset < 0)
             return false;
         if (rec.m_uLength == 0)

@@ -156,6 +156,13 @@ bool CZUNA_ISO_Base::OpenVolume(const char16_t* a_pszPath, bool a_bWantWrite)
 int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a_nOffset,
                                      bool a_bAdvance, ISO_DirEnt& a_OutDirEnt, char* a_pszName)
 {
+    return ReadDirRecord(a_ParentDirEnt, a_nOffset, a_bAdvance, a_OutDirEnt, a_pszName, false);
+}
+
+int32_t CZUNA_ISO_Base::ReadDirRecord(const ISO_DirEnt& a_ParentDirEnt, int32_t a_nOffset,
+                                      bool a_bAdvance, ISO_DirEnt& a_OutDirEnt, char* a_pszName,
+                                      bool a_bChecked)
+{
     if (!DirEntCheck(a_ParentDirEnt) ||
         DirEntExtent(a_ParentDirEnt) < static_cast<int64_t>(m_uReservedEnd) || a_nOffset < 0 ||
         (a_nOffset & 1) != 0)
@@ -179,10 +186,11 @@ int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a
         return a_nAt;
     };
 
-    uint8_t block[kIsoBlockSize];
+    const uint8_t* block = nullptr; // the directory block nLoaded, where the last read keeps it
     int32_t nLoaded = -1;
     int32_t nOffset = a_nOffset;
     bool bAdvance = a_bAdvance;
+    bool bChecked = a_bChecked && a_bAdvance;
     for (;;)
     {
         if (nLbaOffset > kLastRecordStart)
@@ -204,7 +212,8 @@ int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a
         if (nLoaded != nLbaIndex)
         {
             const int64_t nLba = nExtent + nLbaIndex;
-            if (nLba > kIsoMax32 || !ReadSector(static_cast<int32_t>(nLba), block))
+            block = nLba > kIsoMax32 ? nullptr : PeekSector(static_cast<int32_t>(nLba));
+            if (block == nullptr)
             {
                 ZUNA_RAISE(kEngMsgReadDirectory);
                 return -1;
@@ -220,23 +229,33 @@ int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a
             nLbaOffset = 0;
             continue;
         }
-        if (!DirEntCheck(RecordAt(block, nLbaOffset)))
-        {
-            ZUNA_RAISE(kEngMsgBadRecord);
-            return -1;
-        }
-        // The identifier must leave room for the system use area this engine writes.
+        uint8_t uLength = block[nLbaOffset];
         IsoRecordView rec;
-        if (nLbaOffset + IsoXaRecordLength(RecordAt(block, nLbaOffset).m_uNameLength) >
-                kIsoBlockSize ||
-            !DecodeDirRecord(std::span<const uint8_t>(block).subspan(nLbaOffset), rec))
+        if (bChecked)
+            bChecked = false; // passed the checks below when the previous read returned it
+        else
         {
-            ZUNA_RAISE(kEngMsgNameCrossesBlock);
-            return -1;
+            if (!DirEntCheck(RecordAt(block, nLbaOffset)))
+            {
+                ZUNA_RAISE(kEngMsgBadRecord);
+                return -1;
+            }
+            // The identifier must leave room for the system use area this engine writes.
+            if (nLbaOffset + IsoXaRecordLength(RecordAt(block, nLbaOffset).m_uNameLength) >
+                    kIsoBlockSize ||
+                !DecodeDirRecord(
+                    std::span<const uint8_t>(block + nLbaOffset,
+                                             static_cast<size_t>(kIsoBlockSize - nLbaOffset)),
+                    rec))
+            {
+                ZUNA_RAISE(kEngMsgNameCrossesBlock);
+                return -1;
+            }
+            uLength = rec.m_pFixed->m_uLength;
         }
         if (bAdvance)
         {
-            nOffset += rec.m_pFixed->m_uLength;
+            nOffset += uLength;
             if ((nOffset & 1) != 0)
                 ++nOffset;
             nLbaIndex = nOffset / kIsoBlockSize;
@@ -328,7 +347,7 @@ int32_t CZUNA_ISO_Base::FindEntry(const ISO_DirEnt& a_DirEnt, const char* a_pszN
             a_OutDirEnt = rec;
             return nOffset;
         }
-        nOffset = ReadDirEntry(a_DirEnt, nOffset, true, rec, szName);
+        nOffset = NextDirEntry(a_DirEnt, nOffset, rec, szName);
     }
 }
 
@@ -441,7 +460,8 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
     {
         ISO_DirEnt m_dir;
         int32_t m_nOffset;
-        int32_t m_nIndex; // in m_pathDirs
+        int32_t m_nIndex;     // in m_pathDirs
+        bool m_bRead = false; // m_nOffset is a record a read of m_dir returned
     };
     std::vector<Level> stack;
     m_pathDirs.clear();
@@ -457,9 +477,12 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
     {
         ISO_DirEnt rec;
         Level& level = stack.back();
-        const int32_t nOffset = ReadDirEntry(level.m_dir, level.m_nOffset, true, rec, szName);
+        const int32_t nOffset = level.m_bRead
+                                    ? NextDirEntry(level.m_dir, level.m_nOffset, rec, szName)
+                                    : ReadDirEntry(level.m_dir, level.m_nOffset, true, rec, szName);
         if (nOffset < 0)
             return false;
+        level.m_bRead = true;
         if (rec.m_uLength == 0)
         {
             stack.pop_back();
@@ -737,7 +760,7 @@ bool CZUNA_ISO_Base::CheckWrite(WritePlan& a_plan)
 void CZUNA_ISO_Base::FindWriteTarget(WritePlan& a_plan)
 {
     // A missing name is not a failure here; keep whatever text was pending before.
-    const CZUNA_StringW strPending = m_strLastError;
+    const CZUNA_ErrorText strPending = m_strLastError;
     a_plan.m_nFound = FindEntry(a_plan.m_parent, a_plan.m_pszName, a_plan.m_found);
     if (a_plan.m_nFound < 0)
         m_strLastError = strPending;

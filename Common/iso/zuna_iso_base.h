@@ -88,6 +88,18 @@ protected:
     bool ReloadAfterRollback() override;
 
 private:
+    // ReadDirEntry's work. a_bChecked (with a_bAdvance): the record at a_nOffset is one the
+    // previous read of this directory returned, nothing written since, so its checks passed.
+    int32_t ReadDirRecord(const ISO_DirEnt& a_ParentDirEnt, int32_t a_nOffset, bool a_bAdvance,
+                          ISO_DirEnt& a_OutDirEnt, char* a_pszName, bool a_bChecked);
+    // The record after the one at a_nOffset, which the previous read of the directory returned
+    // (a walk from record to record checks each record once).
+    int32_t NextDirEntry(const ISO_DirEnt& a_DirEnt, int32_t a_nOffset, ISO_DirEnt& a_OutDirEnt,
+                         char* a_pszName = nullptr)
+    {
+        return ReadDirRecord(a_DirEnt, a_nOffset, true, a_OutDirEnt, a_pszName, true);
+    }
+
     std::unique_ptr<uint8_t[]> m_pScratch;
     size_t m_nScratchBytes = 0;
     // Blocks 16 (primary descriptor) and 17 (terminator) always lie in the reserved area.

@@ -52,34 +52,20 @@ const char16_t* CZUNA_ISO_Raw::GetMessageText(uint32_t a_nMessage) const
                             a_nMessage);
 }
 
-namespace
-{
-// "file: <source file>\r\nline: <line>\r\n", the head of every failure text.
-std::u16string SourceHead(const char* a_pszFile, int a_nLine)
-{
-    std::u16string str = u"file: ";
-    str += ZunaUtf8ToU16(a_pszFile);
-    str += u"\r\nline: ";
-    const std::string strLine = std::to_string(a_nLine);
-    str.append(strLine.begin(), strLine.end());
-    str += u"\r\n";
-    return str;
-}
-} // namespace
-
 void CZUNA_ISO_Raw::RaiseMessage(const char* a_pszFile, int a_nLine, uint32_t a_nMessage,
                                  std::initializer_list<ZunaFmtArg> a_args)
 {
-    std::u16string str = SourceHead(a_pszFile, a_nLine);
-    str += ZunaFormat(GetMessageText(a_nMessage), a_args);
-    m_strLastError.Assign(str);
+    // The engine's own texts stay for the program's life: their rendering can wait until the
+    // text is read. A language's text is rendered at once.
+    const bool bReplaced = a_nMessage < m_nMsgOverrideCount && m_pMsgOverride != nullptr &&
+                           m_pMsgOverride[a_nMessage] != nullptr;
+    const bool bBuiltIn = !bReplaced && m_pMsgTable == EngineMessageTable();
+    m_strLastError.Raise(a_pszFile, a_nLine, GetMessageText(a_nMessage), a_args, bBuiltIn);
 }
 
 void CZUNA_ISO_Raw::RaisePlainText(const char* a_pszFile, int a_nLine, const char16_t* a_pszText)
 {
-    std::u16string str = SourceHead(a_pszFile, a_nLine);
-    str += a_pszText;
-    m_strLastError.Assign(str);
+    m_strLastError.RaisePlain(a_pszFile, a_nLine, a_pszText);
 }
 
 bool CZUNA_ISO_Raw::OpenImageFile(const char16_t* a_pszPath, bool a_bWantWrite)
@@ -159,24 +145,31 @@ bool CZUNA_ISO_Raw::StopForCancel()
 
 bool CZUNA_ISO_Raw::ReadSector(int32_t a_nLba, void* a_pDest)
 {
-    if (a_nLba < 0 || a_pDest == nullptr || !m_file.IsOpen() || StopForCancel())
+    if (a_pDest == nullptr)
         return false;
+    const uint8_t* pBlock = PeekSector(a_nLba);
+    if (pBlock == nullptr)
+        return false;
+    CopyBlock(a_pDest, pBlock);
+    return true;
+}
+
+const uint8_t* CZUNA_ISO_Raw::PeekSector(int32_t a_nLba)
+{
+    if (a_nLba < 0 || !m_file.IsOpen() || StopForCancel())
+        return nullptr;
     if (a_nLba == m_nCachedLba)
-    {
-        CopyBlock(a_pDest, m_cachedBlock);
-        return true;
-    }
+        return m_cachedBlock;
     uint8_t sector[kRawSectorSize + 16];
     const uint32_t uSectorSize = static_cast<uint32_t>(m_nSectorSize);
     if (!m_file.Seek(static_cast<int64_t>(a_nLba) * m_nSectorSize) ||
         m_file.Read(sector, uSectorSize) != uSectorSize)
-        return false;
-    CopyBlock(a_pDest, sector + m_nDataOffset);
+        return nullptr;
     CopyBlock(m_cachedBlock, sector + m_nDataOffset);
     m_nCachedLba = a_nLba;
     if (m_pCounter != nullptr)
         m_pCounter->m_uRead.fetch_add(1, std::memory_order_relaxed);
-    return true;
+    return m_cachedBlock;
 }
 
 bool CZUNA_ISO_Raw::WriteSector(const void* a_pSrc, int32_t a_nLba)
@@ -353,19 +346,18 @@ void CZUNA_ISO_Raw::RaiseWriteFault(const char* a_pszFile, int a_nLine, uint32_t
                                     std::initializer_list<ZunaFmtArg> a_args)
 {
     RaiseMessage(a_pszFile, a_nLine, a_nMessage, a_args);
-    m_strWriteFault = m_strLastError;
+    m_strWriteFault.Assign(m_strLastError.GetString());
 }
 
 bool CZUNA_ISO_Raw::RecoverJournal(const char16_t* a_pszPath)
 {
     const std::string strJournal = CZUNA_Journal::PathFor(m_strImagePath);
-    const std::u16string strJournal16 = ZunaUtf8ToU16(strJournal);
     ZunaPathInfo info;
     if (const int nError = ZunaGetPathInfo(strJournal, info, true))
     {
         if (ZunaErrorIsNotFound(nError))
             return true;
-        ZUNA_RAISE(kEngMsgJournalRollback, strJournal16, ZunaErrnoText(nError));
+        ZUNA_RAISE(kEngMsgJournalRollback, strJournal, ZunaErrnoText(nError));
         return false;
     }
     // Opened for reading only: the rollback needs the write lock and write access.
@@ -377,7 +369,7 @@ bool CZUNA_ISO_Raw::RecoverJournal(const char16_t* a_pszPath)
         m_file.Close();
         if (!writable.OpenFile(a_pszPath, OpenMode::ReadWrite))
         {
-            ZUNA_RAISE(kEngMsgJournalNeedsWrite, strJournal16, writable.GetLastErrorText());
+            ZUNA_RAISE(kEngMsgJournalNeedsWrite, strJournal, writable.GetLastErrorText());
             return false;
         }
         pImage = &writable;
@@ -389,13 +381,13 @@ bool CZUNA_ISO_Raw::RecoverJournal(const char16_t* a_pszPath)
     case JournalRecovery::RolledBack:
         break;
     case JournalRecovery::Foreign:
-        ZUNA_RAISE(kEngMsgJournalForeign, strJournal16);
+        ZUNA_RAISE(kEngMsgJournalForeign, strJournal);
         return false;
     case JournalRecovery::Damaged:
-        ZUNA_RAISE(kEngMsgJournalDamaged, strJournal16);
+        ZUNA_RAISE(kEngMsgJournalDamaged, strJournal);
         return false;
     case JournalRecovery::Failed:
-        ZUNA_RAISE(kEngMsgJournalRollback, strJournal16, ZunaErrnoText(nErrno));
+        ZUNA_RAISE(kEngMsgJournalRollback, strJournal, ZunaErrnoText(nErrno));
         return false;
     }
     if (bReadOnly)

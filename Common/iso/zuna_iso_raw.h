@@ -3,6 +3,7 @@
 // images get their sync, header, EDC and P/Q parity rebuilt on every write.
 #pragma once
 
+#include "Common/iso/engine_error_text.h"
 #include "Common/iso/engine_messages.h"
 #include "Common/iso/iso_limits.h"
 #include "storage/zuna_file.h"
@@ -107,7 +108,7 @@ public:
     uint32_t m_nMsgCount;
     const char16_t* const* m_pMsgOverride = nullptr;
     uint32_t m_nMsgOverrideCount = 0;
-    CZUNA_StringW m_strLastError;
+    CZUNA_ErrorText m_strLastError;          // why the last call failed
     ZunaSectorCounter* m_pCounter = nullptr; // optional, not owned
     bool m_bUseJournal = true;               // journal the writes of a transaction
     std::string m_strImagePath;              // as opened (UTF-8)
@@ -146,6 +147,9 @@ protected:
         return m_nWatchFirst >= 0 && m_nWatchFirst == a_nFirst &&
                m_nWatchEnd == a_nFirst + a_nCount;
     }
+    // The block's user bytes where ReadSector keeps the last block read, read first unless it
+    // is that block; valid until the next block is read or written. Null when it cannot be read.
+    const uint8_t* PeekSector(int32_t a_nLba);
 
     // Replaces m_strLastError with "file: ...\r\nline: ...\r\n" and the message.
     void RaiseMessage(const char* a_pszFile, int a_nLine, uint32_t a_nMessage,

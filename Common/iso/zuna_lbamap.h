@@ -4,12 +4,15 @@
 // are always merged; used runs never are: each used run is exactly the extent of one file,
 // directory or path table, or the reserved area at the start of the volume. Allocation is first fit
 // in ascending block order. Runs are kept in an ordered tree, with the free runs indexed apart, so
-// that building the map for a large tree stays close to linear.
+// that building the map for a large tree stays close to linear. The nodes of both trees come from
+// a pool kept with the map (a small volume's fit in the map itself), which takes back the nodes of
+// runs that merge: building and changing the map seldom allocates.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <map>
+#include <memory_resource>
 
 struct LbaFreeStats
 {
@@ -22,6 +25,8 @@ class CZUNA_LbaMap
 {
 public:
     explicit CZUNA_LbaMap(uint32_t a_uTotal) : m_uTotal(a_uTotal) { ResetMap(); }
+    CZUNA_LbaMap(const CZUNA_LbaMap&) = delete;
+    CZUNA_LbaMap& operator=(const CZUNA_LbaMap&) = delete;
 
     // One free run of all blocks.
     void ResetMap();
@@ -51,6 +56,9 @@ private:
     void SetUsed(uint32_t a_uStart, uint32_t a_uCount);
 
     uint32_t m_uTotal;
-    std::map<uint32_t, Run> m_runs;      // start -> run
-    std::map<uint32_t, uint32_t> m_free; // start -> count, free runs only
+    alignas(std::max_align_t) std::byte m_firstNodes[4096];
+    std::pmr::monotonic_buffer_resource m_arena{m_firstNodes, sizeof(m_firstNodes)};
+    std::pmr::unsynchronized_pool_resource m_pool{&m_arena};
+    std::pmr::map<uint32_t, Run> m_runs{&m_pool};      // start -> run
+    std::pmr::map<uint32_t, uint32_t> m_free{&m_pool}; // start -> count, free runs only
 };
