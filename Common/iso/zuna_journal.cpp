@@ -323,14 +323,40 @@ bool CZUNA_Journal::WriteAll(const void* a_pData, size_t a_nBytes)
     return true;
 }
 
+namespace
+{
+// A journal whose header says its operation finished holds nothing to undo: such a file, left
+// because its removal failed, is removed. Any other file is left as it is.
+bool RemoveIfCommitted(const std::string& a_strPath)
+{
+    CZUNA_File old;
+    if (!old.OpenFile(ZunaDiskPathToU16(a_strPath), OpenMode::Read))
+        return false;
+    uint8_t header[kHeaderSize];
+    JournalHeader h;
+    if (old.Read(header, sizeof(header)) != sizeof(header) || !ParseHeader(header, h) ||
+        !h.m_bCommitted)
+        return false;
+    old.Close();
+    return ZunaRemoveFile(a_strPath) == 0;
+}
+} // namespace
+
 bool CZUNA_Journal::Create()
 {
-    // A new file: a journal already there is never taken over.
-    if (!m_file.CreateNew(ZunaDiskPathToU16(m_strPath).c_str()))
+    // A new file: a journal already there is never taken over, unless it is one that only
+    // says an earlier operation finished.
+    const std::u16string strPath = ZunaDiskPathToU16(m_strPath);
+    if (!m_file.CreateNew(strPath.c_str()))
     {
         m_nErrno = m_file.GetLastErrno();
-        m_bCreateFailed = true;
-        return false;
+        if (!RemoveIfCommitted(m_strPath) || !m_file.CreateNew(strPath.c_str()))
+        {
+            if (m_file.GetLastErrno() != 0)
+                m_nErrno = m_file.GetLastErrno();
+            m_bCreateFailed = true;
+            return false;
+        }
     }
     m_bFileMade = true;
     uint8_t header[kHeaderSize];

@@ -175,6 +175,30 @@ TEST_F(JournalTest, AWriteIsRefusedWhenTheJournalCannotBeMade)
         PatternBytes(19000, 21));
 }
 
+TEST_F(JournalTest, ACommittedJournalLeftBehindIsNoObstacle)
+{
+    // A committed journal whose removal did not happen (here: the process died at it).
+    ASSERT_TRUE(Zuna(ReplaceArgs(m_strImage), "unlink:1").m_bKilled);
+    const std::string strLeft = m_dir.File("committed-journal");
+    fs::rename(JournalOf(m_strImage), strLeft);
+    CIsoOperations ops;
+    ASSERT_TRUE(ops.OpenImage(ZunaUtf8ToU16(m_strImage).c_str(), 1, 2));
+    // Its removal failed while the image stays open: the next write still goes through.
+    fs::copy_file(strLeft, JournalOf(m_strImage));
+    const std::string strData = m_dir.File("new/DATA.BIN");
+    ASSERT_TRUE(WriteWholeFile(strData, PatternBytes(9000, 5)));
+    int32_t nModified = 0;
+    EXPECT_EQ(
+        ops.ImportFile(&nModified, "PSP_GAME/USRDIR", "DATA.BIN", ZunaUtf8ToU16(strData).c_str()),
+        1)
+        << ZunaU16ToUtf8(ops.m_strError.ToU16());
+    EXPECT_TRUE(ops.CloseImage());
+    EXPECT_FALSE(FileExists(JournalOf(m_strImage)));
+    const Bytes image = StripRawFrames(ReadWholeFile(m_strImage), 1);
+    EXPECT_EQ(*ReadImageFile(image, "/PSP_GAME/USRDIR/DATA.BIN"), PatternBytes(9000, 5));
+    EXPECT_EQ(*ReadImageFile(image, "/PSP_GAME/SYSDIR/EBOOT.BIN"), PatternBytes(19000, 21));
+}
+
 TEST_F(JournalTest, WithoutTheJournalAFailureIsReportedAsNotUndone)
 {
     FaultCounts counts;
