@@ -59,6 +59,10 @@ public:
     bool Flush();
     // Pushes written data and the size to the disk, leaving times behind (fdatasync).
     bool FlushData();
+    // Starts writing the given range of written data to the disk without waiting for it, so
+    // that a later flush has less left to wait for. Only a hint: where the system has no such
+    // call it does nothing, and failures show at the flush.
+    void StartWriteBack(int64_t a_nOffset, int64_t a_nBytes);
     // Closes the file and tells whether the system reported the close as failed.
     bool CloseChecked();
     // Runs the system's close step on a second descriptor of the open file, which reports

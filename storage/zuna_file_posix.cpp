@@ -205,6 +205,17 @@ bool CZUNA_File::FlushData()
     return true;
 }
 
+void CZUNA_File::StartWriteBack(int64_t a_nOffset, int64_t a_nBytes)
+{
+#if defined(__linux__)
+    if (m_nHandle >= 0 && a_nOffset >= 0 && a_nBytes > 0)
+        ::sync_file_range(Fd(m_nHandle), a_nOffset, a_nBytes, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)a_nOffset;
+    (void)a_nBytes;
+#endif
+}
+
 bool CZUNA_File::CloseChecked()
 {
     if (m_nHandle < 0)

@@ -198,6 +198,11 @@ bool CZUNA_File::FlushData()
     return Flush(); // FlushFileBuffers has no data-only form
 }
 
+void CZUNA_File::StartWriteBack(int64_t, int64_t)
+{
+    // Windows writes back on its own schedule; FlushFileBuffers does the rest.
+}
+
 bool CZUNA_File::CloseChecked()
 {
     if (!IsOpen())

@@ -288,6 +288,8 @@ bool CZUNA_ISO_Raw::WriteSectors(const void* a_pSrc, int32_t a_nLba, int32_t a_n
         RaiseWriteFault(__FILE__, __LINE__, kEngMsgImageWriteBack, {m_file.GetLastErrorText()});
         return false;
     }
+    // The disk starts on the run while the next one is prepared; the final flush waits less.
+    m_file.StartWriteBack(nPos, uBytes);
     if (m_pCounter != nullptr)
         m_pCounter->m_uWritten.fetch_add(static_cast<uint64_t>(a_nCount),
                                          std::memory_order_relaxed);

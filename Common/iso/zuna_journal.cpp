@@ -342,6 +342,16 @@ bool RemoveIfCommitted(const std::string& a_strPath)
 }
 } // namespace
 
+bool CZUNA_Journal::WriteChunk(const void* a_pData, size_t a_nBytes)
+{
+    // The disk starts on each chunk while the next one is gathered; the flush waits for less.
+    const int64_t nAt = m_file.Tell();
+    if (!WriteAll(a_pData, a_nBytes))
+        return false;
+    m_file.StartWriteBack(nAt, static_cast<int64_t>(a_nBytes));
+    return true;
+}
+
 bool CZUNA_Journal::Create()
 {
     // A new file: a journal already there is never taken over, unless it is one that only
@@ -476,7 +486,7 @@ bool CZUNA_Journal::Protect(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra
                 n += nRun;
                 if (m_buffer.size() - kMarkSize - nFill < nEntry)
                 {
-                    bOk = WriteAll(pBuf, nFill);
+                    bOk = WriteChunk(pBuf, nFill);
                     nFill = 0;
                 }
             }
@@ -486,7 +496,7 @@ bool CZUNA_Journal::Protect(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra
             Put32(tail + 12, uTailReg ^ 0xFFFFFFFFu);
             std::memcpy(pBuf + nFill, tail, kMarkSize);
             nFill += kMarkSize;
-            bOk = WriteAll(pBuf, nFill);
+            bOk = WriteChunk(pBuf, nFill);
         }
         if (!bOk)
         {

@@ -85,6 +85,7 @@ public:
 private:
     bool Create();
     bool WriteAll(const void* a_pData, size_t a_nBytes);
+    bool WriteChunk(const void* a_pData, size_t a_nBytes);
     bool IsJournaled(int64_t a_nBlock) const
     {
         return (m_journaled[static_cast<size_t>(a_nBlock) >> 6] >> (a_nBlock & 63)) & 1;
