@@ -40,6 +40,19 @@ protected:
         AddFile(IsoBuilder::kRoot, "B4K.BIN", 4096, 40);
         AddFile(IsoBuilder::kRoot, "END.BIN", 2048, 50);
     }
+    // Builds the image with its L and M path tables moved from 19 and 20 to 23 and 24, right
+    // after the root, where some producers put them.
+    void BuildWithPathTablesPastTheRoot()
+    {
+        m_b.Build();
+        for (const auto& [nFrom, nTo] : {std::pair{19, 23}, std::pair{20, 24}})
+        {
+            std::copy(m_b.Block(nFrom).begin(), m_b.Block(nFrom).end(), m_b.Block(nTo).begin());
+            std::fill(m_b.Block(nFrom).begin(), m_b.Block(nFrom).end(), 0);
+        }
+        IsoPutLe32(m_b.Block(16).data() + 140, 23);
+        IsoPutBe32(m_b.Block(16).data() + 148, 24);
+    }
     IsoBuilder::Id AddFile(IsoBuilder::Id a_dir, const std::string& a_strName, size_t a_uSize,
                            int a_nExtent = zuna_test::EntrySpec::kAuto)
     {
@@ -736,14 +749,7 @@ TEST_F(Writes, PathTablesPastTheRootAreNotFreeBlocks)
     m_b.m_nMinTotalBlocks = 60;
     for (const char* pszName : {"A4K.BIN", "B4K.BIN", "END.BIN"})
         AddFile(IsoBuilder::kRoot, pszName, 4096, 30 + 2 * static_cast<int>(m_content.size()));
-    m_b.Build();
-    for (const auto& [nFrom, nTo] : {std::pair{19, 23}, std::pair{20, 24}})
-    {
-        std::copy(m_b.Block(nFrom).begin(), m_b.Block(nFrom).end(), m_b.Block(nTo).begin());
-        std::fill(m_b.Block(nFrom).begin(), m_b.Block(nFrom).end(), 0);
-    }
-    IsoPutLe32(m_b.Block(16).data() + 140, 23);
-    IsoPutBe32(m_b.Block(16).data() + 148, 24);
+    BuildWithPathTablesPastTheRoot();
     CZUNA_UMD& umd = Open();
     ASSERT_EQ(zuna_test::CheckStandardImage(m_before), std::vector<std::string>{});
     EXPECT_TRUE(Used(23) && Used(24));
@@ -813,14 +819,7 @@ TEST_F(Writes, FullRootFollowedByThePathTablesMoves)
     m_b.At(IsoBuilder::kRoot).m_nEndAt = 2000;
     for (const char* pszName : {"A4K.BIN", "B4K.BIN"})
         AddFile(IsoBuilder::kRoot, pszName, 4096, 30 + 2 * static_cast<int>(m_content.size()));
-    m_b.Build();
-    for (const auto& [nFrom, nTo] : {std::pair{19, 23}, std::pair{20, 24}})
-    {
-        std::copy(m_b.Block(nFrom).begin(), m_b.Block(nFrom).end(), m_b.Block(nTo).begin());
-        std::fill(m_b.Block(nFrom).begin(), m_b.Block(nFrom).end(), 0);
-    }
-    IsoPutLe32(m_b.Block(16).data() + 140, 23);
-    IsoPutBe32(m_b.Block(16).data() + 148, 24);
+    BuildWithPathTablesPastTheRoot();
     CZUNA_UMD& umd = Open();
     ASSERT_EQ(zuna_test::CheckStandardImage(m_before), std::vector<std::string>{});
     const Bytes data = PatternBytes(3000, 4);
