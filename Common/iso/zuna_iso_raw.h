@@ -43,7 +43,7 @@ enum class SectorFault
     Ecc,
 };
 constexpr int kIsoUserBytes = 2048;
-constexpr int kMaxSectorRun = 64;
+constexpr int kMaxSectorRun = 256;
 constexpr int kVerifyRun = 512; // sectors read at once by VerifySectors
 
 class CZUNA_ISO_Raw
