@@ -43,6 +43,9 @@ for f in build-fuzz/fuzz/fuzz_*; do
         echo "fuzz target $name failed"
         exit 1
     fi
-    tail -1 "build-fuzz/$name.log"
+    # libFuzzer's last line is "Done <inputs> runs in <seconds> second(s)".
+    sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\1 \2/p' "build-fuzz/$name.log" |
+        awk -v name="$name" '{ printf "%s: %d inputs in %d s = %d inputs/s\n", name, $1, $2,
+                               ($2 > 0 ? $1 / $2 : $1) }'
 done
 echo "== all tests passed"
