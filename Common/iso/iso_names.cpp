@@ -55,8 +55,13 @@ std::string_view IsoPlainName(std::string_view a_id)
 
 bool IsoSameName(std::string_view a_a, std::string_view a_b)
 {
-    const std::string_view a = IsoPlainName(a_a);
-    const std::string_view b = IsoPlainName(a_b);
+    return IsoHasPlainName(a_a, IsoPlainName(a_b));
+}
+
+bool IsoHasPlainName(std::string_view a_id, std::string_view a_plain)
+{
+    const std::string_view a = IsoPlainName(a_id);
+    const std::string_view b = a_plain;
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)

@@ -12,6 +12,9 @@ std::string_view IsoPlainName(std::string_view a_id);
 
 // Whether two identifiers name the same file: their plain names agree, ASCII case ignored.
 bool IsoSameName(std::string_view a_a, std::string_view a_b);
+// The same with the second name's plain name given (IsoPlainName), for one name looked up
+// among many.
+bool IsoHasPlainName(std::string_view a_id, std::string_view a_plain);
 
 // Whether the identifier carries a ";version" suffix.
 bool IsoHasVersion(std::string_view a_id);

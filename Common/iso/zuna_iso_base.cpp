@@ -277,6 +277,12 @@ int32_t CZUNA_ISO_Base::ReadDirRecord(const ISO_DirEnt& a_ParentDirEnt, int32_t 
 
 bool CZUNA_ISO_Base::CheckDirectory(const ISO_DirEnt& a_DirEnt)
 {
+    // The same record passed last time, on the very bytes still kept of its first block: the
+    // checks below would read nothing from the image and pass again.
+    if (m_uCheckedReservedEnd == m_uReservedEnd &&
+        std::memcmp(&m_checkedDir, &a_DirEnt, sizeof(ISO_DirEnt)) == 0 &&
+        CachedBlockIs(DirEntExtent(a_DirEnt), m_uCheckedStamp) && !CancelPending())
+        return true;
     if (!DirEntIsDir(a_DirEnt) || !DirEntCheck(a_DirEnt) ||
         DirEntExtent(a_DirEnt) < static_cast<int64_t>(m_uReservedEnd))
     {
@@ -303,6 +309,9 @@ bool CZUNA_ISO_Base::CheckDirectory(const ISO_DirEnt& a_DirEnt)
         ZUNA_RAISE(kEngMsgNoDotDotRecord);
         return false;
     }
+    m_checkedDir = a_DirEnt;
+    m_uCheckedStamp = SectorCacheStamp();
+    m_uCheckedReservedEnd = m_uReservedEnd;
     return true;
 }
 
@@ -324,6 +333,7 @@ int32_t CZUNA_ISO_Base::FindEntry(const ISO_DirEnt& a_DirEnt, const char* a_pszN
             ZUNA_RAISE(kEngMsgNotFound);
         return nFound;
     }
+    const std::string_view wanted = a_pszName != nullptr ? IsoPlainName(a_pszName) : "";
     char szName[256];
     ISO_DirEnt rec;
     int32_t nOffset = ReadDirEntry(a_DirEnt, IsoXaRecordLength(1), true, rec, szName);
@@ -342,7 +352,7 @@ int32_t CZUNA_ISO_Base::FindEntry(const ISO_DirEnt& a_DirEnt, const char* a_pszN
             return nOffset;
         }
         // "EBOOT.BIN" finds "EBOOT.BIN;1": the version is no part of the name.
-        if (a_pszName != nullptr && IsoSameName(szName, a_pszName))
+        if (a_pszName != nullptr && IsoHasPlainName(szName, wanted))
         {
             a_OutDirEnt = rec;
             return nOffset;

@@ -101,6 +101,11 @@ private:
     }
 
     std::unique_ptr<uint8_t[]> m_pScratch;
+    // The directory record CheckDirectory last passed, the copy of the last block read (its
+    // first block) it was checked on, and the reserved area's end then.
+    ISO_DirEnt m_checkedDir{};
+    uint64_t m_uCheckedStamp = 0;
+    uint32_t m_uCheckedReservedEnd = 0;
     size_t m_nScratchBytes = 0;
     // Blocks 16 (primary descriptor) and 17 (terminator) always lie in the reserved area.
     static constexpr uint32_t kFirstBlockAfterDescriptors = 18;

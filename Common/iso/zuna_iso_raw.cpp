@@ -132,8 +132,7 @@ bool CZUNA_ISO_Raw::OpenImageFile(const char16_t* a_pszPath, bool a_bWantWrite)
 
 bool CZUNA_ISO_Raw::StopForCancel()
 {
-    if (m_pCounter == nullptr || m_bRestoring ||
-        !m_pCounter->m_bCancel.load(std::memory_order_acquire))
+    if (!CancelPending())
         return false;
     if (!m_bCancelled)
     {
@@ -167,6 +166,7 @@ const uint8_t* CZUNA_ISO_Raw::PeekSector(int32_t a_nLba)
         return nullptr;
     CopyBlock(m_cachedBlock, sector + m_nDataOffset);
     m_nCachedLba = a_nLba;
+    ++m_uCacheStamp;
     if (m_pCounter != nullptr)
         m_pCounter->m_uRead.fetch_add(1, std::memory_order_relaxed);
     return m_cachedBlock;
@@ -204,7 +204,7 @@ bool CZUNA_ISO_Raw::WriteSector(const void* a_pSrc, int32_t a_nLba)
         return false;
     }
     if (a_nLba == m_nCachedLba)
-        m_nCachedLba = -1;
+        ForgetCachedBlock();
     const uint32_t uSectorSize = static_cast<uint32_t>(m_nSectorSize);
     if (!m_file.Seek(nPos) || m_file.Write(sector, uSectorSize) != uSectorSize)
     {
@@ -282,7 +282,7 @@ bool CZUNA_ISO_Raw::WriteSectors(const void* a_pSrc, int32_t a_nLba, int32_t a_n
     else if (m_nMode != 0)
         return false;
     if (m_nCachedLba >= a_nLba && m_nCachedLba < a_nLba + a_nCount)
-        m_nCachedLba = -1;
+        ForgetCachedBlock();
     if (!m_file.Seek(nPos) || m_file.Write(pWrite, uBytes) != uBytes)
     {
         RaiseWriteFault(__FILE__, __LINE__, kEngMsgImageWriteBack, {m_file.GetLastErrorText()});

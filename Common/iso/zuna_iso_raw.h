@@ -131,7 +131,7 @@ protected:
     // the watched blocks' copy stale.
     void DropSectorCache()
     {
-        m_nCachedLba = -1;
+        ForgetCachedBlock();
         m_nWatchFirst = -1;
     }
     // Blocks [first, first + count) of which the engine above keeps a copy in memory. The copy
@@ -146,6 +146,19 @@ protected:
     {
         return m_nWatchFirst >= 0 && m_nWatchFirst == a_nFirst &&
                m_nWatchEnd == a_nFirst + a_nCount;
+    }
+    // Whether the last block read is block a_nLba, and still the copy taken when
+    // SectorCacheStamp() gave a_uStamp: work done on those bytes then still holds for them.
+    bool CachedBlockIs(int32_t a_nLba, uint64_t a_uStamp)
+    {
+        return m_nCachedLba == a_nLba && m_uCacheStamp == a_uStamp && m_file.IsOpen();
+    }
+    uint64_t SectorCacheStamp() const { return m_uCacheStamp; }
+    // Whether the next block read or written would stop for a cancel request.
+    bool CancelPending() const
+    {
+        return m_pCounter != nullptr && !m_bRestoring &&
+               m_pCounter->m_bCancel.load(std::memory_order_acquire);
     }
     // The block's user bytes where ReadSector keeps the last block read, read first unless it
     // is that block; valid until the next block is read or written. Null when it cannot be read.
@@ -176,6 +189,12 @@ private:
     // again and again. Only this object writes the image, and it updates the copy.
     int32_t m_nCachedLba = -1;
     uint8_t m_cachedBlock[2048];
+    uint64_t m_uCacheStamp = 0; // changes with every copy taken or dropped
+    void ForgetCachedBlock()
+    {
+        m_nCachedLba = -1;
+        ++m_uCacheStamp;
+    }
     // The watched run (WatchBlocks); -1 when there is none or its copy went stale.
     int64_t m_nWatchFirst = -1;
     int64_t m_nWatchEnd = -1;

@@ -1,5 +1,7 @@
 #include "Common/iso/zuna_lbamap.h"
 
+#include <iterator>
+
 void CZUNA_LbaMap::ResetMap()
 {
     m_runs.clear();
@@ -12,12 +14,6 @@ void CZUNA_LbaMap::SetFree(uint32_t a_uStart, uint32_t a_uCount)
 {
     m_runs[a_uStart] = Run{a_uCount, false};
     m_free[a_uStart] = a_uCount;
-}
-
-void CZUNA_LbaMap::SetUsed(uint32_t a_uStart, uint32_t a_uCount)
-{
-    m_runs[a_uStart] = Run{a_uCount, true};
-    m_free.erase(a_uStart);
 }
 
 bool CZUNA_LbaMap::MarkUsed(int64_t a_nStart, uint32_t a_uCount)
@@ -37,13 +33,34 @@ bool CZUNA_LbaMap::MarkUsed(int64_t a_nStart, uint32_t a_uCount)
     const uint64_t nEnd = static_cast<uint64_t>(uStart) + a_uCount;
     if (nEnd > nRunEnd)
         return false;
+    // The free run is split where it lies: its node keeps the free part before the used run (or
+    // becomes the used run), and the runs after it go in right behind, found without a search.
+    const auto next = std::next(it);
+    auto free = m_free.lower_bound(uRunStart);
+    const bool bIndexed = free != m_free.end() && free->first == uRunStart;
     if (uStart > uRunStart)
-        SetFree(uRunStart, uStart - uRunStart);
+    {
+        it->second.m_uCount = uStart - uRunStart;
+        if (bIndexed)
+            free->second = uStart - uRunStart;
+        else
+            free = m_free.emplace_hint(free, uRunStart, uStart - uRunStart);
+        ++free;
+        m_runs.emplace_hint(next, uStart, Run{a_uCount, true});
+    }
     else
-        m_free.erase(uRunStart);
-    SetUsed(uStart, a_uCount);
+    {
+        it->second = Run{a_uCount, true};
+        if (bIndexed)
+            free = m_free.erase(free);
+    }
     if (nEnd < nRunEnd)
-        SetFree(static_cast<uint32_t>(nEnd), static_cast<uint32_t>(nRunEnd - nEnd));
+    {
+        const uint32_t uRest = static_cast<uint32_t>(nEnd);
+        const uint32_t uRestCount = static_cast<uint32_t>(nRunEnd - nEnd);
+        m_runs.emplace_hint(next, uRest, Run{uRestCount, false});
+        m_free.emplace_hint(free, uRest, uRestCount);
+    }
     return true;
 }
 

@@ -53,7 +53,6 @@ private:
         bool m_bUsed;
     };
     void SetFree(uint32_t a_uStart, uint32_t a_uCount);
-    void SetUsed(uint32_t a_uStart, uint32_t a_uCount);
 
     uint32_t m_uTotal;
     alignas(std::max_align_t) std::byte m_firstNodes[4096];

@@ -216,3 +216,30 @@ TEST_F(Directories, ReadFileByNameNeedsTheSystemUseArea)
 }
 
 } // namespace
+
+// A directory that passed its check passes again from the copy of its block kept in memory,
+// but a cancel request still stops the check, and a write over its first block is seen.
+TEST_F(Directories, CheckedDirectoryIsCheckedAgainAfterCancelOrWrite)
+{
+    const auto sys = m_b.AddDir(IsoBuilder::kRoot, "SYSDIR");
+    m_b.AddFile(sys, "EBOOT.BIN", PatternBytes(100, 1));
+    m_b.WriteTo(m_strPath);
+    m_pUmd = OpenAs<CZUNA_UMD>(m_strPath, true);
+    CZUNA_UMD& umd = *m_pUmd;
+    const ISO_DirEnt sysDir = Lookup(umd, "SYSDIR");
+    ASSERT_TRUE(umd.CheckDirectory(sysDir));
+    ASSERT_TRUE(umd.CheckDirectory(sysDir));
+    ZunaSectorCounter counter;
+    counter.m_bCancel = true;
+    umd.m_pCounter = &counter;
+    EXPECT_FALSE(umd.CheckDirectory(sysDir));
+    umd.m_pCounter = nullptr;
+    ASSERT_TRUE(umd.CheckDirectory(sysDir));
+
+    uint8_t block[2048];
+    ASSERT_TRUE(umd.ReadSector(DirEntExtent(sysDir), block));
+    block[0] = 0; // no "." record any more
+    ASSERT_TRUE(umd.WriteSector(block, DirEntExtent(sysDir)));
+    EXPECT_FALSE(umd.CheckDirectory(sysDir));
+    EXPECT_TRUE(Raised(umd, "zuna_iso_base.cpp", kEngMsgNoDotRecord));
+}
