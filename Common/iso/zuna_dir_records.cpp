@@ -106,11 +106,13 @@ const CZUNA_ISO_Base::DirContents* CZUNA_ISO_Base::KeptDirContents(const ISO_Dir
 
 int32_t CZUNA_ISO_Base::FindKeptEntry(const char* a_pszName, ISO_DirEnt& a_OutDirEnt) const
 {
-    const std::string_view name(a_pszName);
+    const std::string_view wanted = IsoPlainName(a_pszName);
     for (size_t i = 2; i < m_keptDir.m_offsets.size(); ++i)
     {
         const uint8_t* pRecord = m_keptDir.m_data.data() + m_keptDir.m_offsets[i];
-        if (IsoSameName(IdentifierAt(pRecord), name))
+        // As the walk over the disc compares it: up to a zero byte in the identifier.
+        const std::string_view id = IdentifierAt(pRecord);
+        if (IsoHasPlainName(id.substr(0, id.find('\0')), wanted))
         {
             std::memcpy(&a_OutDirEnt, pRecord, sizeof(a_OutDirEnt));
             return m_keptDir.m_offsets[i];

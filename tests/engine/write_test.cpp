@@ -810,6 +810,27 @@ TEST_F(Writes, FolderFilledFileByFileStaysAsTheDiscHasIt)
     ExpectFolder(Reopen());
 }
 
+// A name looked up in the folder kept in memory is found where the walk over the disc finds
+// it, also when its identifier holds a zero byte (the walk compares names up to the first one).
+TEST_F(Writes, KeptFolderFindsNamesAsTheDiscWalkDoes)
+{
+    m_b.m_nMinTotalBlocks = 60;
+    m_b.AddFile(IsoBuilder::kRoot, std::string("A.\0", 3), PatternBytes(10, 1));
+    CZUNA_UMD& umd = Open();
+    const ISO_DirEnt root = umd.RootDirEnt();
+    ISO_DirEnt rec;
+    const int32_t nAt = umd.FindEntry(root, "A.", rec);
+    ASSERT_GE(nAt, 0) << LastError(umd);
+    ASSERT_TRUE(WriteBytes(umd, root, "B.BIN", PatternBytes(5, 2), 0, true)) << LastError(umd);
+    EXPECT_EQ(umd.FindEntry(root, "A.", rec), nAt);
+    const Bytes more = PatternBytes(3000, 3);
+    ASSERT_TRUE(WriteBytes(umd, root, "A.", more, 0, true)) << LastError(umd);
+    EXPECT_EQ(umd.FindEntry(root, "A.", rec), nAt); // rewritten, not added a second time
+    EXPECT_EQ(ListNames(umd, root).size(), 2u);
+    EXPECT_EQ(ReadAll(umd, rec), more);
+    EXPECT_TRUE(MapMatchesDisc(umd, m_strPath));
+}
+
 // The same layout with the root full: the tables are the blocks after it, so it moves. The
 // tables then lie before every directory and file: in the reserved area, as a reopen finds it,
 // and rewritten in place when a directory is added.
