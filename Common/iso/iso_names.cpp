@@ -60,6 +60,9 @@ bool IsoSameName(std::string_view a_a, std::string_view a_b)
 
 bool IsoHasPlainName(std::string_view a_id, std::string_view a_plain)
 {
+    // The plain name begins the identifier: a first letter that differs settles it at once.
+    if (!a_plain.empty() && (a_id.empty() || AsciiLower(a_id[0]) != AsciiLower(a_plain[0])))
+        return false;
     const std::string_view a = IsoPlainName(a_id);
     const std::string_view b = a_plain;
     if (a.size() != b.size())

@@ -163,9 +163,12 @@ int32_t CZUNA_ISO_Base::ReadDirRecord(const ISO_DirEnt& a_ParentDirEnt, int32_t 
                                       bool a_bAdvance, ISO_DirEnt& a_OutDirEnt, char* a_pszName,
                                       bool a_bChecked)
 {
-    if (!DirEntCheck(a_ParentDirEnt) ||
-        DirEntExtent(a_ParentDirEnt) < static_cast<int64_t>(m_uReservedEnd) || a_nOffset < 0 ||
-        (a_nOffset & 1) != 0)
+    // The previous read of the directory checked the same arguments.
+    const bool bArgumentsChecked = a_bChecked && a_bAdvance;
+    if (!bArgumentsChecked &&
+        (!DirEntCheck(a_ParentDirEnt) ||
+         DirEntExtent(a_ParentDirEnt) < static_cast<int64_t>(m_uReservedEnd) || a_nOffset < 0 ||
+         (a_nOffset & 1) != 0))
     {
         ZUNA_RAISE(kEngMsgBadArgument);
         return -1;
@@ -190,7 +193,7 @@ int32_t CZUNA_ISO_Base::ReadDirRecord(const ISO_DirEnt& a_ParentDirEnt, int32_t 
     int32_t nLoaded = -1;
     int32_t nOffset = a_nOffset;
     bool bAdvance = a_bAdvance;
-    bool bChecked = a_bChecked && a_bAdvance;
+    bool bChecked = bArgumentsChecked;
     for (;;)
     {
         if (nLbaOffset > kLastRecordStart)

@@ -89,11 +89,12 @@ protected:
 
 private:
     // ReadDirEntry's work. a_bChecked (with a_bAdvance): the record at a_nOffset is one the
-    // previous read of this directory returned, nothing written since, so its checks passed.
+    // previous read of this directory (the same record given) returned, nothing written since,
+    // so the arguments and that record passed their checks.
     int32_t ReadDirRecord(const ISO_DirEnt& a_ParentDirEnt, int32_t a_nOffset, bool a_bAdvance,
                           ISO_DirEnt& a_OutDirEnt, char* a_pszName, bool a_bChecked);
-    // The record after the one at a_nOffset, which the previous read of the directory returned
-    // (a walk from record to record checks each record once).
+    // The record after the one at a_nOffset, which the previous read of the same directory record
+    // returned (a walk from record to record checks each record once).
     int32_t NextDirEntry(const ISO_DirEnt& a_DirEnt, int32_t a_nOffset, ISO_DirEnt& a_OutDirEnt,
                          char* a_pszName = nullptr)
     {
