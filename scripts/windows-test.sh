@@ -37,5 +37,11 @@ echo "== Windows against Linux"
 trap 'wineserver -k 2>/dev/null || true
 cmake -S . -B "$LINUX_BUILD" -DZUNA_WINDOWS_BUILD_DIR= >/dev/null' EXIT
 cmake -S . -B "$LINUX_BUILD" -DZUNA_WINDOWS_BUILD_DIR="$(pwd)/$WIN_BUILD" >/dev/null
-cmake --build "$LINUX_BUILD" -j "$JOBS" --target windows_cross_tests zuna-iso
-ctest --test-dir "$LINUX_BUILD" --output-on-failure -R '^windows_cross_tests$'
+cmake --build "$LINUX_BUILD" -j "$JOBS" --target windows_cross_tests zuna-iso ZUNA_UMD
+ctest --test-dir "$LINUX_BUILD" --output-on-failure -R '^windows_(cross_tests|program_.*)$'
+
+echo "== The Windows zip"
+# The two programs are built above; cpack installs them with the files beside them.
+rm -f "$WIN_BUILD"/ZUNA_UMD-*-win64.zip
+(cd "$WIN_BUILD" && cpack -G ZIP >/dev/null)
+python3 tests/windows/windows_program_test.py zip "$WIN_BUILD"/ZUNA_UMD-*-win64.zip

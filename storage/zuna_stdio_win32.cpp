@@ -48,9 +48,14 @@ void Write(FILE* a_pStream, DWORD a_uStd, std::string_view a_text)
 
 CZunaMainArgs::CZunaMainArgs(int argc, char** argv)
 {
-    // Redirected output is the same bytes as on POSIX: no "\r" before "\n".
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
+    // Redirected output is the same bytes as on POSIX: no "\r" before "\n". A window program
+    // started with no standard streams has none to set.
+    for (FILE* pStream : {stdout, stderr})
+    {
+        const int nFd = _fileno(pStream);
+        if (nFd >= 0)
+            _setmode(nFd, _O_BINARY);
+    }
     int nCount = 0;
     wchar_t** ppArgs = ::CommandLineToArgvW(::GetCommandLineW(), &nCount);
     if (ppArgs != nullptr)
