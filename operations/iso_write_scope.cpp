@@ -22,6 +22,20 @@ void AppendEngineText(CZUNA_StringW& a_strError, const CZUNA_StringW& a_strText)
         return;
     a_strError.AppendFormat(u"\r\n%ls", strText.c_str());
 }
+
+// An image file cut inside its volume holds only part of it: a write would grow the file over
+// the missing blocks (whose files then read as zeros) or place data where the volume says
+// other data lies. Nothing is written into it; it can still be read.
+bool RefuseCutImage(CIsoOperations& a_ops, CZUNA_ISO_Interface& a_engine)
+{
+    const int64_t nHeld = a_engine.GetSectorCount();
+    const int64_t nVolume = a_engine.GetVolumeSpaceSize();
+    if (nHeld < 0 || nHeld >= nVolume)
+        return false;
+    a_ops.SetMessageError(kOpsMsgImageCut,
+                          {static_cast<long long>(nHeld), static_cast<long long>(nVolume)});
+    return true;
+}
 } // namespace
 
 int32_t CIsoOperations::RunWrite(int32_t* a_pImageModified,
@@ -31,6 +45,11 @@ int32_t CIsoOperations::RunWrite(int32_t* a_pImageModified,
     // Nested, or nothing to protect (no image, or one opened for reading): as it is.
     if (m_nWriteDepth > 0 || !IsImageOpen() || !m_pEngine->m_file.CanWrite())
         return a_body(pFlag);
+    if (RefuseCutImage(*this, *m_pEngine))
+    {
+        *pFlag = 0;
+        return 0;
+    }
     m_pEngine->m_bCancelled = false;
     if (!m_pEngine->BeginTransaction())
     {

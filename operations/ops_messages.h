@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kOpsMessageCount = 38;
+constexpr uint32_t kOpsMessageCount = 44;
 
 const char16_t* const* OpsMessageTable();
 
@@ -47,7 +47,13 @@ enum : uint32_t
     kOpsMsgBadDirName = 34,
     kOpsMsgOpenImage = 35,
     kOpsMsgUpdatePatchHead = 36,
-    kOpsMsgCancelled = 37, // a cancel request stopped a writing operation, which was undone
+    kOpsMsgCancelled = 37,       // a cancel request stopped a writing operation, which was undone
+    kOpsMsgImageCut = 38,        // %lld sectors in the file, %lld in the volume: nothing is written
+    kOpsMsgPatchFlags = 39,      // %08X flags: the patch asks for what this program does not know
+    kOpsMsgPatchTwice = 40,      // %hs dir, %hs name: two blocks of the patch write one file
+    kOpsMsgPatchPastSize = 41,   // %d block number: a block runs past the size the header declares
+    kOpsMsgPatchContentCrc = 42, // %08X now, %08X recorded: the checksum after the patch differs
+    kOpsMsgPatchTrailer = 43,    // the checksum record after the patch is damaged
 };
 
 // Fixed texts (not looked up in the table).

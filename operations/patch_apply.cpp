@@ -13,7 +13,9 @@
 #include "storage/zuna_tempmapfile.h"
 
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -107,6 +109,60 @@ bool CheckBlockWritable(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, int64_t a_
     return false;
 }
 
+// A checksum record after the declared size (writers since it was added append one) must
+// match the blocks: a changed byte of file data is found before anything is written.
+bool CheckTrailer(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, const FilePackHead& a_head)
+{
+    FilePackTrailer trailer;
+    switch (PatchReadTrailer(a_pPatch, a_head, trailer))
+    {
+    case PatchTrailerKind::None:
+        return true;
+    case PatchTrailerKind::Damaged:
+        a_ops.SetMessageError(kOpsMsgPatchTrailer);
+        return false;
+    case PatchTrailerKind::Sound:
+        break;
+    }
+    CCrc32 crc;
+    uint32_t uCrc = crc.Update(nullptr, 0);
+    std::vector<uint8_t> piece(kPatchPieceSize);
+    if (!a_pPatch->Seek(kPatchHeadSize))
+    {
+        a_ops.SetMessageError(kOpsMsgReadPatch);
+        return false;
+    }
+    for (int64_t nLeft = a_head.m_nSize - kPatchHeadSize; nLeft > 0;)
+    {
+        const uint32_t uPiece = nLeft < static_cast<int64_t>(piece.size())
+                                    ? static_cast<uint32_t>(nLeft)
+                                    : kPatchPieceSize;
+        if (PatchReadFull(a_pPatch, piece.data(), uPiece) != uPiece)
+        {
+            a_ops.SetMessageError(kOpsMsgReadPatch);
+            return false;
+        }
+        uCrc = crc.Update(piece.data(), uPiece);
+        nLeft -= uPiece;
+    }
+    if (uCrc != trailer.m_uBlocksCrc)
+    {
+        a_ops.SetMessageError(kOpsMsgPatchContentCrc, {uCrc, trailer.m_uBlocksCrc});
+        return false;
+    }
+    return true;
+}
+
+// "dir/name" as the image looks it up (ASCII case ignored), to find a file written twice.
+std::string BlockKey(const FilePackBlockInfo& a_block)
+{
+    std::string strKey = std::string(a_block.m_szDir) + "/" + a_block.m_szName;
+    for (char& c : strKey)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return strKey;
+}
+
 // Pass 1: the header and every block header. Nothing is written.
 bool CheckPatch(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, FilePackHead& a_head)
 {
@@ -127,25 +183,48 @@ bool CheckPatch(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, FilePackHead& a_he
         a_ops.SetMessageError(kOpsMsgGetHead);
         return false;
     }
+    // Flags this reader does not know may change what the blocks mean.
+    if ((a_head.m_uFlags & ~kPatchKnownFlags) != 0)
+    {
+        a_ops.SetMessageError(kOpsMsgPatchFlags, {a_head.m_uFlags});
+        return false;
+    }
     if (!PatchFitsImage(a_head, IsoEngineAccess::Engine(a_ops)->m_pvd))
     {
         a_ops.SetMessageError(kOpsMsgPatchNotForImage);
         return false;
     }
     int64_t nBlocks = 0;
+    std::set<std::string> files;
     FilePackBlockInfo block;
     for (int64_t nOffset = kPatchHeadSize; nOffset < a_head.m_nSize;
          nOffset = NextBlockOffset(nOffset, block))
     {
-        if (!ReadBlockAt(a_ops, a_pPatch, nOffset, block))
-            return false;
         ++nBlocks;
+        // Every block lies inside the declared size: what follows it is no block.
+        const bool bHeadInside = nOffset + kPatchBlockInfoSize <= a_head.m_nSize;
+        if (bHeadInside && !ReadBlockAt(a_ops, a_pPatch, nOffset, block))
+            return false;
+        if (!bHeadInside || NextBlockOffset(nOffset, block) > a_head.m_nSize)
+        {
+            a_ops.SetMessageError(kOpsMsgPatchPastSize, {static_cast<long long>(nBlocks)});
+            return false;
+        }
+        // A second block of one file would be written over the first: which one counts is
+        // a guess, so neither is.
+        if (!files.insert(BlockKey(block)).second)
+        {
+            a_ops.SetMessageError(kOpsMsgPatchTwice, {block.m_szDir, block.m_szName});
+            return false;
+        }
     }
     if (nBlocks != a_head.m_nFileCount)
     {
         a_ops.SetMessageError(kOpsMsgPatchFileCount);
         return false;
     }
+    if (!CheckTrailer(a_ops, a_pPatch, a_head))
+        return false;
     // Every block is checked against what writing it would refuse, so that a patch that
     // cannot be applied whole is refused before its first block is written.
     for (int64_t nOffset = kPatchHeadSize; nOffset < a_head.m_nSize;

@@ -35,6 +35,41 @@ uint32_t PatchBlockCrc(const FilePackBlockInfo& a_block)
     return crc.Update(&copy, sizeof(copy));
 }
 
+uint32_t PatchTrailerCrc(const FilePackTrailer& a_trailer)
+{
+    FilePackTrailer copy;
+    std::memcpy(&copy, &a_trailer, sizeof(copy));
+    copy.m_uCrc32 = 0;
+    CCrc32 crc;
+    return crc.Update(&copy, sizeof(copy));
+}
+
+FilePackTrailer PatchMakeTrailer(int64_t a_nSize, uint32_t a_uBlocksCrc)
+{
+    FilePackTrailer trailer;
+    std::memcpy(trailer.m_Tag, kPatchTrailerTag, sizeof(trailer.m_Tag));
+    trailer.m_nSize = a_nSize;
+    trailer.m_uBlocksCrc = a_uBlocksCrc;
+    trailer.m_uCrc32 = 0;
+    trailer.m_uCrc32 = PatchTrailerCrc(trailer);
+    return trailer;
+}
+
+PatchTrailerKind PatchReadTrailer(CZUNA_IFile* a_pPatch, const FilePackHead& a_head,
+                                  FilePackTrailer& a_trailer)
+{
+    const int64_t nFileSize = a_pPatch->GetSize();
+    if (a_head.m_nSize < kPatchHeadSize ||
+        nFileSize - a_head.m_nSize < static_cast<int64_t>(sizeof(a_trailer)) ||
+        !a_pPatch->Seek(a_head.m_nSize) ||
+        PatchReadFull(a_pPatch, &a_trailer, sizeof(a_trailer)) != sizeof(a_trailer) ||
+        std::memcmp(a_trailer.m_Tag, kPatchTrailerTag, sizeof(kPatchTrailerTag)) != 0)
+        return PatchTrailerKind::None;
+    if (PatchTrailerCrc(a_trailer) != a_trailer.m_uCrc32 || a_trailer.m_nSize != a_head.m_nSize)
+        return PatchTrailerKind::Damaged;
+    return PatchTrailerKind::Sound;
+}
+
 uint32_t PatchCheckHead(const FilePackHead& a_head, int64_t a_nFileSize)
 {
     if (std::memcmp(a_head.m_Magic, kPatchMagic, sizeof(kPatchMagic)) != 0)

@@ -2,6 +2,11 @@
 // patch. A patch is one FilePackHead at offset 0 followed directly by blocks; a block is one
 // FilePackBlockInfo followed directly by the file's data. No padding anywhere, integers
 // little-endian, texts zero-terminated and zero-padded 8-bit strings.
+//
+// After the m_nSize bytes the header declares, a writer may append one FilePackTrailer: a
+// checksum of the blocks (which carry none for their data). Readers ignore every byte after
+// m_nSize, so a reader that does not know the trailer still applies such a patch; one that
+// knows it checks it before anything is written. Other bytes there stay ignored.
 #pragma once
 
 #include <bit>
@@ -15,6 +20,7 @@ constexpr char kPatchMagic[16] = {'Z', 'U', 'N', 'A', '-', 'I', 's', 'o',
 constexpr char kPatchMagicText[] = "ZUNA-IsoFilePack"; // the magic as text, for messages
 constexpr char kPatchVersion[4] = {'1', '.', '0', '\0'};
 constexpr uint32_t kPatchFlagBaseCrc = 0x1;  // blocks carry the base image's CRC-32 of each file
+constexpr uint32_t kPatchKnownFlags = kPatchFlagBaseCrc;
 constexpr uint32_t kPatchPieceSize = 524288; // files are compared and checksummed in these pieces
 constexpr int32_t kPatchTextSize = 256;      // m_szDir, m_szName: at most 255 bytes of text
 constexpr size_t kPatchMaxNameLength = 120;  // the longest file name the engine writes
@@ -41,7 +47,19 @@ struct FilePackBlockInfo
     uint32_t m_uOldFileCrc32;      // CRC-32 of the base image's file; 0 when none or not asked
     uint8_t m_Date[7];             // recording date of the file's record in the modified image
 };
+
+// The checksum record after the declared size.
+struct FilePackTrailer
+{
+    char m_Tag[16];        // kPatchTrailerTag, no terminator
+    int64_t m_nSize;       // the header's m_nSize: the trailer belongs to these bytes
+    uint32_t m_uBlocksCrc; // CRC-32 of the bytes from the end of the header to m_nSize
+    uint32_t m_uCrc32;     // CRC-32 of the 32 bytes with this field 0
+};
 #pragma pack(pop)
+
+constexpr char kPatchTrailerTag[16] = {'Z', 'U', 'N', 'A', '-', 'P', 'a', 'c',
+                                       'k', 'C', 'h', 'e', 'c', 'k', 's', 'm'};
 
 // The packed structures are the on-disk bytes, so the host must store integers little-endian.
 static_assert(std::endian::native == std::endian::little, "patch layouts assume little-endian");
@@ -64,12 +82,32 @@ static_assert(offsetof(FilePackBlockInfo, m_uDataSize) == 518);
 static_assert(offsetof(FilePackBlockInfo, m_uOldFileCrc32) == 522);
 static_assert(offsetof(FilePackBlockInfo, m_Date) == 526);
 
+static_assert(sizeof(FilePackTrailer) == 32);
+static_assert(offsetof(FilePackTrailer, m_Tag) == 0);
+static_assert(offsetof(FilePackTrailer, m_nSize) == 16);
+static_assert(offsetof(FilePackTrailer, m_uBlocksCrc) == 24);
+static_assert(offsetof(FilePackTrailer, m_uCrc32) == 28);
+
 constexpr int64_t kPatchHeadSize = sizeof(FilePackHead);
 constexpr int64_t kPatchBlockInfoSize = sizeof(FilePackBlockInfo);
 
 // Checksums over all bytes with the structure's own m_uCrc32 taken as 0.
 uint32_t PatchHeadCrc(const FilePackHead& a_head);
 uint32_t PatchBlockCrc(const FilePackBlockInfo& a_block);
+uint32_t PatchTrailerCrc(const FilePackTrailer& a_trailer);
+
+// The trailer for a patch of a_nSize bytes whose blocks have the CRC-32 a_uBlocksCrc.
+FilePackTrailer PatchMakeTrailer(int64_t a_nSize, uint32_t a_uBlocksCrc);
+
+// What follows the declared size of a patch.
+enum class PatchTrailerKind
+{
+    None,    // nothing there, or bytes that are no trailer: ignored
+    Sound,   // a trailer for this patch; a_trailer holds it
+    Damaged, // the tag of a trailer with a wrong checksum or size
+};
+PatchTrailerKind PatchReadTrailer(CZUNA_IFile* a_pPatch, const FilePackHead& a_head,
+                                  FilePackTrailer& a_trailer);
 
 // The header checks after it was read whole, in order: magic, version, checksum, m_nSize at
 // least the header size, the patch file at least m_nSize long. Returns 0 when the header

@@ -39,6 +39,39 @@ void CopyText(char (&a_field)[kPatchTextSize], const char* a_psz)
     std::memset(a_field, 0, sizeof(a_field));
     std::memcpy(a_field, a_psz, std::strlen(a_psz));
 }
+
+// The patch stream as the blocks are written into it, one after the other: every byte
+// written passes on and into the CRC-32 the trailer records.
+class CPatchBlocksStream : public CZUNA_IFile
+{
+public:
+    explicit CPatchBlocksStream(CZUNA_IFile& a_inner) : m_inner(a_inner) {}
+    uint32_t Read(void* a_pBuffer, uint32_t a_uCount) override
+    {
+        return m_inner.Read(a_pBuffer, a_uCount);
+    }
+    uint32_t Write(const void* a_pBuffer, uint32_t a_uCount) override
+    {
+        const uint32_t uDone = m_inner.Write(a_pBuffer, a_uCount);
+        m_uCrc = m_crc.Update(a_pBuffer, uDone);
+        return uDone;
+    }
+    void Close() override {}
+    int64_t GetSize() override { return m_inner.GetSize(); }
+    bool SetSize(int64_t) override { return false; }
+    int64_t Tell() override { return m_inner.Tell(); }
+    // Moving would leave bytes out of the checksum or count them twice.
+    bool Seek(int64_t a_nOffset) override { return a_nOffset == m_inner.Tell(); }
+    uint32_t GetCrc32() override { return m_uCrc; }
+    bool IsOpen() override { return m_inner.IsOpen(); }
+    bool CanRead() override { return false; }
+    bool CanWrite() override { return m_inner.CanWrite(); }
+
+private:
+    CZUNA_IFile& m_inner;
+    CCrc32 m_crc;
+    uint32_t m_uCrc = CCrc32().Update(nullptr, 0);
+};
 } // namespace
 
 int32_t CIsoOperations::MakePatch(CIsoOperations* a_pBase, CZUNA_IFile* a_pPatch,
@@ -82,7 +115,8 @@ int32_t CIsoOperations::MakePatch(CIsoOperations* a_pBase, CZUNA_IFile* a_pPatch
     // The walk's failures either set a text or leave the engine's detail pending; the latter
     // get a text here, so the detail is shown with this failure and not with a later one.
     m_strError.Clear();
-    if (!ComparePatchDir(*a_pBase, a_pPatch, "", a_bCheckBaseCrc, head))
+    CPatchBlocksStream blocks(*a_pPatch);
+    if (!ComparePatchDir(*a_pBase, &blocks, "", a_bCheckBaseCrc, head))
     {
         if (m_strError.GetLength() == 0)
             SetError(kOpsTextMakePatchFailed);
@@ -98,7 +132,14 @@ int32_t CIsoOperations::MakePatch(CIsoOperations* a_pBase, CZUNA_IFile* a_pPatch
         SetMessageError(kOpsMsgUpdatePatchHead);
         return 0;
     }
-    a_pPatch->Seek(nEnd);
+    // The checksum of the blocks follows the declared size, where readers that do not know
+    // it ignore it.
+    const FilePackTrailer trailer = PatchMakeTrailer(head.m_nSize, blocks.GetCrc32());
+    if (!a_pPatch->Seek(nEnd) || a_pPatch->Write(&trailer, sizeof(trailer)) != sizeof(trailer))
+    {
+        SetError(kOpsTextWritePatchFile);
+        return 0;
+    }
     SetError(kOpsTextListingEnd);
     return 1;
 }

@@ -48,6 +48,10 @@ public:
     void Close() override;
     int64_t GetSize() override;
     bool SetSize(int64_t a_nSize) override;
+    // Grows the file to a_nSize bytes with disk space taken for every new byte, so that later
+    // writes there cannot run out of room. Fails (the file keeping its size) when the disk or
+    // a size limit has no room; a_nSize not above the current size changes nothing.
+    bool Reserve(int64_t a_nSize);
     int64_t Tell() override;
     bool Seek(int64_t a_nOffset) override;
     uint32_t GetCrc32() override;

@@ -283,6 +283,27 @@ bool CZUNA_File::SetSize(int64_t a_nSize)
     return true;
 }
 
+bool CZUNA_File::Reserve(int64_t a_nSize)
+{
+    const int64_t nOld = GetSize();
+    if (nOld < 0 || a_nSize < 0)
+        return false;
+    if (a_nSize <= nOld)
+        return true;
+    // posix_fallocate returns its failure instead of setting errno; a file system without the
+    // call is served by the C library writing a byte into every new block.
+    const int nError = ::posix_fallocate(Fd(m_nHandle), static_cast<off_t>(nOld),
+                                         static_cast<off_t>(a_nSize - nOld));
+    if (nError != 0)
+    {
+        m_nLastErrno = nError;
+        // Blocks taken before the disk ran full are given back, and the size is as it was.
+        (void)::ftruncate(Fd(m_nHandle), static_cast<off_t>(nOld));
+        return false;
+    }
+    return true;
+}
+
 int64_t CZUNA_File::Tell()
 {
     if (m_nHandle < 0)

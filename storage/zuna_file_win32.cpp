@@ -262,6 +262,33 @@ bool CZUNA_File::SetSize(int64_t a_nSize)
     return true;
 }
 
+bool CZUNA_File::Reserve(int64_t a_nSize)
+{
+    const int64_t nOld = GetSize();
+    if (nOld < 0 || a_nSize < 0)
+        return false;
+    if (a_nSize <= nOld)
+        return true;
+    // The allocation size takes the clusters first (failing with ERROR_DISK_FULL when the
+    // volume has too few); the end of file then moves into space already held.
+    FILE_ALLOCATION_INFO alloc{};
+    alloc.AllocationSize.QuadPart = a_nSize;
+    if (!::SetFileInformationByHandle(Handle(m_nHandle), FileAllocationInfo, &alloc, sizeof(alloc)))
+    {
+        m_nLastErrno = static_cast<int>(::GetLastError());
+        return false;
+    }
+    if (!SetSize(a_nSize))
+    {
+        const int nError = m_nLastErrno;
+        alloc.AllocationSize.QuadPart = nOld;
+        ::SetFileInformationByHandle(Handle(m_nHandle), FileAllocationInfo, &alloc, sizeof(alloc));
+        m_nLastErrno = nError;
+        return false;
+    }
+    return true;
+}
+
 int64_t CZUNA_File::Tell()
 {
     LARGE_INTEGER zero{}, pos{};

@@ -76,8 +76,10 @@ const char16_t* const g_journalMessages[kEngineJournalMessageEnd - kEngineMessag
     u"未使用回滚日志，已写入ISO的部分无法还原",                          // 58
     u"操作已取消",                                                       // 59
     // 60
-    (u"此ISO的目录记录没有CD-XA系统使用区，无法打开（--generic 也一样）；请重新制作带CD-XA记录的ISO，"
+    (u"此ISO的目录记录没有CD-XA系统使用区，无法打开（--generic "
+     u"也一样）；请重新制作带CD-XA记录的ISO，"
      u"例如用 genisoimage -XA"),
+    u"磁盘空间不足，无法为ISO增加 %lld 个块: %ls", // 61
 };
 } // namespace
 

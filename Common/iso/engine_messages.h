@@ -74,10 +74,11 @@ enum : uint32_t
     kEngMsgImageWriteBack = 56,    // %ls system text
     kEngMsgJournalNeedsWrite = 57, // %ls journal, %ls system text
     kEngMsgJournalOff = 58,
-    kEngMsgCancelled = 59, // the operation's progress object asked it to stop
-    kEngMsgNoXaArea = 60,  // the directory records carry no CD-XA system use area
+    kEngMsgCancelled = 59,  // the operation's progress object asked it to stop
+    kEngMsgNoXaArea = 60,   // the directory records carry no CD-XA system use area
+    kEngMsgNoDiskRoom = 61, // %lld blocks, %ls system text: the disk cannot hold the grown image
 };
-constexpr uint32_t kEngineJournalMessageEnd = 61;
+constexpr uint32_t kEngineJournalMessageEnd = 62;
 
 // The text of one of those messages; null for any other number.
 const char16_t* EngineJournalMessage(uint32_t a_nMessage);

@@ -584,11 +584,15 @@ bool CZUNA_ISO_Base::ClearNewBlocks(int64_t a_nFrom, int64_t a_nTo, int64_t a_nK
         // The journal records the old size before the file grows, so growth can be cut back.
         if (!m_file.CanWrite() || !GuardWrite(a_nFrom, a_nTo - a_nFrom))
             return false;
-        if (!m_file.SetSize(a_nTo * m_nSectorSize))
+        // The disk space is taken now: a disk that runs full later would fail some other write.
+        if (!m_file.Reserve(a_nTo * m_nSectorSize))
         {
-            RaiseWriteFault(__FILE__, __LINE__, kEngMsgImageWriteBack, {m_file.GetLastErrorText()});
+            RaiseWriteFault(
+                __FILE__, __LINE__, kEngMsgNoDiskRoom,
+                {static_cast<long long>(a_nTo - nNowBlocks), m_file.GetLastErrorText()});
             return false;
         }
+        NoteExtendedFrom(nFileBytes >= 0 ? nFileBytes / m_nSectorSize : a_nFrom);
     }
     int64_t nWriteTo = a_nTo;
     if (m_nMode == 0 && a_nFileBlocks < a_nTo)

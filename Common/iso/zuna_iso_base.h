@@ -64,6 +64,11 @@ public:
     const ISO_PrimaryDescriptor& Pvd() const { return PvdView(m_pvd); }
     const ISO_DirEnt& RootDirEnt() const { return Pvd().m_Root; }
     uint32_t GetVolumeSpaceSize() const { return IsoGetLe32(Pvd().m_VolumeSpaceLe); }
+    // The L and M path tables the directory tree calls for, as the engine writes them.
+    void TreePathTables(std::vector<uint8_t>& a_little, std::vector<uint8_t>& a_big) const
+    {
+        BuildPathTables(a_little, a_big);
+    }
 
     // The first block after the reserved area: the system area, the volume descriptors, the
     // path tables and anything else the disc keeps before the lowest block that a directory or

@@ -29,6 +29,9 @@ bool IsForm1Subheader(const uint8_t* a_pSub)
 {
     return std::memcmp(a_pSub, a_pSub + 4, 4) == 0 && (a_pSub[2] & 0x20) == 0;
 }
+
+// Submode bits that mark the last sector of a record or a file, not data as such.
+constexpr uint8_t kSubmodeEndMarks = 0x81;
 } // namespace
 
 CZUNA_ISO_Raw::CZUNA_ISO_Raw() : m_pMsgTable(EngineMessageTable()), m_nMsgCount(kEngineMessageCount)
@@ -82,6 +85,7 @@ bool CZUNA_ISO_Raw::OpenImageFile(const char16_t* a_pszPath, bool a_bWantWrite)
         return false;
     }
     m_strImagePath = ZunaU16ToUtf8(a_pszPath);
+    m_nUnframedFrom = -1;
     if (!RecoverJournal(a_pszPath))
     {
         m_file.Close();
@@ -120,6 +124,14 @@ bool CZUNA_ISO_Raw::OpenImageFile(const char16_t* a_pszPath, bool a_bWantWrite)
     {
         m_nMode = 2;
         m_nDataOffset = 24;
+        // The volume descriptor's subheader stands for the image's data sectors.
+        std::memcpy(m_dataSubheader, kDefaultSubheader, 8);
+        if (IsForm1Subheader(sector + 16))
+        {
+            std::memcpy(m_dataSubheader, sector + 16, 8);
+            m_dataSubheader[2] &= static_cast<uint8_t>(~kSubmodeEndMarks);
+            m_dataSubheader[6] = m_dataSubheader[2];
+        }
     }
     else
     {
@@ -194,9 +206,9 @@ bool CZUNA_ISO_Raw::WriteSector(const void* a_pSrc, int32_t a_nLba)
     {
         // Keep the subheader of the sector being replaced when it is a sound form-1 one.
         uint8_t sub[8];
-        const bool bKeep = m_file.CanRead() && m_file.Seek(nPos + 16) && m_file.Read(sub, 8) == 8 &&
-                           IsForm1Subheader(sub);
-        std::memcpy(sector + 16, bKeep ? sub : kDefaultSubheader, 8);
+        const bool bKeep = !IsUnframed(a_nLba) && m_file.CanRead() && m_file.Seek(nPos + 16) &&
+                           m_file.Read(sub, 8) == 8 && IsForm1Subheader(sub);
+        std::memcpy(sector + 16, bKeep ? sub : m_dataSubheader, 8);
         SectorBuildFrame(sector, a_nLba, 2);
         break;
     }
@@ -270,9 +282,9 @@ bool CZUNA_ISO_Raw::WriteSectors(const void* a_pSrc, int32_t a_nLba, int32_t a_n
             if (m_nMode == 2)
             {
                 const bool bKeep = uOld >= static_cast<uint32_t>(n) * m_nSectorSize + 24 &&
-                                   IsForm1Subheader(pSector + 16);
+                                   !IsUnframed(a_nLba + n) && IsForm1Subheader(pSector + 16);
                 if (!bKeep)
-                    std::memcpy(pSector + 16, kDefaultSubheader, 8);
+                    std::memcpy(pSector + 16, m_dataSubheader, 8);
             }
             CopyBlock(pSector + m_nDataOffset, pSrc + static_cast<size_t>(n) * kIsoUserBytes);
         }

@@ -114,6 +114,9 @@ public:
     std::string m_strImagePath;              // as opened (UTF-8)
     CZUNA_StringW m_strWriteFault;           // why the last image or journal write failed
     bool m_bCancelled = false;               // a read or write stopped on a cancel request
+    // Mode 2: the subheader of the image's data sectors (from its volume descriptor, the end
+    // of record and end of file marks cleared); new sectors and sectors without a sound one get it.
+    uint8_t m_dataSubheader[8] = {0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x08, 0x00};
 
 protected:
     // The image file was put back as it was: re-read what the engine keeps of it.
@@ -126,6 +129,17 @@ protected:
     // True when the counter carries a cancel request: the block must not be read or written.
     // Putting the image back after a cancel is never stopped.
     bool StopForCancel();
+
+    // The file was extended from a_nSectors whole sectors on: what follows holds no frame yet.
+    void NoteExtendedFrom(int64_t a_nSectors)
+    {
+        if (m_nUnframedFrom < 0 || a_nSectors < m_nUnframedFrom)
+            m_nUnframedFrom = a_nSectors;
+    }
+    bool IsUnframed(int64_t a_nLba) const
+    {
+        return m_nUnframedFrom >= 0 && a_nLba >= m_nUnframedFrom;
+    }
 
     // Forgets the last block read (the image file changed under it or was closed), and marks
     // the watched blocks' copy stale.
@@ -181,6 +195,8 @@ private:
     bool RecoverJournal(const char16_t* a_pszPath);
 
     std::unique_ptr<CZUNA_Journal> m_pJournal;
+    // Sectors from this one on were added by extending the file and hold no frame yet (-1: none).
+    int64_t m_nUnframedFrom = -1;
     bool m_bInTransaction = false;
     bool m_bTxWrote = false;
     bool m_bRestoring = false; // a rollback is putting the image back

@@ -29,6 +29,25 @@ const char* FaultName(IsoSectorFault a_fault)
 }
 constexpr int kReportedFaults = 10;
 
+const char* TableName(int a_nTable)
+{
+    static const char* const s_names[] = {"the type L path table", "the optional type L path table",
+                                          "the type M path table",
+                                          "the optional type M path table"};
+    return s_names[a_nTable & 3];
+}
+
+// "PSP_GAME (block 23, parent record 1)", or "no record" for a record that is not there.
+std::string PathRecordText(const VolumePathRecord& a_rec)
+{
+    if (!a_rec.m_bPresent)
+        return "no record";
+    const std::string strName =
+        a_rec.m_strId == std::string(1, '\0') ? "the root" : DisplayText(a_rec.m_strId);
+    return strName + " (block " + std::to_string(a_rec.m_uExtent) + ", parent record " +
+           std::to_string(a_rec.m_uParent) + ")";
+}
+
 // The volume against the image file: size and extents. Prints each fault; true when none.
 bool ReportVolumeFaults(CIsoOperations& a_ops)
 {
@@ -54,11 +73,42 @@ bool ReportVolumeFaults(CIsoOperations& a_ops)
         case VolumeFault::Kind::Unreadable:
             strLine = DisplayText(fault.m_strPath) + ": the directory cannot be read";
             break;
+        case VolumeFault::Kind::DuplicateName:
+            strLine = DisplayText(fault.m_strPath) + ": two records of the name " +
+                      DisplayText(fault.m_strName) + "; readers show only one of them";
+            break;
+        case VolumeFault::Kind::RecordOrder:
+            strLine = DisplayText(fault.m_strPath) + ": the record " +
+                      DisplayText(fault.m_strName) + " comes before " +
+                      DisplayText(fault.m_strOther) +
+                      ", out of ISO 9660 order; readers that search the directory miss names";
+            break;
+        case VolumeFault::Kind::PathTableSize:
+            strLine = "the volume descriptor gives the path tables " +
+                      std::to_string(fault.m_nFirst) + " bytes, but the directory tree needs " +
+                      std::to_string(fault.m_nEnd);
+            break;
+        case VolumeFault::Kind::PathTableBlock:
+            strLine = std::string(TableName(fault.m_nTable)) + " at block " +
+                      std::to_string(fault.m_nFirst) + " cannot be read from the image file";
+            break;
+        case VolumeFault::Kind::PathTableDamaged:
+            strLine = std::string(TableName(fault.m_nTable)) + " at block " +
+                      std::to_string(fault.m_nFirst) + " is damaged: record " +
+                      std::to_string(fault.m_nEnd) + " runs past the table's size";
+            break;
+        case VolumeFault::Kind::PathTableRecord:
+            strLine = std::string(TableName(fault.m_nTable)) + " at block " +
+                      std::to_string(fault.m_nFirst) +
+                      " does not match the directory tree: record " + std::to_string(fault.m_nEnd) +
+                      " is " + PathRecordText(fault.m_found) + " where the tree has " +
+                      PathRecordText(fault.m_expected);
+            break;
         }
         PrintErr(strLine + "\n");
     }
     if (!faults.empty())
-        PrintErr("zuna-iso: the volume does not fit its image file\n");
+        PrintErr("zuna-iso: the volume is damaged; readers may show a different tree or none\n");
     return faults.empty();
 }
 

@@ -2,6 +2,7 @@
 // and raw 2352-byte framing checked with the independent sector checker.
 #include "engine_test_util.h"
 
+#include "raw_frame.h"
 #include "sector_check.h"
 #include "storage/zuna_memfile.h"
 
@@ -217,6 +218,68 @@ TEST(RawSector, Mode2WritePastTheEndGetsStandardSubheader)
     const uint8_t kDefault[8] = {0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x08, 0x00};
     EXPECT_EQ(0, std::memcmp(after.data() + 40 * 2352 + 16, kDefault, 8));
 }
+
+// A grown mode-2 image: every new sector carries the subheader of the image's data sectors,
+// taken from the volume descriptor's without its end marks, whether the image grows by expand
+// or by a write that needs more room.
+struct CGrowthSubheaderCase
+{
+    const char* m_pszName;
+    uint8_t m_pvd[8];      // subheader of the volume descriptor (block 16)
+    uint8_t m_expected[8]; // what the new sectors must carry
+};
+class Mode2Growth : public ::testing::TestWithParam<CGrowthSubheaderCase>
+{
+};
+
+TEST_P(Mode2Growth, NewSectorsCarryTheImagesSubheader)
+{
+    zuna_test::TempDir dir;
+    IsoBuilder b;
+    b.m_nMinTotalBlocks = 40;
+    b.AddFile(IsoBuilder::kRoot, "DATA.BIN", PatternBytes(5000, 3));
+    Bytes image = b.Image(SectorForm::Mode2);
+    const size_t uBlocks = image.size() / 2352;
+    for (size_t n = 0; n < uBlocks; ++n)
+    {
+        const uint8_t* pSub = n == 16 ? GetParam().m_pvd : GetParam().m_expected;
+        std::memcpy(image.data() + n * 2352 + 16, pSub, 8);
+        zuna_test::RefreshSectorCodes(std::span<uint8_t, 2352>(image.data() + n * 2352, 2352), 2);
+    }
+    const std::string strPath = dir.File("image.iso");
+    ASSERT_TRUE(zuna_test::WriteWholeFile(strPath, image));
+    {
+        auto pIso = OpenAs<CZUNA_UMD>(strPath);
+        ASSERT_TRUE(pIso->ExpandImage(5)) << LastError(*pIso);
+        // Larger than the free space left: the image grows again under the file's data.
+        ASSERT_TRUE(
+            WriteBytes(*pIso, Lookup(*pIso, ""), "BIG.BIN", PatternBytes(60 * 2048, 8), 0, true))
+            << LastError(*pIso);
+    }
+    const Bytes after = zuna_test::ReadWholeFile(strPath);
+    ASSERT_GT(after.size() / 2352, uBlocks + 60);
+    for (size_t n = uBlocks; n < after.size() / 2352; ++n)
+    {
+        const std::span<const uint8_t> sector(after.data() + n * 2352, 2352);
+        EXPECT_EQ(zuna_test::CheckRawSector(sector, 2, static_cast<int>(n)), "") << n;
+        EXPECT_EQ(0, std::memcmp(sector.data() + 16, GetParam().m_expected, 8)) << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, Mode2Growth,
+                         ::testing::Values(CGrowthSubheaderCase{"DataMarkedEndOfRecord",
+                                                                {0, 0, 0x09, 0, 0, 0, 0x09, 0},
+                                                                {0, 0, 0x08, 0, 0, 0, 0x08, 0}},
+                                           CGrowthSubheaderCase{"EndOfFileWithChannel",
+                                                                {1, 2, 0x89, 0, 1, 2, 0x89, 0},
+                                                                {1, 2, 0x08, 0, 1, 2, 0x08, 0}},
+                                           CGrowthSubheaderCase{"Zero",
+                                                                {0, 0, 0, 0, 0, 0, 0, 0},
+                                                                {0, 0, 0, 0, 0, 0, 0, 0}},
+                                           CGrowthSubheaderCase{"UnsoundDescriptor",
+                                                                {0, 0, 0x08, 0, 0, 0, 0x28, 0},
+                                                                {0, 0, 0x08, 0, 0, 0, 0x08, 0}}),
+                         [](const auto& a_info) { return std::string(a_info.param.m_pszName); });
 
 // ---- refusals of the raw layer --------------------------------------------------------------
 

@@ -60,6 +60,8 @@ TEST_F(LanguageFileTest, LinesKeysAndValues)
     // The keys from 30001 upward end with the window's last text entry.
     const std::string kLastUiKey = std::to_string(30000 + kUiTextCount - kLangUiSecondRange);
     const std::string kPastUiKey = std::to_string(30001 + kUiTextCount - kLangUiSecondRange);
+    const std::string kLastOpsKey = std::to_string(10000 + kOpsMessageCount - 1);
+    const std::string kPastOpsKey = std::to_string(10000 + kOpsMessageCount);
     ASSERT_TRUE(Load(kBomUtf8 +
                      "# comment\r\n"
                      "   # 7=indented comment\r\n"
@@ -81,10 +83,11 @@ TEST_F(LanguageFileTest, LinesKeysAndValues)
                      "abc=no digits\n"
                      "0=zero\n"
                      "-5=negative\n"
-                     "61=past the engine table\n"
+                     "62=past the engine table\n"
                      "9999=past the engine table\n"
-                     "10000=between\n"
-                     "10038=past the operations table\n"
+                     "10000=between\n" +
+                     kPastOpsKey +
+                     "=past the operations table\n"
                      "20000=between\n"
                      "20026=past the window table\n"
                      "30000=no table\n"
@@ -94,8 +97,9 @@ TEST_F(LanguageFileTest, LinesKeysAndValues)
                      "40001=no table\n"
                      "99999999999999999999999=huge\n"
                      "-99999999999999999999999=huge\n"
-                     "10001=ops first\n"
-                     "10037=ops last\n"
+                     "10001=ops first\n" +
+                     kLastOpsKey +
+                     "=ops last\n"
                      "20001=ui first\n"
                      "20025=ui last\n"
                      "50=engine last"));
@@ -120,7 +124,7 @@ TEST_F(LanguageFileTest, LinesKeysAndValues)
     EXPECT_EQ(FilledSlots(engine), 9u);
 
     EXPECT_EQ(Text(m_entry.m_arrOpsText.Get(1)), u"ops first");
-    EXPECT_EQ(Text(m_entry.m_arrOpsText.Get(37)), u"ops last");
+    EXPECT_EQ(Text(m_entry.m_arrOpsText.Get(kOpsMessageCount - 1)), u"ops last");
     EXPECT_EQ(FilledSlots(m_entry.m_arrOpsText), 2u);
     EXPECT_EQ(Text(m_entry.m_arrUiText.Get(1)), u"ui first");
     EXPECT_EQ(Text(m_entry.m_arrUiText.Get(25)), u"ui last");

@@ -106,6 +106,14 @@ const std::vector<std::u16string> kOpsTexts = {
     u"%ls\r\n打开ISO失败",
     u"更新补丁文件头部失败",
     u"Cancelled; the image was left as it was.",
+    u"ISO文件只有 %lld 个扇区，而卷有 %lld "
+    u"个扇区：文件被截断了，因此不会写入任何内容（仍可读取和导出其中现有的部分）。请先找回完整的ISO"
+    u"。",
+    u"补丁使用了本程序不认识的标志(%08X)",
+    u"%hs/%hs\r\n补丁中同一文件出现了两次",
+    u"补丁的第 %d 块超出了文件头声明的大小",
+    u"补丁内容的校验和不符，补丁已损坏\r\n当前:%08X\r\n原来:%08X",
+    u"补丁末尾的校验记录已损坏",
 };
 
 const std::vector<std::u16string> kJournalTexts = {
@@ -121,6 +129,7 @@ const std::vector<std::u16string> kJournalTexts = {
     u"此ISO的目录记录没有CD-XA系统使用区，无法打开（--generic "
     u"也一样）；请重新制作带CD-XA记录的ISO，"
     u"例如用 genisoimage -XA",
+    u"磁盘空间不足，无法为ISO增加 %lld 个块: %ls",
 };
 
 void ExpectTable(const char* a_pszName, const char16_t* const* a_table, uint32_t a_nCount,

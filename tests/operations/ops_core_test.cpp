@@ -14,17 +14,17 @@ namespace
 {
 const std::string kEngineDetailStart = "file: Common/iso/";
 
-TEST(OpsMessages, TableHas38EntriesUnderTheLookupRule)
+TEST(OpsMessages, TableHasItsEntriesUnderTheLookupRule)
 {
     CIsoOperations ops;
-    EXPECT_EQ(ops.m_nMsgCount, 38u);
+    EXPECT_EQ(ops.m_nMsgCount, kOpsMessageCount);
     EXPECT_EQ(ZunaU16ToUtf8(ops.GetMessageText(0)), "???");
     EXPECT_EQ(ZunaU16ToUtf8(ops.GetMessageText(10)),
               "文件(%hs/%hs)的crc32校验失败\r\n当前:%08X\r\n原来:%08X");
     EXPECT_EQ(ZunaU16ToUtf8(ops.GetMessageText(20)), "不是\"%hs\"文件");
     EXPECT_EQ(ZunaU16ToUtf8(ops.GetMessageText(36)), "更新补丁文件头部失败");
     EXPECT_EQ(ZunaU16ToUtf8(ops.GetMessageText(37)), "Cancelled; the image was left as it was.");
-    EXPECT_EQ(ZunaU16ToUtf8(ops.GetMessageText(38)), "<NoString>");
+    EXPECT_EQ(ZunaU16ToUtf8(ops.GetMessageText(kOpsMessageCount)), "<NoString>");
 }
 
 TEST(OpsSetError, SeparatorAndEnginePendingText)

@@ -5,6 +5,7 @@
 #include "iso_view.h"
 #include "sector_check.h"
 
+#include "operations/ops_messages.h"
 #include "storage/zuna_buffile.h"
 #include "storage/zuna_memfile.h"
 
@@ -261,7 +262,8 @@ TEST_F(PatchTest, DamagedPatchesFailBeforeWriting)
              SealHead(p);
          },
          OpsText(16)},
-        {"truncated file", [](Bytes& p) { p.resize(p.size() - 1); }, OpsText(16)},
+        {"truncated file", [&](Bytes& p) { p.resize(static_cast<size_t>(parsed.m_nSize) - 1); },
+         OpsText(16)},
         {"other game",
          [](Bytes& p)
          {
@@ -283,7 +285,7 @@ TEST_F(PatchTest, DamagedPatchesFailBeforeWriting)
              PutLe64(p, 24, p.size());
              SealHead(p);
          },
-         OpsText(9)},
+         OpsText(kOpsMsgPatchPastSize, {2})},
         {"block size",
          [&](Bytes& p)
          {
@@ -336,7 +338,7 @@ TEST_F(PatchTest, DamagedPatchesFailBeforeWriting)
              SealHead(p);
          },
          OpsText(12)},
-        {"data cut short", [&](Bytes& p) { p = cut; }, OpsText(8)},
+        {"data cut short", [&](Bytes& p) { p = cut; }, OpsText(kOpsMsgPatchPastSize, {1})},
     };
     const std::string strTarget = MakeImage("t.iso", {});
     const Bytes before = zuna_test::ReadWholeFile(strTarget);
@@ -387,6 +389,143 @@ TEST_F(PatchTest, ChangedDataIsNotDetectedAndExtraBytesAreIgnored)
     const auto files = zuna_test::ReadAllFiles(zuna_test::ReadWholeFile(strBase));
     EXPECT_EQ(files.at("/PSP_GAME/USRDIR/ONE.BIN"), Bytes({9, 2, 3}));
     EXPECT_EQ(files.at("/LAST.BIN"), Bytes());
+}
+
+// mkpatch appends the checksum of the blocks after the declared size, in the layout the README
+// gives (checked here byte by byte with the test's own CRC). With it, a flipped byte of file
+// data is refused before anything is written; a damaged checksum record is refused; without
+// it (an older writer's patch) the patch applies as before.
+TEST_F(PatchTest, TheChecksumAfterTheDeclaredSizeGuardsTheData)
+{
+    const std::string strBase = MakeImage("a.iso", {});
+    const Bytes good = Make(MakeImage("b.iso", ModifiedTree()), strBase, true);
+    const ParsedPatch parsed = ParsePatch(good);
+    ASSERT_GE(parsed.m_blocks.size(), 2u);
+    const size_t uEnd = static_cast<size_t>(parsed.m_nSize);
+    ASSERT_EQ(good.size(), uEnd + kTrailerSize);
+    EXPECT_EQ(std::string(good.begin() + uEnd, good.begin() + uEnd + 16), "ZUNA-PackChecksm");
+    uint64_t uSize = 0;
+    for (int i = 7; i >= 0; --i)
+        uSize = uSize << 8 | good[uEnd + 16 + i];
+    EXPECT_EQ(uSize, uEnd);
+    auto le32 = [&](size_t a_uAt)
+    {
+        return uint32_t(good[a_uAt]) | good[a_uAt + 1] << 8 | good[a_uAt + 2] << 16 |
+               uint32_t(good[a_uAt + 3]) << 24;
+    };
+    EXPECT_EQ(le32(uEnd + 24), RefCrc32(good.data() + kHeadSize, uEnd - kHeadSize));
+    Bytes trailer(good.begin() + uEnd, good.end());
+    std::fill(trailer.begin() + 28, trailer.end(), 0);
+    EXPECT_EQ(le32(uEnd + 28), RefCrc32(trailer));
+
+    const size_t uData = parsed.m_blocks[1].m_uOffset + kBlockSize; // a byte of file data
+    ASSERT_GT(parsed.m_blocks[1].m_uDataSize, 0u);
+    struct Case
+    {
+        const char* m_pszWhat;
+        std::function<void(Bytes&)> m_damage;
+        std::string m_strMessage; // empty: the patch applies
+    };
+    const std::vector<Case> cases = {
+        {"flipped checksum", [&](Bytes& p) { p[uEnd + 24] ^= 0x80; }, OpsText(kOpsMsgPatchTrailer)},
+        {"checksum of another size",
+         [&](Bytes& p)
+         {
+             p[uEnd + 16] ^= 0x01;
+             PutLe32(p, uEnd + 28, 0);
+             Bytes t(p.begin() + uEnd, p.end());
+             PutLe32(p, uEnd + 28, RefCrc32(t));
+         },
+         OpsText(kOpsMsgPatchTrailer)},
+        {"no checksum: an older writer's patch, data changed",
+         [&](Bytes& p)
+         {
+             p.resize(uEnd);
+             p[uData] ^= 0x01;
+         },
+         ""},
+        {"other bytes after the declared size", [&](Bytes& p) { p[uEnd] = 'X'; }, ""},
+        {"checksum cut short", [&](Bytes& p) { p.resize(p.size() - 1); }, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_pszWhat);
+        const std::string strTarget = MakeImage("t.iso", {});
+        const Bytes before = zuna_test::ReadWholeFile(strTarget);
+        Bytes patch = good;
+        c.m_damage(patch);
+        const ApplyResult r = Apply(strTarget, patch);
+        if (c.m_strMessage.empty())
+        {
+            EXPECT_EQ(r.m_nResult, 1) << r.m_strError;
+            continue;
+        }
+        EXPECT_EQ(r.m_nResult, 0);
+        EXPECT_EQ(r.m_nModified, 0);
+        EXPECT_NE(r.m_strError.find(c.m_strMessage), std::string::npos) << r.m_strError;
+        EXPECT_EQ(zuna_test::ReadWholeFile(strTarget), before);
+    }
+    // A flipped byte of file data: refused, naming both checksums, the image unchanged.
+    Bytes flipped = good;
+    flipped[uData] ^= 0x01;
+    const std::string strTarget = MakeImage("t.iso", {});
+    const Bytes before = zuna_test::ReadWholeFile(strTarget);
+    const ApplyResult r = Apply(strTarget, flipped);
+    EXPECT_EQ(r.m_nResult, 0);
+    EXPECT_EQ(r.m_nModified, 0);
+    EXPECT_EQ(r.m_strError,
+              OpsText(kOpsMsgPatchContentCrc,
+                      {RefCrc32(flipped.data() + kHeadSize, uEnd - kHeadSize), le32(uEnd + 24)}) +
+                  kSeparator);
+    EXPECT_EQ(zuna_test::ReadWholeFile(strTarget), before);
+}
+
+// The first pass refuses what a sound writer never makes, before anything is written: flag
+// bits this version does not know, two blocks of one file (also in other letter case), and a
+// block that runs past the declared size (whose data would be read from what follows).
+TEST_F(PatchTest, TheFirstPassRefusesWhatNoWriterMakes)
+{
+    const Bytes pvd = BasePvd();
+    const BlockSpec one{"/PSP_GAME/USRDIR", "ONE.BIN", {1, 2, 3}, 0};
+    struct Case
+    {
+        const char* m_pszWhat;
+        Bytes m_patch;
+        std::string m_strMessage;
+    };
+    auto withFlags = [&](uint32_t a_uFlags)
+    {
+        Bytes p = BuildPatch(pvd, {one}, 0);
+        PutLe32(p, 32, a_uFlags);
+        SealHead(p);
+        return p;
+    };
+    Bytes shortened = BuildPatch(pvd, {one, {"", "TWO.BIN", Bytes(100, 4), 0}}, 0);
+    // The declared size ends inside the second block's data; the file goes on.
+    PutLe64(shortened, 24, shortened.size() - 50);
+    SealHead(shortened);
+    const std::vector<Case> cases = {
+        {"unknown flag", withFlags(0x2), OpsText(kOpsMsgPatchFlags, {0x2u})},
+        {"unknown flag beside the known one", withFlags(0x80000001u),
+         OpsText(kOpsMsgPatchFlags, {0x80000001u})},
+        {"one file twice", BuildPatch(pvd, {one, one}, 0),
+         OpsText(kOpsMsgPatchTwice, {"/PSP_GAME/USRDIR", "ONE.BIN"})},
+        {"one file twice in other letter case",
+         BuildPatch(pvd, {one, {"/psp_game/usrdir", "one.bin", {4}, 0}}, 0),
+         OpsText(kOpsMsgPatchTwice, {"/psp_game/usrdir", "one.bin"})},
+        {"block past the declared size", shortened, OpsText(kOpsMsgPatchPastSize, {2})},
+    };
+    const std::string strTarget = MakeImage("t.iso", {});
+    const Bytes before = zuna_test::ReadWholeFile(strTarget);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_pszWhat);
+        const ApplyResult r = Apply(strTarget, c.m_patch);
+        EXPECT_EQ(r.m_nResult, 0);
+        EXPECT_EQ(r.m_nModified, 0);
+        EXPECT_EQ(r.m_strError, c.m_strMessage + kSeparator) << r.m_strError;
+        EXPECT_EQ(zuna_test::ReadWholeFile(strTarget), before);
+    }
 }
 
 TEST_F(PatchTest, EmptyLastBlockEndsExactlyAtTheEndOfThePatch)

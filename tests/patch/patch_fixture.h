@@ -40,6 +40,7 @@ std::string OpsText(uint32_t a_nMessage, std::initializer_list<ZunaFmtArg> a_arg
 // ---- the patch layout, read and written by byte offsets ----------------------------------
 constexpr size_t kHeadSize = 2088;
 constexpr size_t kBlockSize = 533;
+constexpr size_t kTrailerSize = 32; // the checksum mkpatch appends after the declared size
 
 struct ParsedBlock
 {

@@ -22,7 +22,7 @@ TEST_F(PatchTest, IdenticalImagesGiveAHeaderOnly)
     const std::string strBase = MakeImage("a.iso", {});
     const std::string strCopy = MakeImage("a2.iso", {});
     const Bytes patch = Make(strCopy, strBase, true);
-    ASSERT_EQ(patch.size(), kHeadSize);
+    ASSERT_EQ(patch.size(), kHeadSize + kTrailerSize);
     const ParsedPatch p = ParsePatch(patch);
     EXPECT_TRUE(p.m_bMagicOk);
     EXPECT_TRUE(p.m_bVersionOk);
@@ -57,7 +57,7 @@ TEST_P(PatchBlocksTest, BlocksHoldEveryNewOrChangedFileInWalkOrder)
     const ParsedPatch p = ParsePatch(patch);
     EXPECT_TRUE(p.m_bCrcOk);
     EXPECT_EQ(p.m_uFlags, bCrc ? 1u : 0u);
-    EXPECT_EQ(p.m_nSize, static_cast<int64_t>(patch.size()));
+    EXPECT_EQ(p.m_nSize + static_cast<int64_t>(kTrailerSize), static_cast<int64_t>(patch.size()));
 
     const auto baseFiles = zuna_test::ReadAllFiles(zuna_test::ReadWholeFile(strBase));
     const Bytes modImage = zuna_test::ReadWholeFile(strMod);

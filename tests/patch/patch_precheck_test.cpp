@@ -64,16 +64,15 @@ TEST_F(PatchTest, BlocksThatCannotBeWrittenAreRefusedBeforeTheFirstWrite)
          {"/UMD_DATA.BIN", "F.BIN", {4}, 0},
          {},
          OpsText(7) + OpsText(24, {"/UMD_DATA.BIN"})},
-        {"data size past the end of the patch file",
+        {"data size past the declared size",
          {"/PSP_GAME", "LAST.BIN", {4, 5, 6}, 0},
          [](Bytes& p)
          {
-             // The walk of block headers ends at m_nSize; only the data runs past the file.
              const size_t uSecond = kHeadSize + kBlockSize + 3;
              PutLe32(p, uSecond + 518, 4);
              SealBlock(p, uSecond);
          },
-         OpsText(8)},
+         OpsText(kOpsMsgPatchPastSize, {2})},
     };
     const std::string strTarget = MakeImage("t.iso", {});
     const Bytes before = zuna_test::ReadWholeFile(strTarget);

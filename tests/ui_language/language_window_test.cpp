@@ -7,6 +7,7 @@
 #include "iso_builder.h"
 #include "localisation/zuna_locale.h"
 #include "operations/iso_engine_access.h"
+#include "operations/ops_messages.h"
 #include "storage/zuna_text.h"
 #include "ui/common/zuna_sort_list.h"
 #include "ui/main/dlg_language.h"
@@ -111,11 +112,15 @@ TEST_F(LanguageWindowTest, LanguageButtonSwitchesTheSixButtonsAtOnce)
 
 TEST_F(LanguageWindowTest, OneLineOfTheCurrentLanguageRelabelsTheOpenButton)
 {
-    WriteLang("en-US.lang", kBomUtf8 + "20006=Open\r\n"
-                                       "0=zero\r\n"
-                                       "61=engine 61\r\n"
-                                       "10038=operations 38\r\n"
-                                       "20026=window 26\r\n");
+    // Keys just past the engine's and the operations' tables.
+    const std::string strPastEngine = std::to_string(kEngineJournalMessageEnd);
+    const std::string strPastOps = std::to_string(10000 + kOpsMessageCount);
+    WriteLang("en-US.lang", kBomUtf8 +
+                                "20006=Open\r\n"
+                                "0=zero\r\n" +
+                                strPastEngine + "=engine past\r\n" + strPastOps +
+                                "=operations past\r\n"
+                                "20026=window 26\r\n");
     UseTestLanguages();
     std::vector<std::string> expected = kChineseButtons;
     expected[0] = "Open";

@@ -67,7 +67,7 @@ TEST(ZunaIsoSafety, FailedMkpatchKeepsTheOldPatch)
     // A patch that can be made replaces the old one whole.
     r = Zuna({"mkpatch", strBase, strBase, strPatch});
     EXPECT_EQ(r.m_nStatus, 0) << r.m_strOut;
-    EXPECT_EQ(ReadWholeFile(strPatch).size(), 2088u);
+    EXPECT_EQ(ReadWholeFile(strPatch).size(), 2088u + 32u); // the header and the checksum
     EXPECT_EQ(FolderNames(dir.Path()), names);
 }
 
@@ -109,9 +109,10 @@ namespace
 std::string SmallImage(TempDir& a_dir, const std::string& a_strName, SectorForm a_form)
 {
     IsoBuilder b;
+    // Records in ISO 9660 order: LAST.BIN before PSP_GAME.
+    b.AddFile(IsoBuilder::kRoot, "LAST.BIN", PatternBytes(3000, 2));
     const auto game = b.AddDir(IsoBuilder::kRoot, "PSP_GAME");
     b.AddFile(game, "A.BIN", PatternBytes(5000, 1));
-    b.AddFile(IsoBuilder::kRoot, "LAST.BIN", PatternBytes(3000, 2));
     b.m_nMinTotalBlocks = 200;
     b.WriteTo(a_dir.File(a_strName), a_form);
     return a_dir.File(a_strName);
