@@ -271,18 +271,30 @@ bool CZUNA_File::Reserve(int64_t a_nSize)
         return true;
     // The allocation size takes the clusters first (failing with ERROR_DISK_FULL when the
     // volume has too few); the end of file then moves into space already held.
+    // A file system that cannot set an allocation size (it answers that the call or its
+    // argument is not supported) only has its end of file moved, as without a reservation.
     FILE_ALLOCATION_INFO alloc{};
     alloc.AllocationSize.QuadPart = a_nSize;
+    bool bReserved = true;
     if (!::SetFileInformationByHandle(Handle(m_nHandle), FileAllocationInfo, &alloc, sizeof(alloc)))
     {
-        m_nLastErrno = static_cast<int>(::GetLastError());
-        return false;
+        const DWORD uError = ::GetLastError();
+        if (uError != ERROR_INVALID_PARAMETER && uError != ERROR_NOT_SUPPORTED &&
+            uError != ERROR_CALL_NOT_IMPLEMENTED && uError != ERROR_INVALID_FUNCTION)
+        {
+            m_nLastErrno = static_cast<int>(uError);
+            return false;
+        }
+        bReserved = false;
     }
     if (!SetSize(a_nSize))
     {
         const int nError = m_nLastErrno;
-        alloc.AllocationSize.QuadPart = nOld;
-        ::SetFileInformationByHandle(Handle(m_nHandle), FileAllocationInfo, &alloc, sizeof(alloc));
+        if (bReserved)
+        {
+            alloc.AllocationSize.QuadPart = nOld;
+            ::SetFileInformationByHandle(Handle(m_nHandle), FileAllocationInfo, &alloc, sizeof(alloc));
+        }
         m_nLastErrno = nError;
         return false;
     }
