@@ -15,33 +15,31 @@ bool EndsInField(const char (&a_field)[kPatchTextSize])
 {
     return std::memchr(a_field, 0, sizeof(a_field)) != nullptr;
 }
+
+// The CRC-32 of a record whose own checksum field counts as zero.
+template <class TRecord> uint32_t CrcWithOwnFieldZero(const TRecord& a_record)
+{
+    TRecord copy;
+    std::memcpy(&copy, &a_record, sizeof(copy));
+    copy.m_uCrc32 = 0;
+    CCrc32 crc;
+    return crc.Update(&copy, sizeof(copy));
+}
 } // namespace
 
 uint32_t PatchHeadCrc(const FilePackHead& a_head)
 {
-    FilePackHead copy;
-    std::memcpy(&copy, &a_head, sizeof(copy));
-    copy.m_uCrc32 = 0;
-    CCrc32 crc;
-    return crc.Update(&copy, sizeof(copy));
+    return CrcWithOwnFieldZero(a_head);
 }
 
 uint32_t PatchBlockCrc(const FilePackBlockInfo& a_block)
 {
-    FilePackBlockInfo copy;
-    std::memcpy(&copy, &a_block, sizeof(copy));
-    copy.m_uCrc32 = 0;
-    CCrc32 crc;
-    return crc.Update(&copy, sizeof(copy));
+    return CrcWithOwnFieldZero(a_block);
 }
 
 uint32_t PatchTrailerCrc(const FilePackTrailer& a_trailer)
 {
-    FilePackTrailer copy;
-    std::memcpy(&copy, &a_trailer, sizeof(copy));
-    copy.m_uCrc32 = 0;
-    CCrc32 crc;
-    return crc.Update(&copy, sizeof(copy));
+    return CrcWithOwnFieldZero(a_trailer);
 }
 
 FilePackTrailer PatchMakeTrailer(int64_t a_nSize, uint32_t a_uBlocksCrc)
