@@ -4,6 +4,7 @@
 #include "operations/iso_operations.h"
 #include "storage/zuna_format.h"
 #include "storage/zuna_fs.h"
+#include "storage/zuna_stop.h"
 #include "storage/zuna_text.h"
 #include "zuna_version.h"
 
@@ -93,14 +94,24 @@ bool RunImport(CConsoleOutput& a_out, const ConsoleSettings& a_settings)
         a_out.Print(ZunaFormatUtf8("Open iso file %s error.\n", {a_settings.m_strIso}));
         return false;
     }
+    if (!ops.m_strOpenNotice.empty())
+        a_out.Print(ZunaFormatUtf8("%s\n", {ops.m_strOpenNotice}));
+    if (!ops.IsImageWritable())
+    {
+        a_out.Print(ZunaFormatUtf8("Import error: %s\n", {ops.m_strReadOnlyReason}));
+        return false;
+    }
     const std::string strImportDir = ZunaU16ToUtf8(a_settings.m_strImportDir);
     int32_t nImageModified = 0;
     if (!ops.Import(&nImageModified, a_settings.m_strFile.c_str(), strImportDir.c_str()) ||
-        !ops.CloseImage())
+        (!ops.CloseImage() && !ops.m_bCloseLostNothing))
     {
         a_out.Print(ZunaFormatUtf8("Import error: %s\n", {ops.m_strError.ToU16()}));
         return false;
     }
+    // A close that failed after the import was on the disk is a warning.
+    if (ops.m_bCloseLostNothing)
+        a_out.Print(ZunaFormatUtf8("Warning: %s\n", {ops.m_strError.ToU16()}));
     a_out.Print("Import ok.\n");
     return true;
 }
@@ -151,9 +162,15 @@ int RunConsoleCommand(int argc, char** argv)
     if (settings.m_strArgErrors.empty() && !settings.m_strFile.empty() &&
         !settings.m_strIso.empty())
     {
+        // Ctrl+C and termination signals stop the import at its next block, which puts the
+        // image back, instead of ending the process at once.
+        ZunaInstallStopHandlers();
         const bool bOk = RunImport(out, settings);
+        const bool bStopped = !bOk && ZunaStopRequested();
+        if (bStopped)
+            out.Print("Stopped on request.\n");
         out.CloseLog();
-        return bOk ? kConsoleExitOk : kConsoleExitFailed;
+        return bStopped ? kZunaStopExit : bOk ? kConsoleExitOk : kConsoleExitFailed;
     }
 
     if (settings.m_strIso.empty())

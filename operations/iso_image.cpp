@@ -44,15 +44,23 @@ bool CIsoOperations::IsImageWritable() const
 
 bool CIsoOperations::CloseImage()
 {
+    m_bCloseLostNothing = false;
     if (m_pEngine == nullptr)
         return true;
-    m_pEngine->RollbackTransaction(); // none is open between operations
+    // None is open between operations; one left open is undone here.
+    const bool bPending = m_pEngine->InTransaction();
+    const bool bUndone = m_pEngine->RollbackTransaction();
     const bool bClosed = m_pEngine->m_file.CloseChecked();
     const std::u16string strReason = m_pEngine->m_file.GetLastErrorText();
     m_pEngine->Close();
     delete m_pEngine;
     m_pEngine = nullptr;
-    if (!bClosed)
+    // Every change committed has been flushed and its close checked: a failure reported now
+    // loses none of them, unless a change was still open (and could not be undone).
+    m_bCloseLostNothing = !bClosed && (!bPending || bUndone);
+    if (m_bCloseLostNothing)
+        SetMessageError(kOpsMsgCloseAfterCommit, {strReason});
+    else if (!bClosed)
         SetError(kOpsTextCloseFailed, {strReason});
     return bClosed;
 }

@@ -77,6 +77,40 @@ int32_t CIsoOperations::ImportStep(int32_t* a_pImageModified, const char16_t* a_
     return ImportImpl(a_pImageModified, a_pszDiskPath, a_pszDirPath, chain);
 }
 
+int32_t CIsoOperations::CheckImportPath(const char16_t* a_pszDiskPath)
+{
+    const std::u16string strDiskPath(a_pszDiskPath != nullptr ? a_pszDiskPath : u"");
+    const size_t nSep = ZunaLastPathSeparator(strDiskPath);
+    if (nSep == std::u16string::npos || nSep == 0)
+    {
+        SetMessageError(kOpsMsgNoFileName, {strDiskPath});
+        return 0;
+    }
+    const std::string strName =
+        ZunaU16ToDiskPath(std::u16string_view(strDiskPath).substr(nSep + 1));
+    ZunaPathInfo info;
+    if (ZunaGetPathInfo(ZunaU16ToDiskPath(strDiskPath), info) != 0)
+    {
+        SetMessageError(kOpsMsgInputNotFound, {strDiskPath});
+        return 0;
+    }
+    if (info.m_kind != ZunaPathKind::Folder && info.m_kind != ZunaPathKind::File)
+    {
+        SetMessageError(kOpsMsgOpenFile, {strDiskPath});
+        return 0;
+    }
+    if (!IsValidName(strName.c_str()))
+    {
+        SetMessageError(info.m_kind == ZunaPathKind::Folder ? kOpsMsgBadDirName
+                                                            : kOpsMsgBadFileName,
+                        {strName});
+        return 0;
+    }
+    if (RefuseReadOnly(*this, strDiskPath))
+        return 0;
+    return 1;
+}
+
 int32_t CIsoOperations::ImportImpl(int32_t* a_pImageModified, const char16_t* a_pszDiskPath,
                                    const char* a_pszDirPath, ImportFolderChain& a_chain)
 {

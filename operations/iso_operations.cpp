@@ -3,6 +3,7 @@
 #include "operations/iso_operations.h"
 
 #include "Common/iso/zuna_psxiso.h"
+#include "Common/iso/zuna_journal.h"
 #include "Common/iso/zuna_umd.h"
 #include "operations/ops_messages.h"
 #include "storage/zuna_fs.h"
@@ -76,14 +77,43 @@ int32_t CIsoOperations::OpenImage(const char16_t* a_pszPath, int32_t a_bWritable
     const char16_t* pszPath = a_pszPath != nullptr ? a_pszPath : u"";
     m_strReadOnlyReason.clear();
     m_pEngine->m_bUseJournal = m_bUseJournal != 0;
+    m_openJournal = IsoOpenJournal::None;
+    m_strOpenNotice.clear();
     if (!m_pEngine->Open(pszPath, a_bWritable != 0))
     {
         SetMessageError(kOpsMsgOpenImage, {pszPath});
         return 0;
     }
-    if (!m_pEngine->m_file.CanWrite())
+    NoteOpenJournal(pszPath);
+    if (m_openJournal == IsoOpenJournal::Untrusted)
+        m_strReadOnlyReason = m_strOpenNotice;
+    else if (!m_pEngine->m_file.CanWrite())
         m_strReadOnlyReason = a_bWritable != 0 ? WhyNotWritable(pszPath) : kOpsTextOpenedReadOnly;
     return 1;
+}
+
+void CIsoOperations::NoteOpenJournal(const char16_t* a_pszPath)
+{
+    const std::u16string strImage = a_pszPath;
+    switch (m_pEngine->m_openJournal)
+    {
+    case ZunaOpenJournal::None:
+        return;
+    case ZunaOpenJournal::RolledBack:
+        m_openJournal = IsoOpenJournal::RolledBack;
+        m_strOpenNotice = ZunaFormat(m_pEngine->GetMessageText(kEngMsgJournalUndone), {strImage});
+        return;
+    case ZunaOpenJournal::Untrusted:
+        break;
+    }
+    m_openJournal = IsoOpenJournal::Untrusted;
+    const uint32_t nWhy = JournalTrustMessage(m_pEngine->m_journalTrust);
+    const std::string& strOwner = m_pEngine->m_strJournalOwner;
+    const std::u16string strJournal = strImage + u".zuna-journal";
+    m_strOpenNotice =
+        ZunaFormat(m_pEngine->GetMessageText(kEngMsgJournalUntrusted),
+                   {strImage, strJournal, std::u16string(m_pEngine->GetMessageText(nWhy)),
+                    strOwner.empty() ? std::u16string(u"?") : ZunaUtf8ToU16(strOwner), strImage});
 }
 
 int32_t CIsoOperations::FindDir(const char* a_pszPath, ISO_DirEnt& a_OutDirEnt)

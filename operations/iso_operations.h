@@ -15,6 +15,7 @@
 #pragma once
 
 #include "Common/iso/iso_dirent.h"
+#include "operations/iso_recover.h"
 #include "storage/zuna_format.h"
 #include "storage/zuna_str.h"
 
@@ -100,6 +101,15 @@ struct IsoFindHandle
     ISO_DirEnt m_DirRecord; // the directory being listed
 };
 
+// What the last OpenImage found beside the image.
+enum class IsoOpenJournal
+{
+    None,
+    RolledBack, // the rollback journal of an interrupted change: the change was undone
+    Untrusted,  // a journal that may have been planted or changed by someone else: it was
+                // neither applied nor deleted, and the image opened for reading only
+};
+
 class CIsoOperations
 {
 public:
@@ -117,8 +127,11 @@ public:
     // Open, and opened for writing.
     bool IsImageWritable() const;
     // Closes the image and releases the engine object; harmless without one. False when the
-    // system reports the close as failed (m_strError says why).
+    // system reports the close as failed (m_strError says why). Every change an operation
+    // reported as done is on the disk before that: m_bCloseLostNothing then tells front ends
+    // to show the failure as a warning, the command itself having succeeded.
     bool CloseImage();
+    bool m_bCloseLostNothing = false;
     // Hands everything written so far to the disk; false without an open image or when the
     // system reports a failure.
     bool FlushImage();
@@ -138,6 +151,19 @@ public:
     // caller makes sure no operation runs meanwhile).
     void SyncEngineMessageOverride();
 
+    // --- the rollback journal beside a closed image (iso_recover.cpp, iso_recover.h) ------
+    // Reads what the journal beside the image holds; nothing is changed. 0 (m_strError says
+    // why) when the image or the journal cannot be read.
+    int32_t InspectJournal(const char16_t* a_pszImage, IsoJournalReport& a_report);
+    // Rolls the journal back into the image (an unfinished change) or removes it (a change
+    // that finished or never wrote), whoever owns it: the user has seen what it holds. A
+    // damaged journal or one of another image is refused.
+    int32_t RollBackJournal(const char16_t* a_pszImage);
+    // Deletes the journal, whatever it holds.
+    int32_t DiscardJournal(const char16_t* a_pszImage);
+    // The engine's text for a message number, in the current language, without an image open.
+    const char16_t* GetEngineText(uint32_t a_nMessage) const;
+
     // --- errors, paths, names -----------------------------------------------------------
 
     // m_strError = the format applied to the arguments; with an engine attached, followed by
@@ -153,6 +179,12 @@ public:
     int32_t CreateDir(int32_t* a_pImageModified, const char* a_pszDirPath, const char* a_pszName);
     int32_t Import(int32_t* a_pImageModified, const char16_t* a_pszDiskPath,
                    const char* a_pszDirPath);
+    // Several disk files and folders as one change: every path is checked (it exists, is a
+    // file or folder, its name passes the name rule, the directory exists) before the first
+    // write, and a failure of any undoes all of them. a_pnFailed: the index of the path that
+    // failed (-1 when none did).
+    int32_t ImportPaths(int32_t* a_pImageModified, const std::vector<std::u16string>& a_paths,
+                        const char* a_pszDirPath, int32_t* a_pnFailed = nullptr);
     int32_t ImportFolderContents(int32_t* a_pImageModified, const char* a_pszDirPath,
                                  const char16_t* a_pszFolder);
     int32_t ImportFile(int32_t* a_pImageModified, const char* a_pszDirPath, const char* a_pszName,
@@ -212,6 +244,11 @@ public:
     // Why the image, asked for with write access, was opened for reading only; empty when it
     // is writable. Writing operations refuse such an image with this reason.
     std::u16string m_strReadOnlyReason;
+    // What the last OpenImage found beside the image, and the sentence every front end shows
+    // for it (empty for None): that an interrupted change was undone, or why the image opened
+    // for reading only and how to go on ("zuna-iso recover").
+    IsoOpenJournal m_openJournal = IsoOpenJournal::None;
+    std::u16string m_strOpenNotice;
     std::vector<IsoFindHandle*> m_findHandles;
     CZUNA_StringW m_strError;
     const char16_t* const* m_pMsgTable;
@@ -234,6 +271,8 @@ private:
                           const char* a_pszName);
     int32_t ImportStep(int32_t* a_pImageModified, const char16_t* a_pszDiskPath,
                        const char* a_pszDirPath);
+    // What ImportImpl checks before it writes anything, for one path; no write.
+    int32_t CheckImportPath(const char16_t* a_pszDiskPath);
     int32_t ImportFolderContentsStep(int32_t* a_pImageModified, const char* a_pszDirPath,
                                      const char16_t* a_pszFolder);
     int32_t ImportFileStep(int32_t* a_pImageModified, const char* a_pszDirPath,
@@ -247,6 +286,8 @@ private:
                               const char16_t* a_pszDiskFile);
     int32_t ApplyPatchStep(CZUNA_IFile* a_pPatch, int32_t* a_pImageModified);
     int32_t m_nWriteDepth = 0;
+    // Sets m_openJournal and m_strOpenNotice from what the engine's open found.
+    void NoteOpenJournal(const char16_t* a_pszPath);
     int32_t ImportImpl(int32_t* a_pImageModified, const char16_t* a_pszDiskPath,
                        const char* a_pszDirPath, ImportFolderChain& a_chain);
     int32_t ImportFolderImpl(int32_t* a_pImageModified, const char* a_pszDirPath,

@@ -110,6 +110,42 @@ int32_t CIsoOperations::Import(int32_t* a_pImageModified, const char16_t* a_pszD
                     { return ImportStep(a_pFlag, a_pszDiskPath, a_pszDirPath); });
 }
 
+int32_t CIsoOperations::ImportPaths(int32_t* a_pImageModified,
+                                    const std::vector<std::u16string>& a_paths,
+                                    const char* a_pszDirPath, int32_t* a_pnFailed)
+{
+    int32_t nFailedDummy = -1;
+    int32_t& nFailed = a_pnFailed != nullptr ? *a_pnFailed : nFailedDummy;
+    nFailed = -1;
+    *FlagOrDummy(a_pImageModified) = 0;
+    // Every path is checked before anything is written.
+    ISO_DirEnt dir;
+    if (!FindDir(a_pszDirPath, dir))
+        return 0;
+    for (size_t i = 0; i < a_paths.size(); ++i)
+        if (!CheckImportPath(a_paths[i].c_str()))
+        {
+            nFailed = static_cast<int32_t>(i);
+            return 0;
+        }
+    return RunWrite(a_pImageModified,
+                    [&](int32_t* a_pFlag)
+                    {
+                        for (size_t i = 0; i < a_paths.size(); ++i)
+                        {
+                            int32_t nModified = 0;
+                            if (!ImportStep(&nModified, a_paths[i].c_str(), a_pszDirPath))
+                            {
+                                *a_pFlag = *a_pFlag != 0 || nModified != 0 ? 1 : 0;
+                                nFailed = static_cast<int32_t>(i);
+                                return 0;
+                            }
+                            *a_pFlag = *a_pFlag != 0 || nModified != 0 ? 1 : 0;
+                        }
+                        return 1;
+                    });
+}
+
 int32_t CIsoOperations::ImportFolderContents(int32_t* a_pImageModified, const char* a_pszDirPath,
                                              const char16_t* a_pszFolder)
 {

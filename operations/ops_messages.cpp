@@ -49,6 +49,7 @@ const char16_t* const g_opsMessages[kOpsMessageCount] = {
     u"补丁的第 %d 块超出了文件头声明的大小", // 41
     u"补丁内容的校验和不符，补丁已损坏\r\n当前:%08X\r\n原来:%08X", // 42
     u"补丁末尾的校验记录已损坏", // 43
+    u"修改均已保存到磁盘；只是随后关闭ISO文件时系统报告了错误: %ls", // 44
 };
 // clang-format on
 } // namespace

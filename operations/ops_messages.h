@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kOpsMessageCount = 44;
+constexpr uint32_t kOpsMessageCount = 45;
 
 const char16_t* const* OpsMessageTable();
 
@@ -54,6 +54,7 @@ enum : uint32_t
     kOpsMsgPatchPastSize = 41,   // %d block number: a block runs past the size the header declares
     kOpsMsgPatchContentCrc = 42, // %08X now, %08X recorded: the checksum after the patch differs
     kOpsMsgPatchTrailer = 43,    // the checksum record after the patch is damaged
+    kOpsMsgCloseAfterCommit = 44, // %ls system text: every change was on the disk already
 };
 
 // Fixed texts (not looked up in the table).

@@ -79,6 +79,8 @@ public:
     std::u16string GetLastErrorText() const;
     // The system's failure code (zuna_fs.h) behind GetLastErrorText.
     int GetLastErrno() const { return m_nLastErrno; }
+    // The descriptor or HANDLE, for the system layer's own questions about the open file.
+    intptr_t SystemHandle() const { return m_nHandle; }
 
 private:
     intptr_t m_nHandle = -1; // descriptor or HANDLE; -1 (INVALID_HANDLE_VALUE) when closed

@@ -80,6 +80,16 @@ const char16_t* const g_journalMessages[kEngineJournalMessageEnd - kEngineMessag
      u"也一样）；请重新制作带CD-XA记录的ISO，"
      u"例如用 genisoimage -XA"),
     u"磁盘空间不足，无法为ISO增加 %lld 个块: %ls", // 61
+    u"上次对 %ls 的修改被中断，已撤销。", // 62
+    // 63
+    (u"上次对 %ls 的修改可能未完成，但其回滚日志 %ls 不可信（%ls；所有者: %ls），既未应用也未删除。"
+     u"ISO仅以只读方式打开；在 \"zuna-iso recover %ls\" 显示日志内容并回滚或丢弃它之前，拒绝写入。"),
+    u"它是符号链接",                 // 64
+    u"它不是普通文件",               // 65
+    u"它有多个硬链接",               // 66
+    u"不能写此ISO的用户却能写它",    // 67
+    u"它属于其他用户",               // 68
+    u"无法读取它的所有者和权限",     // 69
 };
 } // namespace
 

@@ -77,8 +77,16 @@ enum : uint32_t
     kEngMsgCancelled = 59,  // the operation's progress object asked it to stop
     kEngMsgNoXaArea = 60,   // the directory records carry no CD-XA system use area
     kEngMsgNoDiskRoom = 61, // %lld blocks, %ls system text: the disk cannot hold the grown image
+    kEngMsgJournalUndone = 62,    // %ls image: an open rolled back an interrupted change
+    kEngMsgJournalUntrusted = 63, // %ls image, %ls journal, %ls why (64-69), %ls owner, %ls image
+    kEngMsgTrustSymbolicLink = 64, // why a journal is not trusted: ...
+    kEngMsgTrustNotRegular = 65,
+    kEngMsgTrustLinks = 66,
+    kEngMsgTrustOthersWrite = 67,
+    kEngMsgTrustOwner = 68,
+    kEngMsgTrustUnknown = 69,
 };
-constexpr uint32_t kEngineJournalMessageEnd = 62;
+constexpr uint32_t kEngineJournalMessageEnd = 70;
 
 // The text of one of those messages; null for any other number.
 const char16_t* EngineJournalMessage(uint32_t a_nMessage);

@@ -365,6 +365,9 @@ void CZUNA_ISO_Raw::RaiseWriteFault(const char* a_pszFile, int a_nLine, uint32_t
 
 bool CZUNA_ISO_Raw::RecoverJournal(const char16_t* a_pszPath)
 {
+    m_openJournal = ZunaOpenJournal::None;
+    m_journalTrust = ZunaTrust::Trusted;
+    m_strJournalOwner.clear();
     const std::string strJournal = CZUNA_Journal::PathFor(m_strImagePath);
     ZunaPathInfo info;
     if (const int nError = ZunaGetPathInfo(strJournal, info, true))
@@ -373,6 +376,24 @@ bool CZUNA_ISO_Raw::RecoverJournal(const char16_t* a_pszPath)
             return true;
         ZUNA_RAISE(kEngMsgJournalRollback, strJournal, ZunaErrnoText(nError));
         return false;
+    }
+    // A journal someone else could have planted or changed is neither applied nor removed;
+    // the image stays readable, and unwritable until the user has decided.
+    m_journalTrust = CZUNA_Journal::CheckTrust(m_file, m_strImagePath, m_strJournalOwner);
+    if (m_journalTrust != ZunaTrust::Trusted)
+    {
+        m_openJournal = ZunaOpenJournal::Untrusted;
+        if (m_file.CanWrite())
+        {
+            m_file.Close();
+            if (!m_file.OpenFile(a_pszPath, OpenMode::Read))
+            {
+                const std::u16string strError = m_file.GetLastErrorText();
+                RaisePlainText(__FILE__, __LINE__, strError.c_str());
+                return false;
+            }
+        }
+        return true;
     }
     // Opened for reading only: the rollback needs the write lock and write access.
     CZUNA_File writable;
@@ -389,15 +410,22 @@ bool CZUNA_ISO_Raw::RecoverJournal(const char16_t* a_pszPath)
         pImage = &writable;
     }
     int nErrno = 0;
-    switch (CZUNA_Journal::Recover(*pImage, m_strImagePath, nErrno))
+    JournalReport report;
+    switch (CZUNA_Journal::Recover(*pImage, m_strImagePath, nErrno, {}, &report))
     {
     case JournalRecovery::None:
-    case JournalRecovery::RolledBack:
         break;
+    case JournalRecovery::RolledBack:
+        m_openJournal = ZunaOpenJournal::RolledBack;
+        break;
+    case JournalRecovery::Untrusted: // changed since the check above
+        ZUNA_RAISE(kEngMsgJournalDamaged, strJournal);
+        return false;
     case JournalRecovery::Foreign:
         ZUNA_RAISE(kEngMsgJournalForeign, strJournal);
         return false;
     case JournalRecovery::Damaged:
+    case JournalRecovery::Found:
         ZUNA_RAISE(kEngMsgJournalDamaged, strJournal);
         return false;
     case JournalRecovery::Failed:

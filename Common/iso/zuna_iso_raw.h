@@ -9,7 +9,9 @@
 #include "storage/zuna_file.h"
 #include "storage/zuna_format.h"
 #include "storage/zuna_msgtable.h"
+#include "storage/zuna_stop.h"
 #include "storage/zuna_str.h"
+#include "storage/zuna_trust.h"
 
 #include <atomic>
 #include <cstdint>
@@ -42,6 +44,14 @@ enum class SectorFault
     Edc,
     Ecc,
 };
+// What an open found beside the image.
+enum class ZunaOpenJournal
+{
+    None,
+    RolledBack, // the journal of an interrupted change: the change was undone
+    Untrusted,  // a journal no one can vouch for: left alone, the image opened for reading only
+};
+
 constexpr int kIsoUserBytes = 2048;
 constexpr int kMaxSectorRun = 256;
 constexpr int kVerifyRun = 512; // sectors read at once by VerifySectors
@@ -117,6 +127,9 @@ public:
     // Mode 2: the subheader of the image's data sectors (from its volume descriptor, the end
     // of record and end of file marks cleared); new sectors and sectors without a sound one get it.
     uint8_t m_dataSubheader[8] = {0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x08, 0x00};
+    ZunaOpenJournal m_openJournal = ZunaOpenJournal::None; // what the last open found
+    ZunaTrust m_journalTrust = ZunaTrust::Trusted;         // with Untrusted: why
+    std::string m_strJournalOwner;                         // with Untrusted: its owner
 
 protected:
     // The image file was put back as it was: re-read what the engine keeps of it.
@@ -168,11 +181,13 @@ protected:
         return m_nCachedLba == a_nLba && m_uCacheStamp == a_uStamp && m_file.IsOpen();
     }
     uint64_t SectorCacheStamp() const { return m_uCacheStamp; }
-    // Whether the next block read or written would stop for a cancel request.
+    // Whether the next block read or written would stop for a cancel request (of the counter,
+    // or of the user stopping the program: storage/zuna_stop.h).
     bool CancelPending() const
     {
-        return m_pCounter != nullptr && !m_bRestoring &&
-               m_pCounter->m_bCancel.load(std::memory_order_acquire);
+        return !m_bRestoring &&
+               ((m_pCounter != nullptr && m_pCounter->m_bCancel.load(std::memory_order_acquire)) ||
+                ZunaStopRequested());
     }
     // The block's user bytes where ReadSector keeps the last block read, read first unless it
     // is that block; valid until the next block is read or written. Null when it cannot be read.

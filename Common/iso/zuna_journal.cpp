@@ -1,5 +1,6 @@
 #include "Common/iso/zuna_journal.h"
 
+#include "Common/iso/engine_messages.h"
 #include "storage/crc32.h"
 #include "storage/zuna_disk_path.h"
 #include "storage/zuna_file.h"
@@ -8,12 +9,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace
 {
 const char kMagic[16] = "ZUNA-IsoJournal";
-constexpr uint32_t kVersion = 2;
-constexpr size_t kStateAt = 48; // header byte: 0 while active, 1 once committed
+constexpr uint32_t kVersion = 3;
+constexpr uint32_t kOldVersion = 2; // recognises its image by device and inode only
+constexpr size_t kStateAt = 48;     // header byte: 0 while active, 1 once committed
+constexpr size_t kPrintAt = 52;     // fingerprint, then its count of leading blocks
 constexpr uint8_t kStateCommitted = 1;
 constexpr size_t kHeaderSize = 64;
 constexpr size_t kMarkSize = 16;
@@ -146,6 +150,9 @@ private:
     std::vector<uint8_t> m_run;
 };
 
+} // namespace
+
+// The header's fields.
 struct JournalHeader
 {
     int32_t m_nSectorSize = 0;
@@ -153,7 +160,41 @@ struct JournalHeader
     uint64_t m_uInode = 0;
     int64_t m_nOldSize = 0;
     bool m_bCommitted = false;
+    uint32_t m_uPrint = 0;       // the fingerprint
+    uint32_t m_uPrintBlocks = 0; // leading blocks it covers
+    uint32_t m_uVersion = kVersion;
 };
+
+namespace
+{
+
+int64_t OldBlocksOf(const JournalHeader& a_h)
+{
+    return (a_h.m_nOldSize + a_h.m_nSectorSize - 1) / a_h.m_nSectorSize;
+}
+
+// The blocks the fingerprint covers, in order: the leading ones and the last.
+std::vector<int64_t> PrintBlocks(const JournalHeader& a_h)
+{
+    std::vector<int64_t> blocks;
+    for (uint32_t n = 0; n < a_h.m_uPrintBlocks; ++n)
+        blocks.push_back(n);
+    const int64_t nLast = OldBlocksOf(a_h) - 1;
+    if (nLast >= static_cast<int64_t>(a_h.m_uPrintBlocks))
+        blocks.push_back(nLast);
+    return blocks;
+}
+
+// Reads the old frame of a block from the image: the bytes inside the old size, zeros after.
+bool ReadOldFrame(CZUNA_File& a_image, const JournalHeader& a_h, int64_t a_nBlock,
+                  uint8_t* a_pFrame)
+{
+    const int64_t nAt = a_nBlock * a_h.m_nSectorSize;
+    const uint32_t uWant =
+        static_cast<uint32_t>(std::min<int64_t>(a_h.m_nSectorSize, a_h.m_nOldSize - nAt));
+    std::memset(a_pFrame, 0, static_cast<size_t>(a_h.m_nSectorSize));
+    return a_image.Seek(nAt) && a_image.Read(a_pFrame, uWant) == uWant;
+}
 
 void BuildHeader(uint8_t* a_p, const JournalHeader& a_h)
 {
@@ -165,12 +206,16 @@ void BuildHeader(uint8_t* a_p, const JournalHeader& a_h)
     Put64(a_p + 32, a_h.m_uInode);
     Put64(a_p + 40, static_cast<uint64_t>(a_h.m_nOldSize));
     a_p[kStateAt] = a_h.m_bCommitted ? kStateCommitted : 0;
+    Put32(a_p + kPrintAt, a_h.m_uPrint);
+    Put32(a_p + kPrintAt + 4, a_h.m_uPrintBlocks);
     Put32(a_p + 60, Crc(a_p, 60));
 }
 
 bool ParseHeader(const uint8_t* a_p, JournalHeader& a_h)
 {
-    if (std::memcmp(a_p, kMagic, 16) != 0 || Get32(a_p + 16) != kVersion ||
+    a_h.m_uVersion = Get32(a_p + 16);
+    if (std::memcmp(a_p, kMagic, 16) != 0 ||
+        (a_h.m_uVersion != kVersion && a_h.m_uVersion != kOldVersion) ||
         Get32(a_p + 60) != Crc(a_p, 60))
         return false;
     a_h.m_nSectorSize = static_cast<int32_t>(Get32(a_p + 20));
@@ -180,7 +225,15 @@ bool ParseHeader(const uint8_t* a_p, JournalHeader& a_h)
     if (a_p[kStateAt] > kStateCommitted)
         return false;
     a_h.m_bCommitted = a_p[kStateAt] == kStateCommitted;
-    return (a_h.m_nSectorSize == 2048 || a_h.m_nSectorSize == 2352) && a_h.m_nOldSize >= 0;
+    a_h.m_uPrint = Get32(a_p + kPrintAt);
+    a_h.m_uPrintBlocks = Get32(a_p + kPrintAt + 4);
+    if ((a_h.m_nSectorSize != 2048 && a_h.m_nSectorSize != 2352) || a_h.m_nOldSize < 0)
+        return false;
+    if (a_h.m_uVersion == kOldVersion)
+        return true;
+    // The fingerprint covers every block when the image has few, else kJournalPrintBlocks.
+    return static_cast<int64_t>(a_h.m_uPrintBlocks) ==
+           std::min<int64_t>(kJournalPrintBlocks, OldBlocksOf(a_h));
 }
 
 enum class WalkResult
@@ -190,13 +243,24 @@ enum class WalkResult
     Failed,
 };
 
+// What the checking walk gathers from the complete batches.
+struct WalkFindings
+{
+    std::map<int64_t, std::vector<uint8_t>> m_prints; // old frames of the fingerprint's blocks
+    std::vector<uint32_t> m_blocks;                   // every block, in the journal's order
+};
+
 // Goes through the complete batches after the header. With a_pImage, writes every block
-// back into it; without, only checks. a_nErrno on Failed.
+// back into it; without, only checks, and gathers into a_pFind when given. a_nErrno on
+// Failed.
 WalkResult WalkBatches(CZUNA_File& a_journal, const JournalHeader& a_h, CZUNA_File* a_pImage,
-                       int& a_nErrno)
+                       int& a_nErrno, WalkFindings* a_pFind = nullptr)
 {
     const size_t nFrame = static_cast<size_t>(a_h.m_nSectorSize);
-    const int64_t nOldBlocks = (a_h.m_nOldSize + a_h.m_nSectorSize - 1) / a_h.m_nSectorSize;
+    const int64_t nOldBlocks = OldBlocksOf(a_h);
+    const int64_t nLastBlock = nOldBlocks - 1;
+    std::vector<uint32_t> batchBlocks;
+    std::vector<std::pair<int64_t, std::vector<uint8_t>>> batchPrints;
     CJournalReader reader(a_journal, kHeaderSize);
     std::vector<uint8_t> entry(8 + nFrame);
     uint8_t mark[kMarkSize];
@@ -213,6 +277,8 @@ WalkResult WalkBatches(CZUNA_File& a_journal, const JournalHeader& a_h, CZUNA_Fi
         MakeMark(expect, kTailTag, uSequence, uCount);
         uint32_t uTailReg = Crc32Feed(0xFFFFFFFFu, expect, 12);
         // Check the whole batch before writing any of it back.
+        batchBlocks.clear();
+        batchPrints.clear();
         bool bComplete = true;
         for (uint32_t i = 0; i < uCount && bComplete; ++i)
         {
@@ -226,6 +292,13 @@ WalkResult WalkBatches(CZUNA_File& a_journal, const JournalHeader& a_h, CZUNA_Fi
                 Get32(entry.data() + 4) != EntryCrc(entry.data(), nFrame))
                 return WalkResult::Damaged;
             uTailReg = Crc32Feed(uTailReg, entry.data() + 4, 4);
+            if (a_pFind != nullptr)
+            {
+                batchBlocks.push_back(uBlock);
+                if (uBlock < a_h.m_uPrintBlocks || static_cast<int64_t>(uBlock) == nLastBlock)
+                    batchPrints.emplace_back(uBlock,
+                                             std::vector<uint8_t>(entry.begin() + 8, entry.end()));
+            }
         }
         if (bComplete && !reader.Next(mark, kMarkSize))
             bComplete = false;
@@ -240,6 +313,14 @@ WalkResult WalkBatches(CZUNA_File& a_journal, const JournalHeader& a_h, CZUNA_Fi
         }
         if (std::memcmp(mark, expect, 12) != 0 || Get32(mark + 12) != (uTailReg ^ 0xFFFFFFFFu))
             return WalkResult::Damaged;
+        if (a_pFind != nullptr)
+        {
+            a_pFind->m_blocks.insert(a_pFind->m_blocks.end(), batchBlocks.begin(),
+                                     batchBlocks.end());
+            // A block is journaled once: its first frame is its old one.
+            for (auto& print : batchPrints)
+                a_pFind->m_prints.emplace(print.first, std::move(print.second));
+        }
         if (a_pImage == nullptr)
             continue;
         CJournalReader again(a_journal, nBatchStart + static_cast<int64_t>(kMarkSize));
@@ -266,7 +347,87 @@ WalkResult WalkBatches(CZUNA_File& a_journal, const JournalHeader& a_h, CZUNA_Fi
     }
     return WalkResult::Ok;
 }
+
+// The fingerprint of the image as the journaled frames (a_pJournaled, when given) would leave
+// it. False when the image cannot be read.
+bool ImagePrint(CZUNA_File& a_image, const JournalHeader& a_h,
+                const std::map<int64_t, std::vector<uint8_t>>* a_pJournaled, uint32_t& a_uPrint)
+{
+    std::vector<uint8_t> frame(static_cast<size_t>(a_h.m_nSectorSize));
+    uint32_t uReg = 0xFFFFFFFFu;
+    for (const int64_t nBlock : PrintBlocks(a_h))
+    {
+        const uint8_t* pFrame = frame.data();
+        const auto it = a_pJournaled != nullptr
+                            ? a_pJournaled->find(nBlock)
+                            : std::map<int64_t, std::vector<uint8_t>>::const_iterator();
+        if (a_pJournaled != nullptr && it != a_pJournaled->end())
+            pFrame = it->second.data();
+        else if (!ReadOldFrame(a_image, a_h, nBlock, frame.data()))
+            return false;
+        uReg = Crc32Feed(uReg, pFrame, frame.size());
+    }
+    a_uPrint = uReg ^ 0xFFFFFFFFu;
+    return true;
+}
+
+// Whether a file cut inside the header holds nothing but the start of one: what is left when
+// the process stopped while making the journal.
+bool IsHeaderStart(const uint8_t* a_p, size_t a_n)
+{
+    uint8_t header[kHeaderSize] = {};
+    std::memcpy(header, kMagic, 16);
+    Put32(header + 16, kVersion);
+    uint8_t old[kHeaderSize] = {};
+    std::memcpy(old, kMagic, 16);
+    Put32(old + 16, kOldVersion);
+    const size_t nFixed = std::min<size_t>(a_n, 20);
+    return std::memcmp(a_p, header, nFixed) == 0 || std::memcmp(a_p, old, nFixed) == 0;
+}
+
+// Removes a file by name once the name still shows the file of that identity.
+int RemoveIfSame(const std::string& a_strPath, uint64_t a_uDevice, uint64_t a_uInode)
+{
+    ZunaPathInfo info;
+    if (const int nError = ZunaGetPathInfo(a_strPath, info, true))
+        return nError;
+    if (info.m_kind != ZunaPathKind::File || info.m_uVolume != a_uDevice ||
+        info.m_uIndex != a_uInode)
+        return kZunaErrExists;
+    return ZunaRemoveFile(a_strPath);
+}
+
+// Removes an open journal's file, named a_strPath, once the name still shows it; the journal
+// is closed.
+int RemoveOpen(CZUNA_File& a_journal, const std::string& a_strPath)
+{
+    uint64_t uDevice = 0, uInode = 0;
+    const bool bKnown = a_journal.GetIdentity(uDevice, uInode);
+    a_journal.Close();
+    return bKnown ? RemoveIfSame(a_strPath, uDevice, uInode) : kZunaErrBadHandle;
+}
 } // namespace
+
+uint32_t JournalTrustMessage(ZunaTrust a_trust)
+{
+    switch (a_trust)
+    {
+    case ZunaTrust::SymbolicLink:
+        return kEngMsgTrustSymbolicLink;
+    case ZunaTrust::NotRegular:
+        return kEngMsgTrustNotRegular;
+    case ZunaTrust::Links:
+        return kEngMsgTrustLinks;
+    case ZunaTrust::OthersWrite:
+        return kEngMsgTrustOthersWrite;
+    case ZunaTrust::Owner:
+        return kEngMsgTrustOwner;
+    case ZunaTrust::Trusted:
+    case ZunaTrust::Unknown:
+        break;
+    }
+    return kEngMsgTrustUnknown;
+}
 
 CZUNA_Journal::~CZUNA_Journal() = default;
 
@@ -326,21 +487,42 @@ bool CZUNA_Journal::WriteAll(const void* a_pData, size_t a_nBytes)
 namespace
 {
 // A journal whose header says its operation finished holds nothing to undo: such a file, left
-// because its removal failed, is removed. Any other file is left as it is.
-bool RemoveIfCommitted(const std::string& a_strPath)
+// because its removal failed, is removed when it may be trusted. Any other file is left as it
+// is.
+bool RemoveIfCommitted(const std::string& a_strPath, CZUNA_File& a_image)
 {
     CZUNA_File old;
     if (!old.OpenFile(ZunaDiskPathToU16(a_strPath), OpenMode::Read))
+        return false;
+    std::string strOwner;
+    if (ZunaCheckCompanionTrust(a_strPath, old, a_image, strOwner) != ZunaTrust::Trusted)
         return false;
     uint8_t header[kHeaderSize];
     JournalHeader h;
     if (old.Read(header, sizeof(header)) != sizeof(header) || !ParseHeader(header, h) ||
         !h.m_bCommitted)
         return false;
-    old.Close();
-    return ZunaRemoveFile(a_strPath) == 0;
+    return RemoveOpen(old, a_strPath) == 0;
 }
 } // namespace
+
+JournalHeader CZUNA_Journal::Header(bool a_bCommitted) const
+{
+    JournalHeader h;
+    h.m_nSectorSize = m_nSectorSize;
+    h.m_uDevice = m_uDevice;
+    h.m_uInode = m_uInode;
+    h.m_nOldSize = m_nOldSize;
+    h.m_bCommitted = a_bCommitted;
+    h.m_uPrint = m_uPrint;
+    h.m_uPrintBlocks = m_uPrintBlocks;
+    return h;
+}
+
+void CZUNA_Journal::RemoveOwnFile()
+{
+    RemoveIfSame(m_strPath, m_uJournalDevice, m_uJournalInode);
+}
 
 bool CZUNA_Journal::WriteChunk(const void* a_pData, size_t a_nBytes)
 {
@@ -360,7 +542,7 @@ bool CZUNA_Journal::Create()
     if (!m_file.CreateNew(strPath.c_str()))
     {
         m_nErrno = m_file.GetLastErrno();
-        if (!RemoveIfCommitted(m_strPath) || !m_file.CreateNew(strPath.c_str()))
+        if (!RemoveIfCommitted(m_strPath, *m_pImage) || !m_file.CreateNew(strPath.c_str()))
         {
             if (m_file.GetLastErrno() != 0)
                 m_nErrno = m_file.GetLastErrno();
@@ -369,8 +551,29 @@ bool CZUNA_Journal::Create()
         }
     }
     m_bFileMade = true;
+    if (!m_file.GetIdentity(m_uJournalDevice, m_uJournalInode))
+    {
+        // Made by this open a moment ago (the name was free): removed by name.
+        m_nErrno = kZunaErrBadHandle;
+        m_bCreateFailed = true;
+        m_bFileMade = false;
+        m_file.Close();
+        ZunaRemoveFile(m_strPath);
+        return false;
+    }
+    // The image is not written yet: its fingerprint is that of its old content.
+    JournalHeader h = Header(false);
+    h.m_uPrintBlocks = static_cast<uint32_t>(std::min<int64_t>(kJournalPrintBlocks, m_nOldBlocks));
+    if (!ImagePrint(*m_pImage, h, nullptr, h.m_uPrint))
+    {
+        m_nErrno = m_pImage->GetLastErrno() != 0 ? m_pImage->GetLastErrno() : kZunaErrIo;
+        m_bCreateFailed = true;
+        return false;
+    }
+    m_uPrint = h.m_uPrint;
+    m_uPrintBlocks = h.m_uPrintBlocks;
     uint8_t header[kHeaderSize];
-    BuildHeader(header, JournalHeader{m_nSectorSize, m_uDevice, m_uInode, m_nOldSize});
+    BuildHeader(header, h);
     if (!WriteAll(header, sizeof(header)))
     {
         m_bCreateFailed = true;
@@ -397,7 +600,7 @@ bool CZUNA_Journal::Protect(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra
         if (m_bFileMade)
         {
             m_file.Close();
-            ZunaRemoveFile(m_strPath);
+            RemoveOwnFile();
         }
         m_bFileMade = false;
         m_bBroken = true;
@@ -552,7 +755,7 @@ bool CZUNA_Journal::Remove()
     {
         m_nErrno = 0;
         uint8_t header[kHeaderSize];
-        BuildHeader(header, JournalHeader{m_nSectorSize, m_uDevice, m_uInode, m_nOldSize, true});
+        BuildHeader(header, Header(true));
         if (!m_file.Seek(0) || !WriteAll(header, sizeof(header)) || !m_file.FlushData() ||
             !m_file.CloseChecked())
         {
@@ -563,14 +766,14 @@ bool CZUNA_Journal::Remove()
             if (m_file.IsOpen() ||
                 m_file.OpenFile(ZunaDiskPathToU16(m_strPath), OpenMode::ReadWrite))
             {
-                BuildHeader(header, JournalHeader{m_nSectorSize, m_uDevice, m_uInode, m_nOldSize});
+                BuildHeader(header, Header(false));
                 if (m_file.Seek(0) && m_file.Write(header, sizeof(header)) == sizeof(header))
                     m_file.FlushData();
             }
             return false;
         }
     }
-    ZunaRemoveFile(m_strPath); // left behind, it is removed at the next open
+    RemoveOwnFile(); // left behind, it is removed at the next open
     End();
     return true;
 }
@@ -583,17 +786,41 @@ bool CZUNA_Journal::RollBack()
     if (!bHadFile)
         return true; // nothing was written to the image
     int nErrno = 0;
-    const JournalRecovery result = Recover(*pImage, m_strImagePath, nErrno, true);
+    JournalRecoverOptions options;
+    options.m_bUndoCommitted = true;
+    const JournalRecovery result = Recover(*pImage, m_strImagePath, nErrno, options);
     if (result == JournalRecovery::RolledBack)
         return true;
     m_nErrno = result == JournalRecovery::Failed ? nErrno : kZunaErrIo;
     return false;
 }
 
-JournalRecovery CZUNA_Journal::Recover(CZUNA_File& a_image, const std::string& a_strImagePath,
-                                       int& a_nErrno, bool a_bUndoCommitted)
+namespace
 {
-    const std::string strPath = PathFor(a_strImagePath);
+// Merges block numbers, in their order, into runs of consecutive blocks.
+void AddRuns(const std::vector<uint32_t>& a_blocks, JournalReport& a_report)
+{
+    a_report.m_nBlocks = static_cast<int64_t>(a_blocks.size());
+    for (const uint32_t uBlock : a_blocks)
+    {
+        auto& runs = a_report.m_runs;
+        if (!runs.empty() && runs.back().first + runs.back().second == uBlock)
+            ++runs.back().second;
+        else
+            runs.emplace_back(uBlock, 1);
+    }
+}
+} // namespace
+
+JournalRecovery CZUNA_Journal::Recover(CZUNA_File& a_image, const std::string& a_strImagePath,
+                                       int& a_nErrno, const JournalRecoverOptions& a_options,
+                                       JournalReport* a_pReport)
+{
+    JournalReport localReport;
+    JournalReport& report = a_pReport != nullptr ? *a_pReport : localReport;
+    report = JournalReport();
+    report.m_strPath = PathFor(a_strImagePath);
+    const std::string& strPath = report.m_strPath;
     CZUNA_File journal;
     if (!journal.OpenFile(ZunaDiskPathToU16(strPath), OpenMode::Read))
     {
@@ -602,6 +829,12 @@ JournalRecovery CZUNA_Journal::Recover(CZUNA_File& a_image, const std::string& a
         a_nErrno = journal.GetLastErrno();
         return JournalRecovery::Failed;
     }
+    // A journal anyone else could have planted or changed says nothing about the image.
+    report.m_trust = ZunaCheckCompanionTrust(strPath, journal, a_image, report.m_strOwner);
+    if (report.m_trust != ZunaTrust::Trusted && !a_options.m_bIgnoreTrust && !a_options.m_bLookOnly)
+        return JournalRecovery::Untrusted;
+    const bool bLookOnly = a_options.m_bLookOnly;
+    report.m_nImageSize = a_image.GetSize();
 
     uint8_t header[kHeaderSize];
     CJournalReader reader(journal, 0);
@@ -614,9 +847,21 @@ JournalRecovery CZUNA_Journal::Recover(CZUNA_File& a_image, const std::string& a
             return JournalRecovery::Failed;
         }
         // Cut inside its header: the process stopped while making the journal, before its
-        // flush, and so before the image's first write. There is nothing to undo.
-        journal.Close();
-        if (const int nError = ZunaRemoveFile(strPath))
+        // flush, and so before the image's first write. There is nothing to undo, but only
+        // what holds the start of a header is one of ours.
+        const int64_t nHave = journal.GetSize();
+        if (nHave < 0 || nHave >= static_cast<int64_t>(kHeaderSize) || !journal.Seek(0) ||
+            journal.Read(header, static_cast<uint32_t>(nHave)) != static_cast<uint32_t>(nHave))
+        {
+            a_nErrno = journal.GetLastErrno() != 0 ? journal.GetLastErrno() : kZunaErrIo;
+            return JournalRecovery::Failed;
+        }
+        if (!IsHeaderStart(header, static_cast<size_t>(nHave)))
+            return JournalRecovery::Damaged;
+        report.m_bCutHeader = true;
+        if (bLookOnly)
+            return JournalRecovery::Found;
+        if (const int nError = RemoveOpen(journal, strPath))
         {
             a_nErrno = nError;
             return JournalRecovery::Failed;
@@ -626,28 +871,39 @@ JournalRecovery CZUNA_Journal::Recover(CZUNA_File& a_image, const std::string& a
     }
     if (!ParseHeader(header, h))
         return JournalRecovery::Damaged;
-    if (h.m_bCommitted && !a_bUndoCommitted)
+    report.m_uVersion = h.m_uVersion;
+    report.m_bCommitted = h.m_bCommitted;
+    report.m_nSectorSize = h.m_nSectorSize;
+    report.m_nOldSize = h.m_nOldSize;
+    if (h.m_bCommitted && !a_options.m_bUndoCommitted)
     {
         // The operation finished; only the removal of its journal did not last.
-        journal.Close();
-        if (const int nError = ZunaRemoveFile(strPath))
+        if (bLookOnly)
+            return JournalRecovery::Found;
+        if (const int nError = RemoveOpen(journal, strPath))
         {
             a_nErrno = nError;
             return JournalRecovery::Failed;
         }
         return JournalRecovery::None;
     }
-    uint64_t uDevice = 0, uInode = 0;
-    if (!a_image.GetIdentity(uDevice, uInode))
-    {
-        a_nErrno = kZunaErrBadHandle;
-        return JournalRecovery::Failed;
-    }
-    const int64_t nSize = a_image.GetSize();
-    if (uDevice != h.m_uDevice || uInode != h.m_uInode || nSize < h.m_nOldSize)
+    const int64_t nSize = report.m_nImageSize;
+    if (nSize < h.m_nOldSize)
         return JournalRecovery::Foreign;
+    if (h.m_uVersion == kOldVersion)
+    {
+        uint64_t uDevice = 0, uInode = 0;
+        if (!a_image.GetIdentity(uDevice, uInode))
+        {
+            a_nErrno = kZunaErrBadHandle;
+            return JournalRecovery::Failed;
+        }
+        if (uDevice != h.m_uDevice || uInode != h.m_uInode)
+            return JournalRecovery::Foreign;
+    }
 
-    switch (WalkBatches(journal, h, nullptr, a_nErrno))
+    WalkFindings findings;
+    switch (WalkBatches(journal, h, nullptr, a_nErrno, &findings))
     {
     case WalkResult::Damaged:
         return JournalRecovery::Damaged;
@@ -656,6 +912,20 @@ JournalRecovery CZUNA_Journal::Recover(CZUNA_File& a_image, const std::string& a
     case WalkResult::Ok:
         break;
     }
+    AddRuns(findings.m_blocks, report);
+    if (h.m_uVersion != kOldVersion)
+    {
+        uint32_t uPrint = 0;
+        if (!ImagePrint(a_image, h, &findings.m_prints, uPrint))
+        {
+            a_nErrno = a_image.GetLastErrno() != 0 ? a_image.GetLastErrno() : kZunaErrIo;
+            return JournalRecovery::Failed;
+        }
+        if (uPrint != h.m_uPrint)
+            return JournalRecovery::Foreign;
+    }
+    if (bLookOnly)
+        return JournalRecovery::Found;
     if (WalkBatches(journal, h, &a_image, a_nErrno) != WalkResult::Ok)
         return JournalRecovery::Failed;
     if ((nSize != h.m_nOldSize && !a_image.SetSize(h.m_nOldSize)) || !a_image.Flush())
@@ -663,12 +933,41 @@ JournalRecovery CZUNA_Journal::Recover(CZUNA_File& a_image, const std::string& a
         a_nErrno = a_image.GetLastErrno() != 0 ? a_image.GetLastErrno() : kZunaErrIo;
         return JournalRecovery::Failed;
     }
-    journal.Close();
-    if (const int nError = ZunaRemoveFile(strPath))
+    if (const int nError = RemoveOpen(journal, strPath))
     {
         a_nErrno = nError;
         return JournalRecovery::Failed;
     }
     ZunaSyncFolderOf(strPath); // as after a commit: a journal that comes back undoes nothing new
     return JournalRecovery::RolledBack;
+}
+
+ZunaTrust CZUNA_Journal::CheckTrust(CZUNA_File& a_image, const std::string& a_strImagePath,
+                                    std::string& a_strOwner)
+{
+    a_strOwner.clear();
+    const std::string strPath = PathFor(a_strImagePath);
+    ZunaPathInfo own, target;
+    if (ZunaGetPathInfo(strPath, own, true) != 0)
+        return ZunaTrust::Trusted;
+    // Whatever else holds the name is no journal this program made.
+    if (own.m_kind == ZunaPathKind::Folder)
+        return ZunaTrust::NotRegular;
+    if (own.m_kind == ZunaPathKind::Other)
+        return ZunaGetPathInfo(strPath, target) != 0 || !target.SameFile(own)
+                   ? ZunaTrust::SymbolicLink
+                   : ZunaTrust::NotRegular;
+    CZUNA_File journal;
+    if (!journal.OpenFile(ZunaDiskPathToU16(strPath), OpenMode::Read))
+        return ZunaTrust::Trusted;
+    return ZunaCheckCompanionTrust(strPath, journal, a_image, a_strOwner);
+}
+
+int CZUNA_Journal::Discard(const std::string& a_strImagePath)
+{
+    const std::string strPath = PathFor(a_strImagePath);
+    if (const int nError = ZunaRemoveFile(strPath))
+        return nError;
+    ZunaSyncFolderOf(strPath);
+    return 0;
 }

@@ -5,10 +5,11 @@
 // same process when the operation fails, or at the next open after a crash.
 //
 // Layout (numbers little-endian):
-//   header, 64 bytes: magic "ZUNA-IsoJournal" and a zero (16), version 2 (4), bytes per
+//   header, 64 bytes: magic "ZUNA-IsoJournal" and a zero (16), version 3 (4), bytes per
 //     sector (4), device (8) and inode (8) of the image, its size in bytes when the operation
-//     began (8), state (1: 0 while the operation runs, 1 once it is committed), 11 zero bytes,
-//     CRC-32 of the 60 bytes before it (4);
+//     began (8), state (1: 0 while the operation runs, 1 once it is committed), 3 zero bytes,
+//     the image's fingerprint (4), the fingerprint's count of leading blocks (4), CRC-32 of
+//     the 60 bytes before it (4);
 //   then batches, each flushed before the image blocks it covers are written:
 //     head, 16 bytes: "ZJBH", sequence number from 0, block count, CRC-32 of its 12 bytes;
 //     per block: block number (4), CRC-32 of the number's 4 bytes and the frame (4), the
@@ -16,27 +17,73 @@
 //       padded with zeros, and the cut brings it back to its length);
 //     tail, 16 bytes: "ZJBT", sequence number, block count, CRC-32 of those 12 bytes
 //       followed by the blocks' CRC fields.
+// The fingerprint is the CRC-32 of the image's old frames of its first blocks (the count in
+// the header, at most kJournalPrintBlocks) and of its last block, each cut at the old size and
+// padded with zeros. A journal recognises its image by it, whatever the image's name, device
+// or inode: the image as the journal would leave it (journaled frames where it has them, the
+// image's own elsewhere) must give the same fingerprint, and the image must not be shorter than
+// its old size. A copy or a move of image and journal together is still rolled back.
+// Version 2, written by older builds, has no fingerprint (those 8 bytes are zero) and
+// recognises its image by device and inode; it is still rolled back.
 // A batch that the end of the file cuts short was being written when the process stopped:
 // none of its blocks had been overwritten yet, so it is ignored; so is a journal cut inside
 // its header (the image is written only once the header is flushed). Anything else that does
 // not check out is damage, and the journal is then left alone. A journal whose header says
 // committed has nothing to undo: the operation finished, and the journal is only removed.
+//
+// Only a journal the user may trust is read at all (storage/zuna_trust.h): one that anyone
+// else could have planted or changed is never applied and never removed.
 #pragma once
 
 #include "storage/zuna_file.h"
+#include "storage/zuna_trust.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+constexpr uint32_t kJournalPrintBlocks = 32;
+
 enum class JournalRecovery
 {
-    None,       // no journal beside the image
+    None,       // no journal beside the image (or only a committed one, now removed)
     RolledBack, // the image is back as it was and the journal is gone
+    Untrusted,  // the journal may have been planted or changed by someone else: left alone
     Foreign,    // the journal belongs to another file (or the image was cut below its size)
     Damaged,    // the journal's header or a complete batch does not check out
     Failed,     // reading the journal or writing the image failed (the failure code tells)
+    Found,      // (with m_bLookOnly) a journal that would be rolled back; nothing done
 };
+
+// How Recover treats a journal.
+struct JournalRecoverOptions
+{
+    bool m_bUndoCommitted = false; // roll back even a journal marked committed
+    bool m_bIgnoreTrust = false;   // the user has seen whose it is and asks for the rollback
+    bool m_bLookOnly = false;      // only find out what the journal holds
+};
+
+// What a journal beside an image holds, as far as it was read.
+struct JournalReport
+{
+    std::string m_strPath;
+    ZunaTrust m_trust = ZunaTrust::Trusted;
+    std::string m_strOwner;    // the journal's owner as the system names it
+    uint32_t m_uVersion = 0;   // 0 when the header was not read
+    bool m_bCutHeader = false; // the process stopped while the journal was being made
+    bool m_bCommitted = false;
+    int32_t m_nSectorSize = 0;
+    int64_t m_nOldSize = 0;   // the image's size before the change
+    int64_t m_nImageSize = 0; // the image's size now
+    int64_t m_nBlocks = 0;    // old blocks the journal holds (complete batches)
+    // Runs of those blocks [first, first + count), in the journal's order, merged.
+    std::vector<std::pair<int64_t, int64_t>> m_runs;
+};
+
+struct JournalHeader;
+
+// The engine message (kEngMsgTrust...) that says why a journal is not trusted.
+uint32_t JournalTrustMessage(ZunaTrust a_trust);
 
 class CZUNA_Journal
 {
@@ -73,10 +120,20 @@ public:
     // Ends the protection without touching any file (nothing was journaled).
     void End();
 
-    // At open: rolls back a journal found beside the image (opened for writing); one marked
-    // committed is only removed (None), unless a_bUndoCommitted.
+    // At open: rolls back a journal found beside the image (opened for writing, or for
+    // reading with m_bLookOnly); one marked committed is only removed (None), unless
+    // m_bUndoCommitted. An untrusted journal is neither read nor removed (Untrusted) unless
+    // m_bIgnoreTrust. a_pReport, when given, receives what was found.
     static JournalRecovery Recover(CZUNA_File& a_image, const std::string& a_strImagePath,
-                                   int& a_nErrno, bool a_bUndoCommitted = false);
+                                   int& a_nErrno, const JournalRecoverOptions& a_options = {},
+                                   JournalReport* a_pReport = nullptr);
+    // Whether the journal beside the image may be trusted (Trusted when there is none or it
+    // cannot be opened: Recover then tells what is wrong). a_strOwner: its owner.
+    static ZunaTrust CheckTrust(CZUNA_File& a_image, const std::string& a_strImagePath,
+                                std::string& a_strOwner);
+    // Removes the journal beside the image, whatever it holds (the user asked for it, having
+    // been told what is lost). 0, or the failure code.
+    static int Discard(const std::string& a_strImagePath);
 
     std::string m_strPath;
     int m_nErrno = 0;
@@ -84,6 +141,9 @@ public:
 
 private:
     bool Create();
+    // Removes the journal this object made, unless its name now shows another file.
+    void RemoveOwnFile();
+    JournalHeader Header(bool a_bCommitted) const;
     bool WriteAll(const void* a_pData, size_t a_nBytes);
     bool WriteChunk(const void* a_pData, size_t a_nBytes);
     bool IsJournaled(int64_t a_nBlock) const
@@ -102,6 +162,10 @@ private:
     int64_t m_nOldBlocks = 0; // blocks that begin inside the old size
     uint64_t m_uDevice = 0;
     uint64_t m_uInode = 0;
+    uint64_t m_uJournalDevice = 0; // which file the journal is, once made
+    uint64_t m_uJournalInode = 0;
+    uint32_t m_uPrint = 0; // the image's fingerprint (see above)
+    uint32_t m_uPrintBlocks = 0;
     CZUNA_File m_file;        // the journal, once made
     bool m_bFileMade = false; // the journal file exists and may hold batches
     uint32_t m_uSequence = 0;

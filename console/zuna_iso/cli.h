@@ -98,3 +98,4 @@ int CmdExpand(const CliArgs& a_args);
 int CmdMkpatch(const CliArgs& a_args);
 int CmdApplypatch(const CliArgs& a_args);
 int CmdVerify(const CliArgs& a_args);
+int CmdRecover(const CliArgs& a_args);

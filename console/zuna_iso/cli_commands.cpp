@@ -109,6 +109,22 @@ const std::vector<CliCommand>& CliCommands()
          {},
          {},
          CmdVerify},
+        {"recover",
+         "IMAGE [--rollback | --discard]",
+         "show, roll back or discard the rollback journal of an interrupted change",
+         "Shows what IMAGE.zuna-journal holds: whose it is and whether an open would apply it,\n"
+         "whether the change it protects was interrupted, finished or never wrote, the image's\n"
+         "size before the change and the blocks it holds. An open rolls back a journal of your\n"
+         "own by itself; a journal of another user, a link, or one that others may write is\n"
+         "left alone and the image opens for reading only until you decide here.\n"
+         "--rollback undoes the interrupted change (whoever owns the journal: check it first)\n"
+         "and deletes the journal; --discard says what is lost, keeps the image as it is and\n"
+         "deletes the journal.",
+         1,
+         1,
+         {"--rollback", "--discard"},
+         {},
+         CmdRecover},
     };
     return s_commands;
 }

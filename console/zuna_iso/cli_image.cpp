@@ -25,6 +25,11 @@ bool OpenCliImage(CIsoOperations& a_ops, const std::string& a_strPath, bool a_bW
                      " is a generic CD image, not a UMD game image; --generic opens it\n");
         return false;
     }
+    // An interrupted change that was undone, or a journal left alone: the user hears of it.
+    if (!a_ops.m_strOpenNotice.empty())
+        PrintErr("zuna-iso: " + ZunaU16ToUtf8(a_ops.m_strOpenNotice) + "\n");
+    if (a_bWrite && a_ops.m_openJournal == IsoOpenJournal::Untrusted)
+        return false; // the notice says why and what to do
     if (a_bWrite && !a_ops.IsImageWritable())
     {
         PrintErr("zuna-iso: " + a_strPath + " can only be opened for reading: " +
@@ -47,6 +52,13 @@ int RunOnImage(const CliArgs& a_args, const std::string& a_strImage, CliAccess a
     // success (a failed one was undone and reported already); what is left is the close.
     if (bWrite && nResult == kCliExitOk && !ops.CloseImage())
     {
+        // The change was on the disk before the close: a warning, not a failure (a retry
+        // would make the change twice).
+        if (ops.m_bCloseLostNothing)
+        {
+            PrintOpsError(ops, "warning: closing " + a_strImage + " failed");
+            return kCliExitOk;
+        }
         PrintOpsError(ops, "closing " + a_strImage + " failed");
         return kCliExitFailed;
     }

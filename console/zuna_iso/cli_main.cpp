@@ -3,6 +3,8 @@
 #include "storage/zuna_stdio.h"
 #include "zuna_version.h"
 
+#include "storage/zuna_stop.h"
+
 #include <cstring>
 
 namespace
@@ -124,5 +126,14 @@ int main(int a_argc, char** a_argv)
     LoadCliLanguage();
     if (bNoJournal)
         args.m_flags["--no-journal"] = true;
-    return pCommand->m_pfnRun(args);
+    // Ctrl+C and termination signals stop the operation at its next block instead of the
+    // process at once: a writing operation puts the image back before the command ends.
+    ZunaInstallStopHandlers();
+    const int nResult = pCommand->m_pfnRun(args);
+    if (ZunaStopRequested() && nResult != kCliExitOk)
+    {
+        PrintErr("zuna-iso: stopped on request\n");
+        return kZunaStopExit;
+    }
+    return nResult;
 }

@@ -50,7 +50,8 @@ std::string AsImportPath(std::string a_strPath)
     return a_strPath;
 }
 
-// Imports every disk path after the image into the --dir directory, stopping at a failure.
+// Imports every disk path after the image into the --dir directory, as one change: a failure
+// of any leaves the image as it was.
 int ImportInto(CIsoOperations& a_ops, const CliArgs& a_args)
 {
     const std::string strDir = a_args.Value("--dir");
@@ -61,16 +62,19 @@ int ImportInto(CIsoOperations& a_ops, const CliArgs& a_args)
 
     CIsoProgress counter({&a_ops});
     CliProgress progress("import", &counter, uTotal);
+    std::vector<std::u16string> paths;
     for (size_t i = 1; i < a_args.m_positionals.size(); ++i)
+        paths.push_back(ZunaUtf8ToU16(AsImportPath(a_args.m_positionals[i])));
+    int32_t nModified = 0;
+    int32_t nFailed = -1;
+    if (!a_ops.ImportPaths(&nModified, paths, strDir.c_str(), &nFailed))
     {
-        const std::u16string strPath = ZunaUtf8ToU16(AsImportPath(a_args.m_positionals[i]));
-        int32_t nModified = 0;
-        if (!a_ops.Import(&nModified, strPath.c_str(), strDir.c_str()))
-        {
-            PrintOpsError(a_ops, "cannot import " + a_args.m_positionals[i] +
-                                     (nModified ? " (the image was partly written)" : ""));
-            return kCliExitFailed;
-        }
+        const std::string strWhat =
+            nFailed >= 0 ? a_args.m_positionals[static_cast<size_t>(nFailed) + 1] : strDir;
+        PrintOpsError(a_ops, "cannot import " + strWhat +
+                                 (nModified ? " (the image was partly written)"
+                                            : "; nothing was imported"));
+        return kCliExitFailed;
     }
     return kCliExitOk;
 }

@@ -66,6 +66,19 @@ const Scenario kScenarios[] = {
                                          Disk(a_dir, "root/NEW.BIN", PatternBytes(3000, 19))};
      },
      true},
+    {"ImportSeveralPaths",
+     [](const std::string& a_strImage, const TempDir& a_dir)
+     {
+         // One change: a replacement, a new file and a new folder with a file in it.
+         Disk(a_dir, "several/SUB/INNER.BIN", PatternBytes(5000, 20));
+         return std::vector<std::string>{"import",
+                                         a_strImage,
+                                         Disk(a_dir, "several/EBOOT.BIN", PatternBytes(19000, 21)),
+                                         Disk(a_dir, "several/NEW.BIN", PatternBytes(30000, 22)),
+                                         a_dir.File("several/SUB"),
+                                         "--dir",
+                                         "PSP_GAME/SYSDIR"};
+     }},
     {"NewDirectory",
      [](const std::string& a_strImage, const TempDir&) {
          return std::vector<std::string>{"mkdir", a_strImage, "PSP_GAME", "NEWDIR"};
@@ -137,7 +150,8 @@ TEST_P(FaultSweepTest, EveryFailureIsReportedAndUndone)
             const std::string strFault = std::string(pszKind) + ":" + std::to_string(n);
             ASSERT_TRUE(WriteWholeFile(strImage, base));
             const FaultRun r = Zuna(args, strFault);
-            EXPECT_EQ(r.m_nStatus, 1) << strFault << "\n" << r.m_strOut;
+            const bool bAfterCommit = std::string(pszKind) == "close" && n == nCount;
+            EXPECT_EQ(r.m_nStatus, bAfterCommit ? 0 : 1) << strFault << "\n" << r.m_strOut;
             EXPECT_NE(r.m_strOut.find("Input/output error"), std::string::npos) << strFault << "\n"
                                                                                 << r.m_strOut;
             // The failing run undoes its change itself; a journal left behind would be the
@@ -148,11 +162,12 @@ TEST_P(FaultSweepTest, EveryFailureIsReportedAndUndone)
                 EXPECT_EQ(OpenAndClose(strImage), "") << strFault;
             }
             const Bytes now = ReadWholeFile(strImage);
-            if (std::string(pszKind) == "close" && n == nCount)
+            if (bAfterCommit)
             {
                 // The last close is the image's own, after the change was flushed and
-                // committed: it is reported, and the image holds the whole change.
-                EXPECT_NE(r.m_strOut.find("closing " + strImage + " failed"), std::string::npos)
+                // committed: a warning, with success, and the image holds the whole change.
+                EXPECT_NE(r.m_strOut.find("warning: closing " + strImage + " failed"),
+                          std::string::npos)
                     << r.m_strOut;
                 EXPECT_EQ(ImageTree(now, std::get<1>(GetParam())),
                           ImageTree(after, std::get<1>(GetParam())))

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zuna_test;
@@ -123,8 +124,11 @@ TEST_F(JournalTest, ADamagedOrForeignJournalIsLeftAloneAndTheOpenRefused)
         std::string strTarget = m_strImage;
         if (c.m_bOtherFile)
         {
+            // A copy would be recognised: one byte of its system area differs.
             strTarget = m_dir.File("copy.img");
-            ASSERT_TRUE(WriteWholeFile(strTarget, ReadWholeFile(m_strImage)));
+            Bytes other = ReadWholeFile(m_strImage);
+            other[100] ^= 1;
+            ASSERT_TRUE(WriteWholeFile(strTarget, other));
             fs::rename(JournalOf(m_strImage), JournalOf(strTarget));
         }
         const std::string strJournal = JournalOf(strTarget);
@@ -271,3 +275,98 @@ TEST_F(JournalTest, ExtractAndMkpatchReportAFileThatDidNotReachTheDisk)
     }
 }
 } // namespace
+
+TEST_F(JournalTest, AnImportOfSeveralPathsIsOneChange)
+{
+    const std::string strFirst = NewEboot();
+    fs::create_directories(m_dir.File("deep/SUB"));
+    WriteWholeFile(m_dir.File("deep/SUB/GOOD.BIN"), PatternBytes(3000, 7));
+    WriteWholeFile(m_dir.File("deep/SUB/BAD NAME.BIN"), PatternBytes(3000, 8));
+    WriteWholeFile(m_dir.File("BAD NAME.BIN"), PatternBytes(3000, 9));
+    struct Case
+    {
+        const char* m_pszName;
+        std::vector<std::string> m_paths;
+        const char* m_pszNamed; // in the failure text
+    } cases[] = {
+        // Refused before the first write.
+        {"bad name last", {strFirst, m_dir.File("BAD NAME.BIN")}, "BAD NAME.BIN"},
+        {"missing last", {strFirst, m_dir.File("MISSING.BIN")}, "MISSING.BIN"},
+        // Found only inside a folder, after the first file went in: undone with it.
+        {"bad name inside a folder", {strFirst, m_dir.File("deep/SUB")}, "BAD NAME.BIN"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> args = {"import", m_strImage};
+        args.insert(args.end(), c.m_paths.begin(), c.m_paths.end());
+        args.insert(args.end(), {"--dir", "PSP_GAME/SYSDIR"});
+        const FaultRun r = Zuna(args);
+        EXPECT_EQ(r.m_nStatus, 1) << c.m_pszName << r.m_strOut;
+        EXPECT_NE(r.m_strOut.find(c.m_pszNamed), std::string::npos) << c.m_pszName << r.m_strOut;
+        EXPECT_TRUE(ReadWholeFile(m_strImage) == m_base) << c.m_pszName;
+        EXPECT_FALSE(FileExists(JournalOf(m_strImage))) << c.m_pszName;
+    }
+}
+
+TEST_F(JournalTest, TheConsoleImportWarnsOfACloseThatFailsAfterTheCommit)
+{
+    const std::vector<std::string> args = {ZUNA_UMD_BIN, "--iso=" + m_strImage,
+                                           "--file=" + NewEboot(), "--importdir=PSP_GAME/SYSDIR"};
+    FaultCounts counts;
+    ASSERT_EQ(RunWithFault(args, "", &counts).m_nStatus, 0);
+    const Bytes after = ReadWholeFile(m_strImage);
+    ASSERT_TRUE(WriteWholeFile(m_strImage, m_base));
+    const FaultRun r = RunWithFault(args, "close:" + std::to_string(counts.m_nCloses));
+    EXPECT_EQ(r.m_nStatus, 0) << r.m_strOut;
+    EXPECT_NE(r.m_strOut.find("Warning: "), std::string::npos) << r.m_strOut;
+    EXPECT_NE(r.m_strOut.find("Import ok."), std::string::npos) << r.m_strOut;
+    EXPECT_TRUE(ReadWholeFile(m_strImage) == after);
+    EXPECT_FALSE(FileExists(JournalOf(m_strImage)));
+}
+
+TEST_F(JournalTest, AJournalOfTheFormerVersionIsStillRolledBack)
+{
+    // What an older build leaves: version 2, the image named by device and inode, no
+    // fingerprint.
+    const std::string strDone = m_dir.File("done.img");
+    ASSERT_TRUE(WriteWholeFile(strDone, m_base));
+    FaultCounts counts;
+    ASSERT_EQ(Zuna(ReplaceArgs(strDone), "", &counts).m_nStatus, 0);
+    const FaultRun r =
+        Zuna(ReplaceArgs(m_strImage), "kill:" + std::to_string(counts.m_nWrites - 1));
+    ASSERT_TRUE(r.m_bKilled) << r.m_strOut;
+    const Bytes half = ReadWholeFile(m_strImage);
+    ASSERT_FALSE(half == m_base);
+    Bytes journal = ReadWholeFile(JournalOf(m_strImage));
+    ASSERT_GE(journal.size(), 64u);
+    struct stat st;
+    ASSERT_EQ(::stat(m_strImage.c_str(), &st), 0);
+    const auto Put = [&](size_t a_nAt, uint64_t a_u, int a_nBytes)
+    {
+        for (int i = 0; i < a_nBytes; ++i)
+            journal[a_nAt + i] = static_cast<uint8_t>(a_u >> (8 * i));
+    };
+    Put(16, 2, 4);
+    Put(24, st.st_dev, 8);
+    Put(32, st.st_ino, 8);
+    Put(52, 0, 8);
+    uint32_t uCrc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < 60; ++i)
+    {
+        uCrc ^= journal[i];
+        for (int k = 0; k < 8; ++k)
+            uCrc = (uCrc >> 1) ^ (0xEDB88320u & (0u - (uCrc & 1)));
+    }
+    Put(60, uCrc ^ 0xFFFFFFFFu, 4);
+    ASSERT_TRUE(WriteWholeFile(JournalOf(m_strImage), journal));
+    // Beside a copy (another inode) it is not applied ...
+    const std::string strCopy = m_dir.File("copy.img");
+    ASSERT_TRUE(WriteWholeFile(strCopy, half));
+    ASSERT_TRUE(WriteWholeFile(JournalOf(strCopy), journal));
+    EXPECT_NE(OpenAndClose(strCopy).find("不属于此ISO"), std::string::npos);
+    EXPECT_TRUE(ReadWholeFile(strCopy) == half);
+    // ... beside its own image it is.
+    EXPECT_EQ(OpenAndClose(m_strImage), "");
+    EXPECT_TRUE(ReadWholeFile(m_strImage) == m_base);
+    EXPECT_FALSE(FileExists(JournalOf(m_strImage)));
+}

@@ -114,6 +114,7 @@ const std::vector<std::u16string> kOpsTexts = {
     u"补丁的第 %d 块超出了文件头声明的大小",
     u"补丁内容的校验和不符，补丁已损坏\r\n当前:%08X\r\n原来:%08X",
     u"补丁末尾的校验记录已损坏",
+    u"修改均已保存到磁盘；只是随后关闭ISO文件时系统报告了错误: %ls",
 };
 
 const std::vector<std::u16string> kJournalTexts = {
@@ -130,6 +131,15 @@ const std::vector<std::u16string> kJournalTexts = {
     u"也一样）；请重新制作带CD-XA记录的ISO，"
     u"例如用 genisoimage -XA",
     u"磁盘空间不足，无法为ISO增加 %lld 个块: %ls",
+    u"上次对 %ls 的修改被中断，已撤销。",
+    u"上次对 %ls 的修改可能未完成，但其回滚日志 %ls 不可信（%ls；所有者: %ls），既未应用也未删除。"
+    u"ISO仅以只读方式打开；在 \"zuna-iso recover %ls\" 显示日志内容并回滚或丢弃它之前，拒绝写入。",
+    u"它是符号链接",
+    u"它不是普通文件",
+    u"它有多个硬链接",
+    u"不能写此ISO的用户却能写它",
+    u"它属于其他用户",
+    u"无法读取它的所有者和权限",
 };
 
 void ExpectTable(const char* a_pszName, const char16_t* const* a_table, uint32_t a_nCount,
