@@ -28,7 +28,8 @@ void PrintUsage(bool a_bToErr)
            "failed or interrupted change is undone (at the latest when the image is next\n"
            "opened). --no-journal skips the journal: faster, but a failure can leave the\n"
            "image half written.\n"
-           "Exit status: 0 success, 1 the operation failed, 2 usage error.\n"
+           "Ctrl+C and termination signals stop a change at its next block and undo it.\n"
+           "Exit status: 0 success, 1 the operation failed, 2 usage error, 130 stopped.\n"
            "See 'zuna-iso help <command>' for the arguments of a command.\n";
     a_bToErr ? PrintErr(str) : PrintOut(str);
 }

@@ -62,6 +62,7 @@ TEST_F(LanguageFileTest, LinesKeysAndValues)
     const std::string kPastUiKey = std::to_string(30001 + kUiTextCount - kLangUiSecondRange);
     const std::string kLastOpsKey = std::to_string(10000 + kOpsMessageCount - 1);
     const std::string kPastOpsKey = std::to_string(10000 + kOpsMessageCount);
+    const std::string kPastEngineKey = std::to_string(kLangEngineSlots);
     ASSERT_TRUE(Load(kBomUtf8 +
                      "# comment\r\n"
                      "   # 7=indented comment\r\n"
@@ -82,8 +83,9 @@ TEST_F(LanguageFileTest, LinesKeysAndValues)
                      "no equals sign\n"
                      "abc=no digits\n"
                      "0=zero\n"
-                     "-5=negative\n"
-                     "62=past the engine table\n"
+                     "-5=negative\n" +
+                     kPastEngineKey +
+                     "=past the engine table\n"
                      "9999=past the engine table\n"
                      "10000=between\n" +
                      kPastOpsKey +
