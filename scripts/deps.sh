@@ -3,7 +3,7 @@
 set -e
 PKGS="build-essential cmake ninja-build clang libclang-rt-14-dev libgtest-dev libgmock-dev
 libbenchmark-dev qt6-base-dev qt6-svg-dev qt6-translations-l10n genisoimage xorriso libcdio-utils p7zip-full
-fonts-noto-cjk xvfb xauth python3 xxd hyperfine
+fonts-noto-cjk xvfb xauth python3 python3-pycdlib libarchive-tools xxd hyperfine
 dpkg-dev librsvg2-bin appstream desktop-file-utils man-db bash-completion imagemagick strace file xdotool
 g++-mingw-w64-x86-64-posix googletest wine wine64"
 missing=""

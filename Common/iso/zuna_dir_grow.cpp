@@ -19,7 +19,7 @@ void SetPlace(uint8_t* a_pRecord, uint32_t a_uExtent, uint32_t a_uSize)
 } // namespace
 
 bool CZUNA_ISO_Base::ClaimGrownRun(int64_t a_nOld, uint32_t a_uOldBlocks, uint32_t a_uBlocks,
-                                   int64_t& a_nNew)
+                                   int64_t a_nFrom, int64_t& a_nNew)
 {
     // In place when the blocks after it are free.
     bool bFree = a_nOld + a_uBlocks <= static_cast<int64_t>(m_pLbaMap->GetTotal());
@@ -34,7 +34,8 @@ bool CZUNA_ISO_Base::ClaimGrownRun(int64_t a_nOld, uint32_t a_uOldBlocks, uint32
         }
         m_pLbaMap->MarkUsed(a_nOld, a_uOldBlocks);
     }
-    a_nNew = m_pLbaMap->AllocateBlocks(a_uBlocks);
+    const uint32_t uFrom = static_cast<uint32_t>(a_nFrom > 0 ? a_nFrom : 0);
+    a_nNew = m_pLbaMap->AllocateBlocksFrom(uFrom, a_uBlocks);
     if (a_nNew >= 0)
         return true;
     // Growth rebuilds the map from the disc, where the directory still holds its old blocks.
@@ -43,7 +44,7 @@ bool CZUNA_ISO_Base::ClaimGrownRun(int64_t a_nOld, uint32_t a_uOldBlocks, uint32
         ZUNA_RAISE(kEngMsgGrowImage);
         return false;
     }
-    a_nNew = m_pLbaMap->AllocateBlocks(a_uBlocks);
+    a_nNew = m_pLbaMap->AllocateBlocksFrom(uFrom, a_uBlocks);
     if (a_nNew < 0)
     {
         ZUNA_RAISE(kEngMsgAllocateAfterGrowth);
@@ -86,7 +87,8 @@ bool CZUNA_ISO_Base::GrowDirectory(ISO_DirEnt& a_DirEnt, uint32_t a_uBlocks)
         }
     }
     int64_t nNew = -1;
-    if (!ClaimGrownRun(nOld, uOldBlocks, a_uBlocks, nNew))
+    // Anywhere after its parent (the root anywhere).
+    if (!ClaimGrownRun(nOld, uOldBlocks, a_uBlocks, bRoot ? 0 : nParent, nNew))
         return false;
     const uint32_t uNew = static_cast<uint32_t>(nNew);
 
@@ -156,5 +158,123 @@ bool CZUNA_ISO_Base::GrowDirectory(ISO_DirEnt& a_DirEnt, uint32_t a_uBlocks)
     for (PathDir& dir : m_pathDirs)
         if (dir.m_uExtent == static_cast<uint32_t>(nOld))
             dir.m_uExtent = uNew;
-    return WritePathTables();
+    return MoveSubdirectoriesAfter(uNew, uSize) && WritePathTables();
+}
+
+bool CZUNA_ISO_Base::MoveSubdirectoriesAfter(uint32_t a_uDir, uint32_t a_uSize)
+{
+    // Directories that moved, whose subdirectories are still to be looked at.
+    std::vector<std::pair<uint32_t, uint32_t>> pending = {{a_uDir, a_uSize}};
+    while (!pending.empty())
+    {
+        const auto [uDir, uSize] = pending.back();
+        pending.pop_back();
+        // The directory's own entry (".") is a record of it as its parent's is.
+        uint8_t first[kIsoBlockSize];
+        if (!ReadSector(static_cast<int32_t>(uDir), first))
+        {
+            ZUNA_RAISE(kEngMsgReadDirectory);
+            return false;
+        }
+        ISO_DirEnt dirRec;
+        std::memcpy(&dirRec, first, sizeof(dirRec));
+        if (static_cast<uint32_t>(DirEntExtent(dirRec)) != uDir || DirEntSizeU(dirRec) != uSize)
+        {
+            ZUNA_RAISE(kEngMsgNotDirectory);
+            return false;
+        }
+        DirContents dir;
+        if (!LoadDirContents(dirRec, dir))
+            return false;
+        for (size_t i = 2; i < dir.m_offsets.size(); ++i)
+        {
+            const ISO_DirEnt& rec =
+                *reinterpret_cast<const ISO_DirEnt*>(dir.m_data.data() + dir.m_offsets[i]);
+            if (!DirEntIsDir(rec) || static_cast<uint32_t>(DirEntExtent(rec)) > uDir)
+                continue;
+            const uint32_t uSubSize = DirEntSizeU(rec);
+            uint32_t uNew = 0;
+            if (!MoveDirectoryAfterParent(dir, uDir, uSize, dir.m_offsets[i], uNew))
+                return false;
+            pending.emplace_back(uNew, uSubSize);
+        }
+    }
+    SettleReservedArea();
+    return true;
+}
+
+bool CZUNA_ISO_Base::MoveDirectoryAfterParent(DirContents& a_parent, uint32_t a_uParent,
+                                              uint32_t a_uParentSize, int32_t a_nRecordAt,
+                                              uint32_t& a_uNew)
+{
+    ISO_DirEnt rec;
+    std::memcpy(&rec, a_parent.m_data.data() + a_nRecordAt, sizeof(rec));
+    const int64_t nOld = DirEntExtent(rec);
+    const uint32_t uSize = DirEntSizeU(rec);
+    const uint32_t uBlocks = (uSize + kIsoBlockSize - 1) / kIsoBlockSize;
+    DirContents self;
+    if (uBlocks == 0 || !LoadDirContents(rec, self) || self.m_offsets.size() < 2)
+        return false;
+    int64_t nNew = m_pLbaMap->AllocateBlocksFrom(a_uParent, uBlocks);
+    if (nNew < 0)
+    {
+        // Growth rebuilds the map from the disc, which is whole between two moves.
+        if (!ExpandImage(static_cast<int32_t>(uBlocks)))
+        {
+            ZUNA_RAISE(kEngMsgGrowImage);
+            return false;
+        }
+        nNew = m_pLbaMap->AllocateBlocksFrom(a_uParent, uBlocks);
+        if (nNew < 0)
+        {
+            ZUNA_RAISE(kEngMsgAllocateAfterGrowth);
+            return false;
+        }
+    }
+    a_uNew = static_cast<uint32_t>(nNew);
+
+    // Its records at the new place: "." says where, ".." where the parent is now.
+    std::vector<uint8_t> data = self.m_data;
+    data.resize(static_cast<size_t>(uBlocks) * kIsoBlockSize, 0);
+    SetPlace(data.data(), a_uNew, uSize);
+    SetPlace(data.data() + self.m_offsets[1], a_uParent, a_uParentSize);
+    for (uint32_t b = 0; b < uBlocks; b += kMaxSectorRun)
+    {
+        const uint32_t uRun = uBlocks - b < kMaxSectorRun ? uBlocks - b : kMaxSectorRun;
+        if (!WriteSectors(data.data() + static_cast<size_t>(b) * kIsoBlockSize,
+                          static_cast<int32_t>(nNew + b), static_cast<int32_t>(uRun)))
+            return false;
+    }
+    // The ".." of each of its subdirectories.
+    for (size_t i = 2; i < self.m_offsets.size(); ++i)
+    {
+        const ISO_DirEnt& sub =
+            *reinterpret_cast<const ISO_DirEnt*>(self.m_data.data() + self.m_offsets[i]);
+        if (!DirEntIsDir(sub))
+            continue;
+        uint8_t block[kIsoBlockSize];
+        if (!ReadSector(DirEntExtent(sub), block))
+        {
+            ZUNA_RAISE(kEngMsgReadDirectory);
+            return false;
+        }
+        SetPlace(block + ((block[0] + 1) & ~1), a_uNew, uSize); // "..", after "."
+        if (!WriteSector(block, DirEntExtent(sub)))
+            return false;
+    }
+    // Its record in the parent.
+    const int32_t nBlock = a_nRecordAt / kIsoBlockSize;
+    SetPlace(a_parent.m_data.data() + a_nRecordAt, a_uNew, uSize);
+    if (!WriteSector(a_parent.m_data.data() + static_cast<size_t>(nBlock) * kIsoBlockSize,
+                     static_cast<int32_t>(a_uParent + nBlock)))
+        return false;
+    // The old place is cleared and given up, as when a directory grows away.
+    const uint8_t zero[kIsoBlockSize] = {};
+    if (!WriteSector(zero, static_cast<int32_t>(nOld)))
+        return false;
+    m_pLbaMap->ReleaseBlocks(nOld);
+    for (PathDir& dir : m_pathDirs)
+        if (dir.m_uExtent == static_cast<uint32_t>(nOld))
+            dir.m_uExtent = a_uNew;
+    return true;
 }

@@ -882,7 +882,9 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
     // A directory's block, and each block of a file's data, is written in full next.
     const uint32_t uCovered =
         a_plan.m_bDirectory ? 1 : (a_plan.m_nCount == 0 ? 0 : BlocksFor(a_plan.m_nCount));
-    const int64_t nPlaced = AllocateGrowing(uBlocks, -1, 0, a_rollback, uCovered);
+    // A directory goes after its parent, as readers that read the image in one pass want it.
+    const int64_t nFrom = a_plan.m_bDirectory ? DirEntExtent(a_plan.m_parent) : 0;
+    const int64_t nPlaced = AllocateGrowing(uBlocks, -1, 0, a_rollback, uCovered, nFrom);
     if (nPlaced < 0)
         return false;
     a_rollback.Taken(nPlaced);
@@ -897,9 +899,11 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
 }
 
 int64_t CZUNA_ISO_Base::AllocateGrowing(uint32_t a_uBlocks, int64_t a_nHeld, uint32_t a_uHeldBlocks,
-                                        MapRollback& a_rollback, uint32_t a_uCovered)
+                                        MapRollback& a_rollback, uint32_t a_uCovered,
+                                        int64_t a_nFrom)
 {
-    int64_t nPlaced = m_pLbaMap->AllocateBlocks(a_uBlocks);
+    const uint32_t uFrom = static_cast<uint32_t>(a_nFrom > 0 ? a_nFrom : 0);
+    int64_t nPlaced = m_pLbaMap->AllocateBlocksFrom(uFrom, a_uBlocks);
     if (nPlaced >= 0)
         return nPlaced;
     // The new blocks are cleared once the run is known, all but those the caller covers.
@@ -924,7 +928,7 @@ int64_t CZUNA_ISO_Base::AllocateGrowing(uint32_t a_uBlocks, int64_t a_nHeld, uin
         }
         a_rollback.Released(a_nHeld, a_uHeldBlocks);
     }
-    nPlaced = m_pLbaMap->AllocateBlocks(a_uBlocks);
+    nPlaced = m_pLbaMap->AllocateBlocksFrom(uFrom, a_uBlocks);
     if (nPlaced < 0)
     {
         ZUNA_RAISE(kEngMsgAllocateAfterGrowth);

@@ -132,8 +132,9 @@ private:
     // run the existing file gave up (or -1); it is given up again in the map rebuilt by growth.
     // The first a_uCovered blocks of the run are written in full by the caller next, so a
     // growth does not clear them first.
+    // a_nFrom: the run starts there or later (a new directory's, after its parent).
     int64_t AllocateGrowing(uint32_t a_uBlocks, int64_t a_nHeld, uint32_t a_uHeldBlocks,
-                            MapRollback& a_rollback, uint32_t a_uCovered = 0);
+                            MapRollback& a_rollback, uint32_t a_uCovered = 0, int64_t a_nFrom = 0);
     // Adds a_nBlocks blocks to the volume; a_bClear false leaves them for ClearNewBlocks.
     bool GrowVolume(int32_t a_nBlocks, bool a_bClear);
     bool WriteNewDirectoryBlock(const WritePlan& a_plan);
@@ -187,8 +188,18 @@ private:
     // describes it at its new place.
     bool GrowDirectory(ISO_DirEnt& a_DirEnt, uint32_t a_uBlocks);
     // The run the grown directory takes: its own extended when the blocks after it are free,
-    // else a free run (growing the image when none is large enough).
-    bool ClaimGrownRun(int64_t a_nOld, uint32_t a_uOldBlocks, uint32_t a_uBlocks, int64_t& a_nNew);
+    // else a free run from block a_nFrom on (growing the image when none is large enough).
+    bool ClaimGrownRun(int64_t a_nOld, uint32_t a_uOldBlocks, uint32_t a_uBlocks, int64_t a_nFrom,
+                       int64_t& a_nNew);
+    // Every directory lies after its parent (readers that read the image in one pass, block
+    // by block, skip a directory they have passed). After the directory at a_uDir moved, its
+    // subdirectories that now lie before it move to free runs after it, and theirs in turn;
+    // file data stays where it is. The path tables are left to the caller.
+    bool MoveSubdirectoriesAfter(uint32_t a_uDir, uint32_t a_uSize);
+    // One subdirectory, whose record is at a_nRecordAt of its parent's records a_parent (at
+    // a_uParent), to a free run after the parent; a_uNew receives where it went.
+    bool MoveDirectoryAfterParent(DirContents& a_parent, uint32_t a_uParent, uint32_t a_uParentSize,
+                                  int32_t a_nRecordAt, uint32_t& a_uNew);
 
     // --- path tables (zuna_path_table.cpp) ---------------------------------------------
     // One directory of the volume as the path tables list it; m_pathDirs holds them all, the

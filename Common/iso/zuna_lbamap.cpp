@@ -80,6 +80,26 @@ int64_t CZUNA_LbaMap::AllocateBlocks(uint32_t a_uCount)
     return -1;
 }
 
+int64_t CZUNA_LbaMap::AllocateBlocksFrom(uint32_t a_uFrom, uint32_t a_uCount)
+{
+    if (a_uCount == 0)
+        return -1;
+    auto it = m_free.upper_bound(a_uFrom);
+    if (it != m_free.begin())
+        --it; // a free run that begins before a_uFrom may reach past it
+    for (; it != m_free.end(); ++it)
+    {
+        const uint32_t uFirst = it->first > a_uFrom ? it->first : a_uFrom;
+        const uint64_t nEnd = static_cast<uint64_t>(it->first) + it->second;
+        if (nEnd >= static_cast<uint64_t>(uFirst) + a_uCount)
+        {
+            MarkUsed(uFirst, a_uCount);
+            return uFirst;
+        }
+    }
+    return -1;
+}
+
 bool CZUNA_LbaMap::ReleaseBlocks(int64_t a_nStart)
 {
     if (a_nStart < 0 || a_nStart > 0xFFFFFFFFll)

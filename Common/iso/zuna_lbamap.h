@@ -34,6 +34,8 @@ public:
     bool MarkUsed(int64_t a_nStart, uint32_t a_uCount);
     // First fit: the first block of a new used run, or -1.
     int64_t AllocateBlocks(uint32_t a_uCount);
+    // First fit among the blocks from a_uFrom on: a directory goes after its parent.
+    int64_t AllocateBlocksFrom(uint32_t a_uFrom, uint32_t a_uCount);
     // The run must begin exactly at start; a used run becomes free and merges with free neighbours.
     bool ReleaseBlocks(int64_t a_nStart);
     LbaFreeStats GetFreeStats() const;

@@ -4,6 +4,7 @@
 
 #include "image_readback.h"
 #include "iso_standard_check.h"
+#include "iso_view.h"
 #include "sector_check.h"
 #include "storage/zuna_buffile.h"
 
@@ -275,6 +276,42 @@ void ExpectStandard(const Bytes& a_image)
     for (const std::string& strFault : zuna_test::CheckStandardImage(a_image))
         ADD_FAILURE() << strFault;
 }
+
+// Every directory lies after its parent, walked with the independent reader; and bsdtar, which
+// reads the image in one pass and skips a directory it has passed, extracts every file.
+void ExpectDirectoriesAfterParents(const std::string& a_strImage)
+{
+    const Bytes image = zuna_test::ReadWholeFile(a_strImage);
+    const auto root = zuna_test::LookupPath(image, "/");
+    ASSERT_TRUE(root.has_value());
+    std::vector<std::pair<std::string, zuna_test::RecordView>> pending = {{"", *root}};
+    size_t uFiles = 0;
+    while (!pending.empty())
+    {
+        const auto [strPath, dir] = pending.back();
+        pending.pop_back();
+        for (const zuna_test::RecordView& rec :
+             zuna_test::ReadDirectory(image, dir.m_uExtent, dir.m_uDataLength))
+        {
+            if (rec.m_strName == std::string(1, '\0') || rec.m_strName == std::string(1, '\1'))
+                continue;
+            if (!rec.IsDir())
+            {
+                ++uFiles;
+                continue;
+            }
+            EXPECT_GT(rec.m_uExtent, dir.m_uExtent) << strPath + "/" + rec.m_strName;
+            pending.emplace_back(strPath + "/" + rec.m_strName, rec);
+        }
+    }
+    if (!zuna_test::HaveTool("bsdtar"))
+        return;
+    zuna_test::TempDir out;
+    std::string strMessages;
+    const auto files = zuna_test::ExtractAllWithBsdtar(a_strImage, out.Path(), &strMessages);
+    EXPECT_EQ(strMessages, "");
+    EXPECT_EQ(files.size(), uFiles);
+}
 void PrintTo(const CRoomCase& a_case, std::ostream* a_pOut)
 {
     *a_pOut << a_case.m_pszName;
@@ -379,6 +416,7 @@ TEST_P(DirectoryGrowth, EverythingThatPointsAtTheDirectoryFollowsIt)
     }
     EXPECT_TRUE(MapMatchesDisc(umd, m_strPath));
     ExpectStandard(zuna_test::ReadWholeFile(m_strPath));
+    ExpectDirectoriesAfterParents(m_strPath);
     if (DirEntExtent(Dir()) != DirEntExtent(before))
     {
         // The old place no longer passes for a directory: a write through the stale record is
@@ -404,6 +442,11 @@ TEST_P(DirectoryGrowth, EverythingThatPointsAtTheDirectoryFollowsIt)
     ExpectStandard(zuna_test::ReadWholeFile(m_strPath));
     for (const auto& [strName, data] : files)
         EXPECT_EQ(ReadAll(again, Lookup(again, strDir + strName)), data) << strName;
+    // A new directory goes after its parent too, though free blocks lie before it.
+    ASSERT_TRUE(again.CreateDirectory(Lookup(again, "DIR/CHILD"), "NEW")) << LastError(again);
+    EXPECT_GT(DirEntExtent(Lookup(again, "DIR/CHILD/NEW")),
+              DirEntExtent(Lookup(again, "DIR/CHILD")));
+    ExpectDirectoriesAfterParents(m_strPath);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, DirectoryGrowth,

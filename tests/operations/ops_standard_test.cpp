@@ -1,6 +1,7 @@
 // Images made by independent authoring tools stay standard for every reader after each kind
-// of write: the independent checker finds no fault, and 7z and isoinfo read every file back
-// with the expected bytes. One table of (image kind x operation) cases.
+// of write: the independent checker finds no fault, and 7z, bsdtar (which reads the image in
+// one pass and skips a directory that lies before its parent), the Python library and isoinfo
+// read every file back with the expected bytes. One table of (image kind x operation) cases.
 #include "ops_fixture.h"
 #include "iso_standard_check.h"
 #include "raw_frame.h"
@@ -333,6 +334,21 @@ protected:
             for (const auto& [strPath, data] : m_expected)
                 EXPECT_TRUE(got.count(strPath) != 0 && got[strPath] == data)
                     << reader.m_pszReader << ": " << strPath;
+        }
+
+        // bsdtar reads the image front to back and takes every directory where it finds it:
+        // each must lie after its parent, or the whole of it is missing.
+        if (zuna_test::HaveTool("bsdtar"))
+        {
+            std::string strMessages;
+            const std::string strOut = m_tmp.File("bsdtar_out");
+            fs::remove_all(strOut);
+            const auto got = zuna_test::ExtractAllWithBsdtar(strPlain, strOut, &strMessages);
+            EXPECT_EQ(strMessages, "") << "bsdtar";
+            EXPECT_EQ(got.size(), m_expected.size()) << "bsdtar: " << strMessages;
+            for (const auto& [strPath, data] : m_expected)
+                EXPECT_TRUE(got.count(strPath) != 0 && got.at(strPath) == data)
+                    << "bsdtar: " << strPath;
         }
 
         // isoinfo lists every file and reads by the identifier as stored.

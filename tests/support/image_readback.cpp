@@ -116,6 +116,24 @@ std::map<std::string, Bytes> ExtractAllWith7z(const std::string& a_strImage,
     return files;
 }
 
+std::map<std::string, Bytes> ExtractAllWithBsdtar(const std::string& a_strImage,
+                                                  const std::string& a_strOutDir,
+                                                  std::string* a_pMessages)
+{
+    std::map<std::string, Bytes> files;
+    std::error_code error;
+    std::filesystem::create_directories(DiskPath(a_strOutDir), error);
+    const CommandResult result =
+        RunCommand({"bsdtar", "-x", "-f", a_strImage, "-C", a_strOutDir}, true);
+    if (a_pMessages != nullptr)
+        *a_pMessages = result.m_strOut;
+    if (result.m_nStatus != 0)
+        return files;
+    for (const auto& [strPath, data] : ReadDiskTree(a_strOutDir))
+        files["/" + strPath] = data;
+    return files;
+}
+
 Bytes PlainImageBytes(const std::string& a_strImage, SectorForm a_form)
 {
     const Bytes image = ReadWholeFile(a_strImage);

@@ -1,4 +1,4 @@
-// Reading images back with independent tools (isoinfo, iso-read, 7z) instead of the engine,
+// Reading images back with independent tools (isoinfo, iso-read, 7z, bsdtar) instead of the engine,
 // and small checks over what they list. Every test folder reads images back through these.
 // On Windows, which has neither isoinfo nor iso-read, listings and single files come from the
 // repository's own reader (iso_view.h).
@@ -47,6 +47,14 @@ std::optional<Bytes> ExtractFile(const std::string& a_strImage, const std::strin
 // Empty when 7z fails.
 std::map<std::string, Bytes> ExtractAllWith7z(const std::string& a_strImage,
                                               const std::string& a_strOutDir);
+
+// Every file of a plain image extracted with bsdtar into a_strOutDir, keyed like 7z's. bsdtar
+// reads the image in one pass, block by block: it skips a directory that lies before its
+// parent ("Ignoring out-of-order directory"). a_pMessages (when given) receives what it said
+// on standard output and error. Empty when bsdtar fails.
+std::map<std::string, Bytes> ExtractAllWithBsdtar(const std::string& a_strImage,
+                                                  const std::string& a_strOutDir,
+                                                  std::string* a_pMessages = nullptr);
 
 // The 2048-byte user blocks of an image file in the given form (raw frames stripped unchecked).
 Bytes PlainImageBytes(const std::string& a_strImage, SectorForm a_form);
