@@ -12,13 +12,15 @@
 #               sectors by bench/make_raw.cpp (the test suite's own sector encoder);
 #   mod.iso     umd.iso with three files changed in place, for patches; rw.iso a copy of
 #               umd.iso that the replacing rows write into;
-#   tree10k.iso, tree100k.iso   10,000 and 100,000 empty files in 1,110 folders.
+#   tree10k.iso, tree100k.iso   10,000 and 100,000 empty files in 1,110 folders;
+#   small30k.iso  30,000 small files (0 to 1,000 bytes) in 100 folders.
 # Rows (peer in brackets): replacing the 256 MiB file in place, plain and raw [dd
 # conv=notrunc writing the same bytes; genisoimage rebuilding the image]; replacing the 8 MiB
 # file [dd conv=notrunc]; the same two with and without the rollback journal [dd
 # conv=notrunc,fsync]; growing the 256 MiB file to 300 MiB, which moves it and grows the
 # image [dd appending 300 MiB]; the console command replacing the 8 MiB file [zuna-iso
-# import]; ls -R [isoinfo -l]; mkpatch --crc [cat of both images]; verify of the raw images [bench/check_raw.cpp, a plain checker];
+# import]; ls -R [isoinfo -l]; extracting 30,000 small files [7z x]; mkpatch --crc [cat of
+# both images]; verify of the raw images [bench/check_raw.cpp, a plain checker];
 # with FUZZ=1 also the fuzzing rate of the image opener (clang, instrumented build).
 set -eu
 cd "$(dirname "$0")/.."
@@ -98,6 +100,23 @@ EOF
     done
 fi
 
+if [ ! -f small30k.iso ]; then
+    echo "== fixture: an image of 30,000 small files"
+    rm -rf small30k
+    python3 - small30k <<'EOF'
+import os, random, sys
+random.seed(30000)
+for d in range(100):
+    folder = os.path.join(sys.argv[1], "D%03d" % d)
+    os.makedirs(folder)
+    for f in range(300):
+        with open(os.path.join(folder, "F%03d.BIN" % f), "wb") as out:
+            out.write(random.randbytes(random.randint(0, 1000)))
+EOF
+    mkiso small30k.iso small30k
+    rm -rf small30k
+fi
+
 LBA=$("$ZI" ls umd.iso /PSP_GAME/USRDIR --json | python3 -c \
     'import json,sys; print([e["lba"] for e in json.load(sys.stdin) if e["name"]=="BIG.BIN"][0])')
 
@@ -167,6 +186,13 @@ fi
 row "ls -R, 10,000 files" "<= 1x isoinfo" "$ZI ls -R tree10k.iso" "isoinfo -l" "isoinfo -l -i tree10k.iso"
 row "ls -R, 100,000 files" "<= 1x isoinfo" "$ZI ls -R tree100k.iso" "isoinfo -l" "isoinfo -l -i tree100k.iso"
 row "ls -R --json, 100,000 files" "-" "$ZI ls -R --json tree100k.iso" "isoinfo -l" "isoinfo -l -i tree100k.iso"
+# Extraction makes every file durable before it takes its name (in batches, not one flush a
+# file); 7z writes and closes. Each run starts without the output folders (removed untimed).
+if command -v 7z >/dev/null; then
+    PREP="rm -rf x30z x30p" row "extract 30,000 small files" "<= 2x 7z x" \
+        "$ZI extract small30k.iso / -o x30z" "7z x" "7z x -y -ox30p small30k.iso"
+    rm -rf x30z x30p
+fi
 row "mkpatch --crc, 2 x 800 MB" "<= 1.5x reading" "$ZI mkpatch umd.iso mod.iso out.zifp --crc" "cat both" \
     "cat umd.iso mod.iso"
 row "verify, raw mode 2" "<= 1/3 of checker" "$ZI verify raw2.iso" "plain checker" "./check_raw raw2.iso 2"

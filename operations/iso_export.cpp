@@ -5,6 +5,12 @@
 // file is first written to a temporary file beside its target and renamed over it only when the
 // copy is complete, so a failed export never destroys a file that was there before.
 //
+// A folder export flushes its files in batches rather than one by one: each file is written
+// and closed under its temporary name, and once a batch is complete the batch is pushed to the
+// disk at once (on Linux one flush of the file system) and only then are its files renamed to
+// their names. A name never holds a half-written file, and many small files cost a few
+// flushes instead of one each.
+//
 // Names go to the disk as the bytes they are in the image, UTF-8 or not, so two names never
 // become one disk name. A folder export never replaces a file it wrote itself: two records of
 // one name, or names one file system takes for the same (letter case), fail instead.
@@ -21,6 +27,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -42,11 +49,93 @@ bool WrittenFile(const std::string& a_strPath, std::pair<uint64_t, uint64_t>& a_
 }
 } // namespace
 
-// The disk files one folder export has written, by their identity on the disk.
+// A file of a folder export that is written and closed under its temporary name.
+struct PendingExport
+{
+    std::string m_strTemp;
+    std::string m_strTarget;
+    std::u16string m_strDisplay;
+};
+
+// The disk files one folder export has written, by their identity on the disk, and those
+// waiting for their batch's flush.
 struct ExportRun
 {
     std::set<std::pair<uint64_t, uint64_t>> m_written;
+    std::vector<PendingExport> m_pending;
+    uint64_t m_uPendingBytes = 0;
 };
+
+namespace
+{
+// A batch is flushed and named once it holds this many files or bytes: a failure or a kill
+// leaves no more temporary files than that, and a batch's flush stays short.
+constexpr size_t kBatchFiles = 4096;
+constexpr uint64_t kBatchBytes = 256ull << 20;
+
+// Flushes the waiting files and gives each its name, in the order they were written. A failed
+// flush names none of them; a file that would replace one this export wrote (two records of
+// one name, or names the file system takes for the same) is refused. 0 on failure, with the
+// text set unless a_bKeepText (an earlier failure's text stays).
+int32_t CommitPending(CIsoOperations& a_ops, ExportRun& a_run, bool a_bKeepText)
+{
+    std::vector<std::string> temps;
+    temps.reserve(a_run.m_pending.size());
+    for (const PendingExport& pending : a_run.m_pending)
+        temps.push_back(pending.m_strTemp);
+    const int nFlush = temps.empty() ? 0 : ZunaFlushFiles(temps);
+    int32_t nResult = 1;
+    for (const PendingExport& pending : a_run.m_pending)
+    {
+        if (nResult == 0 || nFlush != 0)
+        {
+            ZunaRemoveFile(pending.m_strTemp);
+            if (nResult != 0 && !a_bKeepText)
+            {
+                a_ops.SetMessageError(kOpsMsgExportFile, {pending.m_strDisplay});
+                a_ops.m_strError.AppendFormat(u"\r\n%ls", ZunaSystemErrorText(nFlush).c_str());
+            }
+            nResult = 0;
+            continue;
+        }
+        std::pair<uint64_t, uint64_t> id;
+        if (WrittenFile(pending.m_strTarget, id) && a_run.m_written.count(id) != 0)
+        {
+            ZunaRemoveFile(pending.m_strTemp);
+            if (!a_bKeepText)
+                a_ops.SetError(kOpsTextExportedTwice, {pending.m_strDisplay});
+            nResult = 0;
+            continue;
+        }
+        if (const int nRename = ZunaReplaceFile(pending.m_strTemp, pending.m_strTarget))
+        {
+            ZunaRemoveFile(pending.m_strTemp);
+            if (!a_bKeepText)
+            {
+                a_ops.SetMessageError(kOpsMsgExportFile, {pending.m_strDisplay});
+                a_ops.m_strError.AppendFormat(u"\r\n%ls", ZunaSystemErrorText(nRename).c_str());
+            }
+            nResult = 0;
+            continue;
+        }
+        if (WrittenFile(pending.m_strTarget, id))
+            a_run.m_written.insert(id);
+    }
+    // The names themselves, once per folder.
+    std::set<std::string> folders;
+    for (const PendingExport& pending : a_run.m_pending)
+    {
+        const size_t nSep = ZunaLastPathSeparator(pending.m_strTarget);
+        folders.insert(nSep == std::string::npos ? std::string()
+                                                 : pending.m_strTarget.substr(0, nSep + 1));
+    }
+    for (const std::string& strFolder : folders)
+        ZunaFlushFolderOf(strFolder + ".");
+    a_run.m_pending.clear();
+    a_run.m_uPendingBytes = 0;
+    return nResult;
+}
+} // namespace
 
 int32_t CIsoOperations::ExportFile(const char16_t* a_pszDiskPath, const char* a_pszDirPath,
                                    const char* a_pszName)
@@ -95,10 +184,19 @@ int32_t CIsoOperations::ExportRecord(const char16_t* a_pszDiskPath, const ISO_Di
     const bool bCopied = bNamed
                              ? m_pEngine->ReadFileByName(a_dir, a_pszName, &file, DirEntSize(a_rec))
                              : m_pEngine->ReadFileData(a_rec, DirEntSize(a_rec), 0, &file);
-    // The copy is on the disk before it takes the target's name.
-    const bool bStored = bCopied && file.Flush() && file.CloseChecked();
+    // The copy is on the disk before it takes the target's name: at once for a single file,
+    // with its batch in a folder export.
+    const bool bStored = bCopied && (a_pRun != nullptr || file.Flush()) && file.CloseChecked();
     const std::u16string strReason = !bStored ? file.GetLastErrorText() : u"";
     file.Close();
+    if (bStored && a_pRun != nullptr)
+    {
+        a_pRun->m_pending.push_back({strTemp, strTarget, pszDiskPath});
+        a_pRun->m_uPendingBytes += static_cast<uint64_t>(DirEntSizeU(a_rec));
+        if (a_pRun->m_pending.size() < kBatchFiles && a_pRun->m_uPendingBytes < kBatchBytes)
+            return 1;
+        return CommitPending(*this, *a_pRun, false);
+    }
     std::pair<uint64_t, uint64_t> id;
     if (bStored && a_pRun != nullptr && WrittenFile(strTarget, id) &&
         a_pRun->m_written.count(id) != 0)
@@ -125,7 +223,10 @@ int32_t CIsoOperations::ExportRecord(const char16_t* a_pszDiskPath, const ISO_Di
 int32_t CIsoOperations::ExportDir(const char16_t* a_pszDiskFolder, const char* a_pszDirPath)
 {
     ExportRun run;
-    return ExportDirImpl(a_pszDiskFolder, a_pszDirPath, false, run);
+    const int32_t nWalked = ExportDirImpl(a_pszDiskFolder, a_pszDirPath, false, run);
+    // The files written before a failure keep their names, as they would one by one.
+    const int32_t nCommitted = CommitPending(*this, run, nWalked == 0);
+    return nWalked != 0 && nCommitted != 0 ? 1 : 0;
 }
 
 int32_t CIsoOperations::ExportDirImpl(const char16_t* a_pszDiskFolder, const char* a_pszDirPath,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Failure codes are the system's own: errno values on POSIX, GetLastError values on Windows.
 extern const int kZunaErrNotFound;
@@ -76,6 +77,10 @@ int ZunaReplaceFile(const std::string& a_strFrom, const std::string& a_strTo);
 // Makes the names in the folder of a_strPath durable where the system can ("." for a bare
 // name); a system that cannot flush a folder counts as success.
 int ZunaFlushFolderOf(const std::string& a_strPath);
+// Pushes the data of the named files (written and closed by this program) to the disk, many
+// at a time: on Linux one flush of each file system they lie on, elsewhere one per file. 0, or
+// the failure code of the first flush that failed.
+int ZunaFlushFiles(const std::vector<std::string>& a_paths);
 // Whether a plain open of the file for reading and writing works, ignoring other openers'
 // locks and share modes: 0, or the failure code (permissions, read-only file or volume).
 int ZunaProbeWriteAccess(const std::u16string& a_strPath);

@@ -141,6 +141,47 @@ int ZunaFlushFolderOf(const std::string& a_strPath)
     return nError == EINVAL || nError == EROFS ? 0 : nError;
 }
 
+int ZunaFlushFiles(const std::vector<std::string>& a_paths)
+{
+#ifdef __linux__
+    // One syncfs writes back everything of its file system (and reports a write-back error
+    // of any of its files since the descriptor was opened, or since the last syncfs).
+    std::vector<dev_t> flushed;
+    for (const std::string& strPath : a_paths)
+    {
+        struct stat st;
+        if (::stat(strPath.c_str(), &st) != 0)
+            return errno;
+        bool bDone = false;
+        for (const dev_t device : flushed)
+            bDone = bDone || device == st.st_dev;
+        if (bDone)
+            continue;
+        const int fd = OpenRetrying(strPath.c_str(), O_RDONLY);
+        if (fd < 0)
+            return errno;
+        const int nError = ::syncfs(fd) != 0 ? errno : 0;
+        ::close(fd);
+        if (nError != 0)
+            return nError;
+        flushed.push_back(st.st_dev);
+    }
+    return 0;
+#else
+    for (const std::string& strPath : a_paths)
+    {
+        const int fd = OpenRetrying(strPath.c_str(), O_RDONLY);
+        if (fd < 0)
+            return errno;
+        const int nError = ::fsync(fd) != 0 ? errno : 0;
+        ::close(fd);
+        if (nError != 0)
+            return nError;
+    }
+    return 0;
+#endif
+}
+
 int ZunaProbeWriteAccess(const std::u16string& a_strPath)
 {
     // flock is advisory: a plain open ignores other openers' locks.

@@ -220,6 +220,24 @@ int ZunaFlushFolderOf(const std::string&)
     return 0;
 }
 
+int ZunaFlushFiles(const std::vector<std::string>& a_paths)
+{
+    for (const std::string& strPath : a_paths)
+    {
+        const HANDLE h = ::CreateFileW(ZunaWin32Path(strPath).c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return static_cast<int>(::GetLastError());
+        const bool bFlushed = ::FlushFileBuffers(h) != 0;
+        const int nError = bFlushed ? 0 : static_cast<int>(::GetLastError());
+        ::CloseHandle(h);
+        if (nError != 0)
+            return nError;
+    }
+    return 0;
+}
+
 int ZunaProbeWriteAccess(const std::u16string& a_strPath)
 {
     const HANDLE h = ::CreateFileW(ZunaWin32Path(std::u16string_view(a_strPath)).c_str(),

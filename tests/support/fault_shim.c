@@ -4,7 +4,7 @@
  * counts only for a descriptor open for writing.
  *
  *   ZUNA_FAULT=write:N   the N-th write (write/pwrite) fails with EIO and writes nothing
- *   ZUNA_FAULT=fsync:N   the N-th fsync/fdatasync fails with EIO
+ *   ZUNA_FAULT=fsync:N   the N-th fsync/fdatasync/syncfs fails with EIO
  *   ZUNA_FAULT=close:N   the N-th close releases the descriptor but reports EIO
  *   ZUNA_FAULT=kill:N    the process is killed (SIGKILL) instead of making the N-th write
  *   ZUNA_FAULT=unlink:N  the process is killed instead of removing a file the N-th time
@@ -137,6 +137,16 @@ int fdatasync(int a_fd)
     static int (*s_pfn)(int);
     if (s_pfn == NULL)
         s_pfn = (int (*)(int))Next("fdatasync");
+    if (CountFsync(a_fd))
+        return -1;
+    return s_pfn(a_fd);
+}
+
+int syncfs(int a_fd)
+{
+    static int (*s_pfn)(int);
+    if (s_pfn == NULL)
+        s_pfn = (int (*)(int))Next("syncfs");
     if (CountFsync(a_fd))
         return -1;
     return s_pfn(a_fd);
