@@ -277,15 +277,16 @@ void ExpectStandard(const Bytes& a_image)
         ADD_FAILURE() << strFault;
 }
 
-// Every directory lies after its parent, walked with the independent reader; and bsdtar, which
-// reads the image in one pass and skips a directory it has passed, extracts every file.
+// Every directory lies after its parent, walked with the independent reader. (bsdtar, which
+// skips a directory it has passed, reads nothing of these images at all: their filler
+// records point at block 0. It checks the order on the producers' images in
+// tests/operations/ops_standard_test.cpp.)
 void ExpectDirectoriesAfterParents(const std::string& a_strImage)
 {
     const Bytes image = zuna_test::ReadWholeFile(a_strImage);
     const auto root = zuna_test::LookupPath(image, "/");
     ASSERT_TRUE(root.has_value());
     std::vector<std::pair<std::string, zuna_test::RecordView>> pending = {{"", *root}};
-    size_t uFiles = 0;
     while (!pending.empty())
     {
         const auto [strPath, dir] = pending.back();
@@ -296,21 +297,11 @@ void ExpectDirectoriesAfterParents(const std::string& a_strImage)
             if (rec.m_strName == std::string(1, '\0') || rec.m_strName == std::string(1, '\1'))
                 continue;
             if (!rec.IsDir())
-            {
-                ++uFiles;
                 continue;
-            }
             EXPECT_GT(rec.m_uExtent, dir.m_uExtent) << strPath + "/" + rec.m_strName;
             pending.emplace_back(strPath + "/" + rec.m_strName, rec);
         }
     }
-    if (!zuna_test::HaveTool("bsdtar"))
-        return;
-    zuna_test::TempDir out;
-    std::string strMessages;
-    const auto files = zuna_test::ExtractAllWithBsdtar(a_strImage, out.Path(), &strMessages);
-    EXPECT_EQ(strMessages, "");
-    EXPECT_EQ(files.size(), uFiles);
 }
 void PrintTo(const CRoomCase& a_case, std::ostream* a_pOut)
 {
