@@ -19,3 +19,14 @@
 // False when no language folder could be searched.
 bool ScanLanguages(CLanguageSet& a_langs, const std::u16string& a_strProgramFolder,
                    uint32_t a_nUiSlots);
+
+// The user's locale name for ChooseLanguageFile ("en-GB"); "" for the C locale.
+std::string UserLocaleName();
+
+// The loaded language the locale takes when the user chose none (ChooseLanguageFile over the
+// listed languages' names); 0 for the built-in texts.
+uint32_t DefaultLanguage(const CLanguageSet& a_langs, const std::string& a_strLocale);
+
+// Makes the system's failure texts come in the user's language when a_lcidCurrent (0: the
+// built-in texts) is in it, and in English otherwise.
+void FollowSystemTextLanguage(uint32_t a_lcidCurrent);

@@ -32,6 +32,11 @@ int ZunaLastSystemError();
 // use by another program." and kZunaErrNotRegular "Not a regular file.".
 std::u16string ZunaSystemErrorText(int a_nCode);
 
+// The language of the system's failure texts from now on: the user's (true) or English
+// (false), for a program whose own texts are English while the user's language is another.
+// Until it is called they come as the system gives them by default.
+void ZunaSetSystemTextLanguage(bool a_bUserLanguage);
+
 // Whether disk paths are Windows paths (drive letters, "\" preferred): for texts that show
 // paths, such as usage examples.
 bool ZunaWindowsPaths();

@@ -4,10 +4,13 @@
 #include "storage/zuna_disk_path.h"
 #include "storage/zuna_text.h"
 
+#include <atomic>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <locale.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,13 +62,32 @@ int ZunaLastSystemError()
     return errno;
 }
 
+namespace
+{
+// The locale the failure texts are asked for in; null until ZunaSetSystemTextLanguage.
+std::atomic<locale_t> g_systemTextLocale{nullptr};
+} // namespace
+
+void ZunaSetSystemTextLanguage(bool a_bUserLanguage)
+{
+    // The user's messages, with the C locale's when the environment's cannot be made.
+    locale_t locale = a_bUserLanguage ? ::newlocale(LC_MESSAGES_MASK, "", nullptr) : nullptr;
+    if (locale == nullptr)
+        locale = ::newlocale(LC_MESSAGES_MASK, "C", nullptr);
+    // Kept for the rest of the process: a text may be being made with the earlier one.
+    if (locale != nullptr)
+        g_systemTextLocale.store(locale);
+}
+
 std::u16string ZunaSystemErrorText(int a_nCode)
 {
     if (a_nCode == kZunaErrInUse)
         return u"The file is in use by another program.";
     if (a_nCode == kZunaErrNotRegular)
         return u"Not a regular file.";
-    return ZunaUtf8ToU16(std::strerror(a_nCode));
+    const locale_t locale = g_systemTextLocale.load();
+    return ZunaUtf8ToU16(locale != nullptr ? ::strerror_l(a_nCode, locale)
+                                           : std::strerror(a_nCode));
 }
 
 bool ZunaWindowsPaths()

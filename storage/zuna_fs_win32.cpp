@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 const int kZunaErrNotFound = ERROR_FILE_NOT_FOUND;
 const int kZunaErrIsFolder = 336; // ERROR_DIRECTORY_NOT_SUPPORTED, "not supported on a directory"
 const int kZunaErrNotRegular = ERROR_BAD_FILE_TYPE;
@@ -99,16 +101,17 @@ int ZunaLastSystemError()
     return static_cast<int>(::GetLastError());
 }
 
-std::u16string ZunaSystemErrorText(int a_nCode)
+namespace
 {
-    if (a_nCode == kZunaErrInUse || a_nCode == ERROR_LOCK_VIOLATION)
-        return u"The file is in use by another program.";
-    if (a_nCode == kZunaErrNotRegular)
-        return u"Not a regular file.";
+// 0: the user's language (FormatMessage's own choice); else English.
+std::atomic<DWORD> g_uSystemTextLanguage{0};
+
+std::u16string SystemMessage(DWORD a_uCode, DWORD a_uLanguage)
+{
     wchar_t* pszText = nullptr;
     const DWORD uLen = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(a_nCode), 0, reinterpret_cast<wchar_t*>(&pszText), 0, nullptr);
+        nullptr, a_uCode, a_uLanguage, reinterpret_cast<wchar_t*>(&pszText), 0, nullptr);
     std::u16string out;
     if (uLen != 0 && pszText != nullptr)
         out.assign(pszText, pszText + uLen);
@@ -116,6 +119,23 @@ std::u16string ZunaSystemErrorText(int a_nCode)
         ::LocalFree(pszText);
     while (!out.empty() && (out.back() == u'\n' || out.back() == u'\r' || out.back() == u' '))
         out.pop_back();
+    return out;
+}
+} // namespace
+
+void ZunaSetSystemTextLanguage(bool a_bUserLanguage)
+{
+    g_uSystemTextLanguage.store(a_bUserLanguage ? 0 : MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+}
+
+std::u16string ZunaSystemErrorText(int a_nCode)
+{
+    if (a_nCode == kZunaErrInUse || a_nCode == ERROR_LOCK_VIOLATION)
+        return u"The file is in use by another program.";
+    if (a_nCode == kZunaErrNotRegular)
+        return u"Not a regular file.";
+    // A system without English texts gives none rather than another language's.
+    std::u16string out = SystemMessage(static_cast<DWORD>(a_nCode), g_uSystemTextLanguage.load());
     if (out.empty())
         out = u"System error " + std::u16string(ZunaDiskPathToU16(std::to_string(a_nCode)));
     return out;

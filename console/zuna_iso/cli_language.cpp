@@ -4,6 +4,7 @@
 #include "localisation/zuna_langfolders.h"
 #include "localisation/zuna_progfolder.h"
 #include "operations/iso_operations.h"
+#include "storage/zuna_fs.h"
 #include "storage/zuna_stdio.h"
 #include "storage/zuna_text.h"
 
@@ -39,7 +40,7 @@ std::string CliLocaleName(const char* a_pszLcAll, const char* a_pszLcMessages,
     return str;
 }
 
-void LoadCliLanguage()
+std::string CliUserLocale()
 {
     const char* pszLcAll = std::getenv("LC_ALL");
     const char* pszLcMessages = std::getenv("LC_MESSAGES");
@@ -48,26 +49,28 @@ void LoadCliLanguage()
     for (const char* psz : {pszLcAll, pszLcMessages, pszLang})
         bEnvironmentNamesOne = bEnvironmentNamesOne || (psz != nullptr && psz[0] != 0);
     // Windows keeps the user's language in the system, and its environment rarely names one.
-    const std::string strLocale = bEnvironmentNamesOne
-                                      ? CliLocaleName(pszLcAll, pszLcMessages, pszLang)
-                                      : ZunaSystemLocaleName();
+    return bEnvironmentNamesOne ? CliLocaleName(pszLcAll, pszLcMessages, pszLang)
+                                : ZunaSystemLocaleName();
+}
+
+void LoadCliLanguage(const std::string& a_strChosen)
+{
+    const std::string strLocale = a_strChosen.empty()
+                                      ? CliUserLocale()
+                                      : CliLocaleName(a_strChosen.c_str(), nullptr, nullptr);
     std::u16string strProgramFolder;
-    if (strLocale.empty() || !GetProgramFolder(strProgramFolder))
-        return;
     std::string strFolder;
     std::vector<std::string> names;
-    if (!FirstLanguageFolder(strProgramFolder, strFolder, names))
+    if (GetProgramFolder(strProgramFolder))
+        FirstLanguageFolder(strProgramFolder, strFolder, names);
+    const std::string strName = ChooseLanguageFile(strLocale, names);
+    // The system's reasons in the same language as the texts around them where it can.
+    ZunaSetSystemTextLanguage(LanguageFileSpeaksLocale(strLocale, strName));
+    if (strName.empty())
         return;
-    const std::string strWanted = ZunaAsciiLowerCopy(strLocale + std::string(kLangExtension));
-    for (const std::string& strName : names)
-    {
-        if (ZunaAsciiLowerCopy(strName) != strWanted)
-            continue;
-        auto pEntry = std::make_unique<LanguageEntry>();
-        if (LoadLanguageFile(ZunaUtf8ToU16(strFolder + "/" + strName).c_str(), *pEntry, 0))
-            CliLanguage() = std::move(pEntry);
-        return;
-    }
+    auto pEntry = std::make_unique<LanguageEntry>();
+    if (LoadLanguageFile(ZunaUtf8ToU16(strFolder + "/" + strName).c_str(), *pEntry, 0))
+        CliLanguage() = std::move(pEntry);
 }
 
 void ApplyCliLanguage(CIsoOperations& a_ops)

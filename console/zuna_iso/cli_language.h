@@ -1,6 +1,6 @@
-// zuna-iso's language: the engine's and the image operations' texts from the language file of
-// the user's locale, found the way the window finds it ("<locale name>.lang" in the first
-// language folder that can be searched). zuna-iso's own texts are English.
+// zuna-iso's language: the engine's and the image operations' texts from the language file
+// that the user's locale (or --lang) takes by ChooseLanguageFile, in the first language folder
+// that can be searched, as the window finds it. zuna-iso's own texts are English.
 #pragma once
 
 #include <string>
@@ -12,9 +12,14 @@ class CIsoOperations;
 std::string CliLocaleName(const char* a_pszLcAll, const char* a_pszLcMessages,
                           const char* a_pszLang);
 
-// Loads the language file of the environment's locale once (when the environment names none,
-// of the system's: ZunaSystemLocaleName); without one the built-in texts stay.
-void LoadCliLanguage();
+// The user's locale name: the environment's (CliLocaleName), or when the environment names
+// none, the system's (ZunaSystemLocaleName).
+std::string CliUserLocale();
+
+// Loads the language file that a_strChosen (--lang), or when it is empty the user's locale,
+// takes; without one the built-in texts stay. The system's failure texts follow: in the user's
+// language when the texts are, else in English.
+void LoadCliLanguage(const std::string& a_strChosen);
 
 // Gives an operations object the loaded language's texts (nothing without a language).
 void ApplyCliLanguage(CIsoOperations& a_ops);

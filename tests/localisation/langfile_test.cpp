@@ -2,6 +2,7 @@
 // and cannot do when they are rendered as message formats.
 #include "localisation/zuna_langfile.h"
 
+#include "localisation/zuna_langfolders.h"
 #include "localisation/zuna_memtext.h"
 
 #include "Common/iso/zuna_iso_interface.h"
@@ -15,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -358,3 +363,215 @@ TEST_F(UntrustedFormatTest, OperationsAndEngineTextsRenderExtraPlaceholdersAsThe
         << ZunaU16ToUtf8(strTail);
 }
 } // namespace
+
+// Which file a locale takes: its own, one of its language, English; Chinese keeps the built-in
+// texts, C and POSIX are English; and whether the system's texts may then speak the locale.
+TEST(LanguageChoice, WholeTagThenLanguageThenEnglish)
+{
+    const std::vector<std::string> shipped = {"en-US.lang"};
+    const std::vector<std::string> several = {"de-AT.lang", "EN-us.lang", "fr-FR.lang",
+                                              "zh-CN.lang"};
+    const struct
+    {
+        std::string strLocale;
+        const std::vector<std::string>& names;
+        std::string strChosen;
+        bool bSystemSpeaksLocale;
+    } cases[] = {
+        {"en-US", shipped, "en-US.lang", true},
+        {"en-GB", shipped, "en-US.lang", true},
+        {"en_gb", shipped, "en-US.lang", true},
+        {"de-DE", shipped, "en-US.lang", false},
+        {"ja-JP", shipped, "en-US.lang", false},
+        {"", shipped, "en-US.lang", true}, // C and POSIX
+        {"zh-CN", shipped, "", true},      // the built-in texts are Chinese
+        {"zh-TW", shipped, "", true},
+        {"zh", shipped, "", true},
+        {"de-DE", several, "de-AT.lang", true},
+        {"fr-FR", several, "fr-FR.lang", true},
+        {"fr-CA", several, "fr-FR.lang", true},
+        {"zh-TW", several, "zh-CN.lang", true},
+        {"en-AU", several, "EN-us.lang", true},
+        {"ja-JP", several, "EN-us.lang", false},
+        {"ja-JP", {}, "", false}, // no files at all: only the built-in texts are left
+        {"en-US", {"en-GB.lang", "en-US.lang"}, "en-US.lang", true},
+        {"de-DE", {"en-GB.lang"}, "en-GB.lang", false},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string strChosen = ChooseLanguageFile(c.strLocale, c.names);
+        EXPECT_EQ(strChosen, c.strChosen) << "locale '" << c.strLocale << "'";
+        EXPECT_EQ(LanguageFileSpeaksLocale(c.strLocale, strChosen), c.bSystemSpeaksLocale)
+            << "locale '" << c.strLocale << "'";
+    }
+}
+
+namespace
+{
+struct SourceText
+{
+    int nLine;
+    std::string strText; // the literal's characters, escapes \r \n \t \" \\ decoded
+};
+
+// The string literals of a C++ source, adjacent ones joined as the compiler joins them.
+std::vector<SourceText> StringLiterals(const std::string& a_strSource)
+{
+    std::vector<SourceText> out;
+    const std::string& s = a_strSource;
+    int nLine = 1;
+    bool bJoin = false; // only blanks and comments since the last literal
+    for (size_t i = 0; i < s.size();)
+    {
+        const char c = s[i];
+        if (c == '\n')
+        {
+            ++nLine;
+            ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < s.size() && s[i + 1] == '/')
+        {
+            while (i < s.size() && s[i] != '\n')
+                ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < s.size() && s[i + 1] == '*')
+        {
+            const size_t nEnd = s.find("*/", i + 2);
+            const size_t nStop = nEnd == std::string::npos ? s.size() : nEnd + 2;
+            nLine += static_cast<int>(std::count(s.begin() + static_cast<ptrdiff_t>(i),
+                                                 s.begin() + static_cast<ptrdiff_t>(nStop), '\n'));
+            i = nStop;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r')
+        {
+            ++i;
+            continue;
+        }
+        if (c == '\'')
+        {
+            // A character literal (a digit separator cannot follow a blank or an operator).
+            for (++i; i < s.size() && s[i] != '\'' && s[i] != '\n'; ++i)
+                if (s[i] == '\\')
+                    ++i;
+            ++i;
+            bJoin = false;
+            continue;
+        }
+        // Encoding prefixes belong to the literal that follows.
+        size_t nQuote = i;
+        while (nQuote < s.size() && nQuote - i < 3 && std::strchr("uU8LR", s[nQuote]) != nullptr)
+            ++nQuote;
+        const bool bPrefixed = nQuote == i || (i == 0 || !(std::isalnum(static_cast<unsigned char>(s[i - 1])) || s[i - 1] == '_'));
+        if (nQuote < s.size() && s[nQuote] == '"' && bPrefixed)
+        {
+            const int nStartLine = nLine;
+            std::string strText;
+            const bool bRaw = nQuote > i && s[nQuote - 1] == 'R';
+            if (bRaw)
+            {
+                const size_t nOpen = s.find('(', nQuote);
+                const std::string strEnd = ")" + s.substr(nQuote + 1, nOpen - nQuote - 1) + "\"";
+                const size_t nClose = s.find(strEnd, nOpen);
+                strText = s.substr(nOpen + 1, nClose - nOpen - 1);
+                nLine += static_cast<int>(std::count(strText.begin(), strText.end(), '\n'));
+                i = nClose + strEnd.size();
+            }
+            else
+            {
+                for (i = nQuote + 1; i < s.size() && s[i] != '"' && s[i] != '\n'; ++i)
+                {
+                    if (s[i] != '\\' || i + 1 >= s.size())
+                    {
+                        strText += s[i];
+                        continue;
+                    }
+                    const char e = s[++i];
+                    strText += e == 'r' ? '\r' : e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                }
+                ++i;
+            }
+            if (bJoin && !out.empty())
+                out.back().strText += strText;
+            else
+                out.push_back({nStartLine, strText});
+            bJoin = true;
+            continue;
+        }
+        bJoin = false;
+        ++i;
+    }
+    return out;
+}
+
+bool HasChineseText(const std::string& a_strText)
+{
+    for (const char16_t c : ZunaUtf8ToU16(a_strText))
+        if ((c >= 0x3000 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF))
+            return true;
+    return false;
+}
+} // namespace
+
+// Every text a user can read in Chinese is a built-in entry of a message table, which gives it
+// a key and (by EveryEntryTranslatedWithTheSamePlaceholders) an English text. A Chinese text
+// written straight into the code has neither: this names it, with its file and line.
+TEST(EnglishTranslation, NoChineseTextOutsideTheMessageTables)
+{
+    std::vector<std::string> tableTexts;
+    for (const char16_t* psz : EngineTexts())
+        tableTexts.push_back(ZunaU16ToUtf8(psz));
+    for (uint32_t i = 0; i < kOpsMessageCount; ++i)
+        tableTexts.push_back(ZunaU16ToUtf8(OpsMessageTable()[i]));
+    for (uint32_t i = 0; i < kUiTextCount; ++i)
+        tableTexts.push_back(ZunaU16ToUtf8(UiTextTable()[i]));
+    // Texts that stay Chinese by design, which no language file replaces: file, text.
+    const std::vector<std::pair<std::string, std::string>> fixed = {
+        // The console command's log line names weekday and month in Chinese.
+        {"console/console_output.cpp", ""},
+        // The text loader's own failure texts, read by no user (the language loader drops a
+        // file it cannot read without a message).
+        {"localisation/zuna_memtext.cpp", ""},
+        // Measures the width of the information box; never shown.
+        {"ui/main/zuna_umd_dlg.cpp", "空闲LBA block"},
+    };
+    const std::string strRoot = ZUNA_SOURCE_DIR;
+    size_t nFiles = 0;
+    for (const char* pszFolder :
+         {"storage", "Common", "operations", "console", "ui", "localisation"})
+        for (const auto& file :
+             std::filesystem::recursive_directory_iterator(strRoot + "/" + pszFolder))
+        {
+            const std::string strPath = file.path().generic_string();
+            const std::string strExt = file.path().extension().string();
+            if (strExt != ".cpp" && strExt != ".h")
+                continue;
+            ++nFiles;
+            const std::vector<uint8_t> bytes = zuna_test::ReadWholeFile(strPath);
+            for (const SourceText& text :
+                 StringLiterals(std::string(bytes.begin(), bytes.end())))
+            {
+                if (!HasChineseText(text.strText))
+                    continue;
+                const auto Holds = [&](const std::string& a_strWhole)
+                { return a_strWhole.find(text.strText) != std::string::npos; };
+                const std::string strFile = strPath.substr(strRoot.size() + 1);
+                const bool bFixed =
+                    std::any_of(fixed.begin(), fixed.end(),
+                                [&](const std::pair<std::string, std::string>& a_fixed)
+                                {
+                                    return a_fixed.first == strFile &&
+                                           (a_fixed.second.empty() || a_fixed.second == text.strText);
+                                });
+                EXPECT_TRUE(bFixed || std::any_of(tableTexts.begin(), tableTexts.end(), Holds))
+                    << strFile << ":" << text.nLine << ": the text \""
+                    << text.strText
+                    << "\" has no key: make it an entry of its layer's message table (appended, "
+                       "with a named number), look it up by that number, and give it an English "
+                       "text in lang/en-US.lang";
+            }
+        }
+    EXPECT_GT(nFiles, 100u);
+}

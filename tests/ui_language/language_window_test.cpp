@@ -18,6 +18,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace
@@ -56,6 +57,30 @@ TEST_F(LanguageWindowTest, StartsInTheLanguageOfTheUserLocale)
     EXPECT_TRUE(box.m_strDetails.startsWith(QStringLiteral("file: ")))
         << box.m_strDetails.toStdString();
     EXPECT_EQ(m_seam.m_messages[0].m_strCaption.toStdString(), "Error");
+}
+
+// A window started with no language chosen takes the user's locale's file, else one of its
+// language, else English: a container's C.UTF-8 and a German user without a German file see
+// English; a Chinese user without a Chinese file the built-in (Chinese) texts. The runs in
+// other locales are separate tests (ZUNA_TEST_LANG, CMakeLists.txt).
+TEST_F(LanguageWindowTest, StartLanguageFollowsTheLocale)
+{
+    const char* pszLang = std::getenv("ZUNA_TEST_LANG");
+    const std::string strLang = pszLang != nullptr ? pszLang : "en_US.UTF-8";
+    const bool bChinese = strLang.rfind("zh", 0) == 0;
+    EXPECT_EQ(m_dlg.m_languages.m_lcidCurrent, bChinese ? 0u : LcidEnUs()) << strLang;
+    EXPECT_EQ(ButtonTexts(), bChinese ? kChineseButtons : kEnglishButtons) << strLang;
+    EXPECT_EQ(ColumnHeadings(), bChinese ? (std::vector<std::string>{"文件名", "LBA", "大小"})
+                                         : (std::vector<std::string>{"File name", "LBA", "Size"}))
+        << strLang;
+    // The failure texts too, with no source location in the message itself.
+    m_dlg.SetNoImageState();
+    EXPECT_FALSE(m_dlg.OpenIso(QString::fromStdString(m_dir.File("missing.iso")), true));
+    ASSERT_EQ(m_seam.m_messages.size(), 1u);
+    const std::string strText = m_seam.m_messages[0].m_strText.toStdString();
+    EXPECT_NE(strText.find(bChinese ? "打开ISO失败" : "Opening the ISO failed"), std::string::npos)
+        << strText;
+    EXPECT_EQ(strText.find("file: "), std::string::npos) << strText;
 }
 
 TEST_F(LanguageWindowTest, LanguageButtonSwitchesTheSixButtonsAtOnce)

@@ -89,6 +89,7 @@ void ApplyLanguage(uint32_t a_lcid, CZUNA_UMDDlg& a_dlg)
         }
     }
     LoadQtTranslation(langs.m_lcidCurrent);
+    FollowSystemTextLanguage(langs.m_lcidCurrent);
     a_dlg.ApplyUiTexts();
 }
 
@@ -120,7 +121,8 @@ void CZUNA_UMDDlg::InitLanguages()
 {
     BuildLocaleIndex();
     ScanLanguages(*this);
-    ApplyLanguage(ThreadLocaleId(), *this);
+    // The user's locale's language, one of the same language, or English (DefaultLanguage).
+    ApplyLanguage(DefaultLanguage(m_languages, UserLocaleName()), *this);
 }
 
 void CZUNA_UMDDlg::OnLanguage()
