@@ -103,7 +103,7 @@ int32_t CommitPending(CIsoOperations& a_ops, ExportRun& a_run, bool a_bKeepText)
         {
             ZunaRemoveFile(pending.m_strTemp);
             if (!a_bKeepText)
-                a_ops.SetError(kOpsTextExportedTwice, {pending.m_strDisplay});
+                a_ops.SetMessageError(kOpsMsgExportedTwice, {pending.m_strDisplay});
             nResult = 0;
             continue;
         }
@@ -145,7 +145,7 @@ int32_t CIsoOperations::ExportFile(const char16_t* a_pszDiskPath, const char* a_
     const char* pszName = a_pszName != nullptr ? a_pszName : "";
     if (!IsSafeDiskName(pszName))
     {
-        SetError(kOpsTextUnsafeName, {pszName});
+        SetMessageError(kOpsMsgUnsafeName, {pszName});
         return 0;
     }
     ISO_DirEnt dir;
@@ -202,7 +202,7 @@ int32_t CIsoOperations::ExportRecord(const char16_t* a_pszDiskPath, const ISO_Di
         a_pRun->m_written.count(id) != 0)
     {
         ZunaRemoveFile(strTemp);
-        SetError(kOpsTextExportedTwice, {pszDiskPath});
+        SetMessageError(kOpsMsgExportedTwice, {pszDiskPath});
         return 0;
     }
     const int nRename = bStored ? ZunaReplaceFile(strTemp, strTarget) : 0;
@@ -274,13 +274,13 @@ int32_t CIsoOperations::ExportDirImpl(const char16_t* a_pszDiskFolder, const cha
         if (nRead < 0)
         {
             // The directory could not be read to its end: the copy on disk is incomplete.
-            SetError(kOpsTextListingFailed, {strDirPath});
+            SetMessageError(kOpsMsgListingFailed, {strDirPath});
             nResult = 0;
             break;
         }
         if (!IsSafeDiskName(info.m_szName))
         {
-            SetError(kOpsTextUnsafeName, {info.m_szName});
+            SetMessageError(kOpsMsgUnsafeName, {info.m_szName});
             nResult = 0;
             break;
         }

@@ -61,7 +61,7 @@ bool CIsoOperations::CloseImage()
     if (m_bCloseLostNothing)
         SetMessageError(kOpsMsgCloseAfterCommit, {strReason});
     else if (!bClosed)
-        SetError(kOpsTextCloseFailed, {strReason});
+        SetMessageError(kOpsMsgCloseFailed, {strReason});
     return bClosed;
 }
 

@@ -36,7 +36,7 @@ bool RefuseReadOnly(CIsoOperations& a_ops, const std::u16string& a_strWhat)
         return false;
     std::u16string strText = ZunaFormat(a_ops.GetMessageText(kOpsMsgWriteToImage), {a_strWhat});
     strText += u"\r\n";
-    strText += a_ops.m_strReadOnlyReason.empty() ? std::u16string(kOpsTextOpenedReadOnly)
+    strText += a_ops.m_strReadOnlyReason.empty() ? std::u16string(a_ops.GetMessageText(kOpsMsgOpenedReadOnly))
                                                  : a_ops.m_strReadOnlyReason;
     a_ops.SetError(u"%ls", {strText});
     return true;
@@ -147,7 +147,7 @@ int32_t CIsoOperations::ImportImpl(int32_t* a_pImageModified, const char16_t* a_
     // A link back to a folder that is being imported would repeat forever.
     if (a_chain.Contains(info))
     {
-        SetError(kOpsTextFolderLoop, {strDiskPath});
+        SetMessageError(kOpsMsgFolderLoop, {strDiskPath});
         return 0;
     }
     if (!CreateDir(pFlag, strDirPath.c_str(), strName.c_str()))
@@ -179,12 +179,12 @@ int32_t CIsoOperations::ImportFolderImpl(int32_t* a_pImageModified, const char* 
     ZunaPathInfo info;
     if (const int nError = reader.Open(ZunaU16ToDiskPath(strFolder), info))
     {
-        SetError(kOpsTextFolderUnreadable, {strFolder, ZunaSystemErrorText(nError)});
+        SetMessageError(kOpsMsgFolderUnreadable, {strFolder, ZunaSystemErrorText(nError)});
         return 0;
     }
     if (a_chain.Contains(info))
     {
-        SetError(kOpsTextFolderLoop, {strFolder});
+        SetMessageError(kOpsMsgFolderLoop, {strFolder});
         return 0;
     }
     a_chain.m_folders.push_back(info);
@@ -198,7 +198,7 @@ int32_t CIsoOperations::ImportFolderImpl(int32_t* a_pImageModified, const char* 
         {
             if (nError != 0)
             {
-                SetError(kOpsTextFolderUnreadable, {strFolder, ZunaSystemErrorText(nError)});
+                SetMessageError(kOpsMsgFolderUnreadable, {strFolder, ZunaSystemErrorText(nError)});
                 nResult = 0;
             }
             break;

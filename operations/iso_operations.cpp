@@ -2,6 +2,8 @@
 // path walk and the name rule.
 #include "operations/iso_operations.h"
 
+#include "operations/ops_image_path.h"
+
 #include "Common/iso/zuna_psxiso.h"
 #include "Common/iso/zuna_journal.h"
 #include "Common/iso/zuna_umd.h"
@@ -22,10 +24,10 @@ static_assert(sizeof(kErrorSeparator) / sizeof(char16_t) == 2 + 29 + 2 + 1);
 // Why an image file that the engine could only open for reading cannot be written: the
 // system's reason for a plain open with write access, or, when that open works, the lock
 // of another opener.
-std::u16string WhyNotWritable(const char16_t* a_pszPath)
+std::u16string WhyNotWritable(const char16_t* a_pszPath, const char16_t* a_pszInUse)
 {
     const int nError = ZunaProbeWriteAccess(a_pszPath);
-    return nError != 0 ? ZunaSystemErrorText(nError) : std::u16string(kOpsTextImageInUse);
+    return nError != 0 ? ZunaSystemErrorText(nError) : std::u16string(a_pszInUse);
 }
 } // namespace
 
@@ -88,7 +90,8 @@ int32_t CIsoOperations::OpenImage(const char16_t* a_pszPath, int32_t a_bWritable
     if (m_openJournal == IsoOpenJournal::Untrusted)
         m_strReadOnlyReason = m_strOpenNotice;
     else if (!m_pEngine->m_file.CanWrite())
-        m_strReadOnlyReason = a_bWritable != 0 ? WhyNotWritable(pszPath) : kOpsTextOpenedReadOnly;
+        m_strReadOnlyReason = a_bWritable != 0 ? WhyNotWritable(pszPath, GetMessageText(kOpsMsgImageInUse))
+                                           : GetMessageText(kOpsMsgOpenedReadOnly);
     return 1;
 }
 
@@ -128,7 +131,11 @@ int32_t CIsoOperations::FindDir(const char* a_pszPath, ISO_DirEnt& a_OutDirEnt)
     const char* pszPath = a_pszPath != nullptr ? a_pszPath : "";
     a_OutDirEnt = m_pEngine->RootDirEnt();
 
+    // Both "/" and "\\" separate folders.
     std::string strRest(pszPath);
+    for (char& c : strRest)
+        if (IsImagePathSeparator(c))
+            c = '/';
     if (strRest.empty() || strRest.back() != '/')
         strRest.push_back('/');
     size_t nPos = 0;

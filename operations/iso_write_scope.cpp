@@ -36,6 +36,15 @@ bool RefuseCutImage(CIsoOperations& a_ops, CZUNA_ISO_Interface& a_engine)
                           {static_cast<long long>(nHeld), static_cast<long long>(nVolume)});
     return true;
 }
+
+// Removes every copy of a_strPart from the text.
+void EraseAll(CZUNA_StringW& a_strText, const std::u16string& a_strPart)
+{
+    std::u16string str = a_strText.ToU16();
+    for (size_t nAt = str.find(a_strPart); nAt != std::u16string::npos; nAt = str.find(a_strPart))
+        str.erase(nAt, a_strPart.size());
+    a_strText.Assign(str.c_str());
+}
 } // namespace
 
 int32_t CIsoOperations::RunWrite(int32_t* a_pImageModified,
@@ -54,7 +63,7 @@ int32_t CIsoOperations::RunWrite(int32_t* a_pImageModified,
     if (!m_pEngine->BeginTransaction())
     {
         *pFlag = 0;
-        SetError(kOpsTextWriteBackUndone);
+        SetMessageError(kOpsMsgWriteBackUndone);
         return 0;
     }
     ++m_nWriteDepth;
@@ -69,17 +78,25 @@ int32_t CIsoOperations::RunWrite(int32_t* a_pImageModified,
         m_strError.Assign(GetMessageText(kOpsMsgCancelled));
         m_pEngine->m_strLastError.Clear();
     }
-    else if (nResult != 0)
+    bool bSaidUndone = false; // the text says the change was undone
+    if (!bCancelled && nResult != 0)
     {
         if (m_pEngine->CommitTransaction())
             return nResult;
-        SetError(kOpsTextWriteBackUndone);
+        SetMessageError(kOpsMsgWriteBackUndone);
+        bSaidUndone = true;
     }
-    else
+    else if (!bCancelled)
     {
         AppendEngineText(m_strError, m_pEngine->m_strWriteFault);
     }
+    const std::u16string strWriteFault = m_pEngine->m_strWriteFault.ToU16();
+    // A journal that failed before its block was overwritten says the image was not changed:
+    // true only once the blocks written before it are put back.
+    const bool bFaultSaidUnchanged = m_pEngine->m_nWriteFaultMessage == kEngMsgJournalCreate ||
+                                     m_pEngine->m_nWriteFaultMessage == kEngMsgJournalWrite;
     m_pEngine->m_strWriteFault.Clear();
+    m_pEngine->m_nWriteFaultMessage = 0;
     if (m_pEngine->RollbackTransaction())
     {
         *pFlag = 0;
@@ -87,10 +104,14 @@ int32_t CIsoOperations::RunWrite(int32_t* a_pImageModified,
         return 0;
     }
     *pFlag = 1;
-    // Not put back (no journal, or its rollback failed): the cancel text would claim otherwise.
+    // Not put back (no journal, or its rollback failed): no text may claim otherwise.
     if (bCancelled)
         m_strError.Assign(m_pEngine->GetMessageText(kEngMsgCancelled));
-    m_strError.AppendFormat(u"%ls", kOpsTextNotUndone);
+    if (bSaidUndone)
+        m_strError.Assign(strWriteFault.c_str());
+    else if (bFaultSaidUnchanged && !strWriteFault.empty())
+        EraseAll(m_strError, strWriteFault);
+    m_strError.AppendFormat(u"%ls", GetMessageText(kOpsMsgNotUndone));
     AppendEngineText(m_strError, m_pEngine->m_strLastError);
     m_pEngine->m_strLastError.Clear();
     return 0;

@@ -1,6 +1,25 @@
 // The image operations' built-in message texts, numbered as raised by this layer.
 #include "operations/ops_messages.h"
 
+
+const char16_t kOpsTextUnknown[] = u"???";
+const char16_t kOpsTextListingEnd[] = u"OK";
+const char16_t kOpsTextFolderUnreadable[] = u"%ls\r\n读取目录失败: %ls";
+const char16_t kOpsTextFolderLoop[] = u"%ls\r\n目录链接指向自身或正在导入的上级目录，已停止导入";
+const char16_t kOpsTextUnsafeName[] = u"%hs\r\n此文件名不能用作磁盘文件名，已拒绝导出";
+const char16_t kOpsTextListingFailed[] = u"%hs\r\n读取ISO目录失败";
+const char16_t kOpsTextNameTooLong[] = u"%hs\r\n文件名太长（最多120字节）";
+const char16_t kOpsTextNameIsDirectory[] = u"%ls\r\nISO中已有同名目录，不能写成文件";
+const char16_t kOpsTextMakePatchFailed[] = u"制作补丁失败";
+const char16_t kOpsTextWritePatchFile[] = u"写补丁文件失败";
+const char16_t kOpsTextImageInUse[] = u"The file is in use by another program.";
+const char16_t kOpsTextOpenedReadOnly[] = u"ISO以只读方式打开";
+const char16_t kOpsTextExportedTwice[] = u"%ls\r\n本次导出已写过同名文件，拒绝覆盖";
+const char16_t kOpsTextWriteBackUndone[] = u"写回ISO失败，本次修改已撤销";
+const char16_t kOpsTextNotUndone[] =
+    u"\r\n撤销修改失败，ISO可能停在修改了一半的状态；下次打开时将按回滚日志还原";
+const char16_t kOpsTextCloseFailed[] = u"关闭ISO文件失败: %ls";
+
 namespace
 {
 // clang-format off
@@ -50,6 +69,20 @@ const char16_t* const g_opsMessages[kOpsMessageCount] = {
     u"补丁内容的校验和不符，补丁已损坏\r\n当前:%08X\r\n原来:%08X", // 42
     u"补丁末尾的校验记录已损坏", // 43
     u"修改均已保存到磁盘；只是随后关闭ISO文件时系统报告了错误: %ls", // 44
+    kOpsTextFolderUnreadable, // 45
+    kOpsTextFolderLoop, // 46
+    kOpsTextUnsafeName, // 47
+    kOpsTextListingFailed, // 48
+    kOpsTextNameTooLong, // 49
+    kOpsTextNameIsDirectory, // 50
+    kOpsTextMakePatchFailed, // 51
+    kOpsTextWritePatchFile, // 52
+    kOpsTextExportedTwice, // 53
+    kOpsTextImageInUse, // 54
+    kOpsTextOpenedReadOnly, // 55
+    kOpsTextWriteBackUndone, // 56
+    kOpsTextNotUndone, // 57
+    kOpsTextCloseFailed, // 58
 };
 // clang-format on
 } // namespace
@@ -58,21 +91,3 @@ const char16_t* const* OpsMessageTable()
 {
     return g_opsMessages;
 }
-
-const char16_t kOpsTextUnknown[] = u"???";
-const char16_t kOpsTextListingEnd[] = u"OK";
-const char16_t kOpsTextFolderUnreadable[] = u"%ls\r\n读取目录失败: %ls";
-const char16_t kOpsTextFolderLoop[] = u"%ls\r\n目录链接指向自身或正在导入的上级目录，已停止导入";
-const char16_t kOpsTextUnsafeName[] = u"%hs\r\n此文件名不能用作磁盘文件名，已拒绝导出";
-const char16_t kOpsTextListingFailed[] = u"%hs\r\n读取ISO目录失败";
-const char16_t kOpsTextNameTooLong[] = u"%hs\r\n文件名太长（最多120字节）";
-const char16_t kOpsTextNameIsDirectory[] = u"%ls\r\nISO中已有同名目录，不能写成文件";
-const char16_t kOpsTextMakePatchFailed[] = u"制作补丁失败";
-const char16_t kOpsTextWritePatchFile[] = u"写补丁文件失败";
-const char16_t kOpsTextImageInUse[] = u"The file is in use by another program.";
-const char16_t kOpsTextOpenedReadOnly[] = u"ISO以只读方式打开";
-const char16_t kOpsTextExportedTwice[] = u"%ls\r\n本次导出已写过同名文件，拒绝覆盖";
-const char16_t kOpsTextWriteBackUndone[] = u"写回ISO失败，本次修改已撤销";
-const char16_t kOpsTextNotUndone[] =
-    u"\r\n撤销修改失败，ISO可能停在修改了一半的状态；下次打开时将按回滚日志还原";
-const char16_t kOpsTextCloseFailed[] = u"关闭ISO文件失败: %ls";

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kOpsMessageCount = 45;
+constexpr uint32_t kOpsMessageCount = 59;
 
 const char16_t* const* OpsMessageTable();
 
@@ -55,11 +55,28 @@ enum : uint32_t
     kOpsMsgPatchContentCrc = 42, // %08X now, %08X recorded: the checksum after the patch differs
     kOpsMsgPatchTrailer = 43,    // the checksum record after the patch is damaged
     kOpsMsgCloseAfterCommit = 44, // %ls system text: every change was on the disk already
+    // The texts below are the kOpsText... ones, reached through the table so that a language
+    // replaces them.
+    kOpsMsgFolderUnreadable = 45, // kOpsTextFolderUnreadable
+    kOpsMsgFolderLoop = 46,       // kOpsTextFolderLoop
+    kOpsMsgUnsafeName = 47,       // kOpsTextUnsafeName
+    kOpsMsgListingFailed = 48,    // kOpsTextListingFailed
+    kOpsMsgNameTooLong = 49,      // kOpsTextNameTooLong
+    kOpsMsgNameIsDirectory = 50,  // kOpsTextNameIsDirectory
+    kOpsMsgMakePatchFailed = 51,  // kOpsTextMakePatchFailed
+    kOpsMsgWritePatchFile = 52,   // kOpsTextWritePatchFile
+    kOpsMsgExportedTwice = 53,    // kOpsTextExportedTwice
+    kOpsMsgImageInUse = 54,       // kOpsTextImageInUse
+    kOpsMsgOpenedReadOnly = 55,   // kOpsTextOpenedReadOnly
+    kOpsMsgWriteBackUndone = 56,  // kOpsTextWriteBackUndone
+    kOpsMsgNotUndone = 57,        // kOpsTextNotUndone
+    kOpsMsgCloseFailed = 58,      // kOpsTextCloseFailed
 };
 
-// Fixed texts (not looked up in the table).
+// Fixed texts, never shown (not looked up in the table).
 extern const char16_t kOpsTextUnknown[];    // "???": no engine object could be made
 extern const char16_t kOpsTextListingEnd[]; // "OK": a listing ran to its end
+// The built-in texts of the messages numbered from kOpsMsgFolderUnreadable on.
 // %ls disk folder, %ls system text: a folder to import could not be listed.
 extern const char16_t kOpsTextFolderUnreadable[];
 // %ls disk folder: a folder links back to itself or to a folder being imported.

@@ -91,7 +91,7 @@ bool CheckBlockWritable(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, int64_t a_
     else if (a_block.m_uDataSize > static_cast<uint32_t>(kIsoMax32))
         a_ops.SetMessageError(kOpsMsgFileSize, {BlockDisplayPath(a_block)});
     else if (std::strlen(a_block.m_szName) > kPatchMaxNameLength)
-        a_ops.SetError(kOpsTextNameTooLong, {a_block.m_szName});
+        a_ops.SetMessageError(kOpsMsgNameTooLong, {a_block.m_szName});
     else
     {
         ISO_DirEnt rec;
@@ -103,7 +103,7 @@ bool CheckBlockWritable(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, int64_t a_
         }
         if (!DirEntIsDir(rec))
             return true;
-        a_ops.SetError(kOpsTextNameIsDirectory, {BlockDisplayPath(a_block)});
+        a_ops.SetMessageError(kOpsMsgNameIsDirectory, {BlockDisplayPath(a_block)});
     }
     PrefixWritePatchFailed(a_ops);
     return false;

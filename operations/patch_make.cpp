@@ -119,7 +119,7 @@ int32_t CIsoOperations::MakePatch(CIsoOperations* a_pBase, CZUNA_IFile* a_pPatch
     if (!ComparePatchDir(*a_pBase, &blocks, "", a_bCheckBaseCrc, head))
     {
         if (m_strError.GetLength() == 0)
-            SetError(kOpsTextMakePatchFailed);
+            SetMessageError(kOpsMsgMakePatchFailed);
         return 0;
     }
 
@@ -137,7 +137,7 @@ int32_t CIsoOperations::MakePatch(CIsoOperations* a_pBase, CZUNA_IFile* a_pPatch
     const FilePackTrailer trailer = PatchMakeTrailer(head.m_nSize, blocks.GetCrc32());
     if (!a_pPatch->Seek(nEnd) || a_pPatch->Write(&trailer, sizeof(trailer)) != sizeof(trailer))
     {
-        SetError(kOpsTextWritePatchFile);
+        SetMessageError(kOpsMsgWritePatchFile);
         return 0;
     }
     SetError(kOpsTextListingEnd);
@@ -187,7 +187,7 @@ int32_t CIsoOperations::ComparePatchDir(CIsoOperations& a_base, CZUNA_IFile* a_p
         if (nRead < 0)
         {
             // A directory that cannot be read to its end would leave files out of the patch.
-            SetError(kOpsTextListingFailed, {strDir});
+            SetMessageError(kOpsMsgListingFailed, {strDir});
             closeBoth();
             return 0;
         }
@@ -211,7 +211,7 @@ int32_t CIsoOperations::ComparePatchDir(CIsoOperations& a_base, CZUNA_IFile* a_p
             break;
         if (nRead < 0)
         {
-            a_base.SetError(kOpsTextListingFailed, {strDir});
+            a_base.SetMessageError(kOpsMsgListingFailed, {strDir});
             CarryBaseError(*this, a_base, false);
             closeBoth();
             return 0;
@@ -310,7 +310,7 @@ int32_t CIsoOperations::WritePatchBlock(CIsoOperations& a_base, CZUNA_IFile* a_p
     }
     if (strnlen(a_info.m_szName, sizeof(a_info.m_szName)) > kPatchMaxNameLength)
     {
-        SetError(kOpsTextNameTooLong, {std::string(pszDir) + "/" + a_info.m_szName});
+        SetMessageError(kOpsMsgNameTooLong, {std::string(pszDir) + "/" + a_info.m_szName});
         return 0;
     }
     // A path or name the fixed fields cannot hold is refused rather than cut short.
@@ -361,7 +361,7 @@ int32_t CIsoOperations::WritePatchBlock(CIsoOperations& a_base, CZUNA_IFile* a_p
     block.m_uCrc32 = a_crc.Update(&block, sizeof(block));
     if (a_pPatch->Write(&block, sizeof(block)) != sizeof(block))
     {
-        SetError(kOpsTextWritePatchFile);
+        SetMessageError(kOpsMsgWritePatchFile);
         return 0;
     }
     if (!m_pEngine->ReadFileData(a_ModDirEnt, static_cast<int32_t>(block.m_uDataSize), 0, a_pPatch))

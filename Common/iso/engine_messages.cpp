@@ -90,6 +90,7 @@ const char16_t* const g_journalMessages[kEngineJournalMessageEnd - kEngineMessag
     u"不能写此ISO的用户却能写它",    // 67
     u"它属于其他用户",               // 68
     u"无法读取它的所有者和权限",     // 69
+    u"不支持的子ISO系统(ISO 9660:1999 增强卷描述)", // 70
 };
 } // namespace
 

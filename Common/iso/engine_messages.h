@@ -85,8 +85,9 @@ enum : uint32_t
     kEngMsgTrustOthersWrite = 67,
     kEngMsgTrustOwner = 68,
     kEngMsgTrustUnknown = 69,
+    kEngMsgEnhancedDescriptor = 70, // block 17 is an enhanced volume descriptor (ISO 9660:1999)
 };
-constexpr uint32_t kEngineJournalMessageEnd = 70;
+constexpr uint32_t kEngineJournalMessageEnd = 71;
 
 // The text of one of those messages; null for any other number.
 const char16_t* EngineJournalMessage(uint32_t a_nMessage);

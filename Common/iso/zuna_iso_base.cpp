@@ -108,6 +108,7 @@ bool CZUNA_ISO_Base::OpenVolume(const char16_t* a_pszPath, bool a_bWantWrite)
         uint8_t next[kIsoBlockSize];
         const ISO_PrimaryDescriptor& pvd = Pvd();
         const uint8_t& uNextType = PvdView(next).m_uType;
+        const uint8_t& uNextVersion = PvdView(next).m_uVersion;
         if (!ReadSector(16, m_pvd))
             ZUNA_RAISE(kEngMsgReadImage);
         else if (std::memcmp(pvd.m_StandardId, "CD001", sizeof(pvd.m_StandardId)) != 0)
@@ -137,6 +138,9 @@ bool CZUNA_ISO_Base::OpenVolume(const char16_t* a_pszPath, bool a_bWantWrite)
         {
             if (uNextType == 1)
                 ZUNA_RAISE(kEngMsgSecondPrimary);
+            // Version 2 of a supplementary descriptor is the enhanced one of ISO 9660:1999.
+            else if (uNextType == 2 && uNextVersion == 2)
+                ZUNA_RAISE(kEngMsgEnhancedDescriptor);
             else if (uNextType == 2)
                 ZUNA_RAISE(kEngMsgSupplementary);
             else

@@ -361,6 +361,7 @@ void CZUNA_ISO_Raw::RaiseWriteFault(const char* a_pszFile, int a_nLine, uint32_t
 {
     RaiseMessage(a_pszFile, a_nLine, a_nMessage, a_args);
     m_strWriteFault.Assign(m_strLastError.GetString());
+    m_nWriteFaultMessage = a_nMessage;
 }
 
 bool CZUNA_ISO_Raw::RecoverJournal(const char16_t* a_pszPath)

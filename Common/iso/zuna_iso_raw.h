@@ -123,6 +123,7 @@ public:
     bool m_bUseJournal = true;               // journal the writes of a transaction
     std::string m_strImagePath;              // as opened (UTF-8)
     CZUNA_StringW m_strWriteFault;           // why the last image or journal write failed
+    uint32_t m_nWriteFaultMessage = 0;       // the message number of m_strWriteFault
     bool m_bCancelled = false;               // a read or write stopped on a cancel request
     // Mode 2: the subheader of the image's data sectors (from its volume descriptor, the end
     // of record and end of file marks cleared); new sectors and sectors without a sound one get it.

@@ -56,7 +56,10 @@ bool ParseCliArgs(const CliCommand& a_command, int a_argc, char** a_argv, CliArg
 // --- output ---------------------------------------------------------------------------
 void PrintOut(const std::string& a_strText);
 void PrintErr(const std::string& a_strText);
-// The operations layer's failure text on standard error (CR LF made LF), then cleared.
+// With --verbose the failure texts keep the engine's source files and lines.
+void SetCliVerbose(bool a_bVerbose);
+// The operations layer's failure text on standard error (CR LF made LF), then cleared; its
+// messages alone, or with --verbose the whole text.
 void PrintOpsError(CIsoOperations& a_ops, const std::string& a_strContext);
 // A JSON string of 8-bit text: bytes that are not UTF-8 become U+FFFD, and control characters
 // (C0, DEL, C1) are escaped, so no output can steer a terminal.
@@ -84,8 +87,6 @@ enum class CliAccess
 // failures a_fnRun reports itself.
 int RunOnImage(const CliArgs& a_args, const std::string& a_strImage, CliAccess a_access,
                const std::function<int(CIsoOperations&)>& a_fnRun);
-// Splits "A/B/NAME" into the directory "A/B" and "NAME" (trailing "/" ignored).
-void SplitImagePath(const std::string& a_strPath, std::string& a_strDir, std::string& a_strName);
 
 // --- subcommands ------------------------------------------------------------------------
 int CmdInfo(const CliArgs& a_args);

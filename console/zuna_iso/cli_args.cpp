@@ -28,7 +28,7 @@ bool ParseCliArgs(const CliCommand& a_command, int a_argc, char** a_argv, CliArg
             bOptionsEnded = true;
             continue;
         }
-        if (strArg == "--generic" || Contains(a_command.m_switches, strArg))
+        if (strArg == "--generic" || strArg == "--verbose" || Contains(a_command.m_switches, strArg))
         {
             a_args.m_flags[strArg] = true;
             continue;

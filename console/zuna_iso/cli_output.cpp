@@ -1,6 +1,7 @@
 #include "console/zuna_iso/cli.h"
 
 #include "operations/iso_operations.h"
+#include "operations/ops_failure_text.h"
 #include "storage/zuna_stdio.h"
 #include "storage/zuna_text.h"
 
@@ -17,9 +18,22 @@ void PrintErr(const std::string& a_strText)
     ZunaWriteStderr(a_strText);
 }
 
+namespace
+{
+bool g_bVerbose = false;
+} // namespace
+
+void SetCliVerbose(bool a_bVerbose)
+{
+    g_bVerbose = a_bVerbose;
+}
+
 void PrintOpsError(CIsoOperations& a_ops, const std::string& a_strContext)
 {
-    std::string strText = ZunaU16ToUtf8(a_ops.m_strError.ToU16());
+    // The engine's source locations are for developers: only with --verbose.
+    const std::u16string strError = a_ops.m_strError.ToU16();
+    std::string strText =
+        ZunaU16ToUtf8(g_bVerbose ? strError : SplitOpsFailureText(strError).m_strMessages);
     std::string strClean;
     strClean.reserve(strText.size());
     for (size_t i = 0; i < strText.size(); ++i)
@@ -28,7 +42,8 @@ void PrintOpsError(CIsoOperations& a_ops, const std::string& a_strContext)
     while (!strClean.empty() && strClean.back() == '\n')
         strClean.pop_back();
     // The text carries names from the image.
-    PrintErr("zuna-iso: " + DisplayText(a_strContext) + "\n" + DisplayText(strClean, true) + "\n");
+    PrintErr("zuna-iso: " + DisplayText(a_strContext) + "\n" +
+             (strClean.empty() ? std::string() : DisplayText(strClean, true) + "\n"));
     a_ops.m_strError.Assign(u"");
 }
 

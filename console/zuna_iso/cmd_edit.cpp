@@ -2,6 +2,7 @@
 
 #include "console/zuna_iso/cli_progress.h"
 #include "operations/iso_operations.h"
+#include "operations/ops_image_path.h"
 #include "operations/iso_progress.h"
 #include "storage/zuna_text.h"
 
@@ -72,10 +73,7 @@ int Expand(CIsoOperations& a_ops, int32_t a_nBlocks)
     if (!bOk)
     {
         // The engine's own account, without a message of the operations layer.
-        const std::string strDetail = ZunaU16ToUtf8(a_ops.m_strError.ToU16());
-        a_ops.m_strError.Clear();
-        PrintErr("zuna-iso: expanding the image failed\n" + strDetail +
-                 (strDetail.empty() ? "" : "\n"));
+        PrintOpsError(a_ops, "expanding the image failed");
         return kCliExitFailed;
     }
     return kCliExitOk;

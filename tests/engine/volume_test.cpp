@@ -127,6 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
                            Shape([](CTree& t) { t.m_b.m_desc17 = Descriptor17::SecondPvd; }), 14},
             CVolumeRefusal{"JolietAt17",
                            Shape([](CTree& t) { t.m_b.m_desc17 = Descriptor17::Joliet; }), 15},
+            // A supplementary descriptor of version 2: the enhanced one of ISO 9660:1999.
+            CVolumeRefusal{"EnhancedAt17",
+                           Shape([](CTree& t) { t.m_b.m_desc17 = Descriptor17::Joliet; },
+                                 [](CTree& t) { t.m_b.Block(17)[6] = 2; }),
+                           kEngMsgEnhancedDescriptor},
             CVolumeRefusal{"BootRecordAt17",
                            Shape([](CTree& t) { t.m_b.m_desc17 = Descriptor17::BootRecord; }), 16},
             CVolumeRefusal{"ShorterThan18Blocks",

@@ -194,3 +194,32 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(SectorForm::Plain, SectorForm::Mode2)),
     SweepName);
 } // namespace
+
+// When nothing reaches the disk (every flush fails), with the journal or without it, the
+// report never says both that the image was not changed (or that the change was undone) and
+// that the change could not be undone.
+TEST(FaultReport, NoTwoSentencesContradictEachOther)
+{
+    for (const bool bJournal : {true, false})
+        for (const SectorForm form : {SectorForm::Plain, SectorForm::Mode2})
+        {
+            TempDir dir;
+            const std::string strImage = dir.File("game.img");
+            ASSERT_TRUE(WriteWholeFile(strImage, SmallImage(form, false)));
+            std::vector<std::string> args = {"import", strImage,
+                                             Disk(dir, "in/EBOOT.BIN", PatternBytes(19000, 11)),
+                                             "--dir", "PSP_GAME/SYSDIR"};
+            if (!bJournal)
+                args.insert(args.begin(), "--no-journal");
+            args.insert(args.begin(), "--lang=en-US");
+            const FaultRun r = Zuna(args, "fsync:all");
+            const std::string strWhat = (bJournal ? "journal\n" : "no journal\n") + r.m_strOut;
+            EXPECT_EQ(r.m_nStatus, 1) << strWhat;
+            const bool bUnchanged = r.m_strOut.find("not changed") != std::string::npos ||
+                                    r.m_strOut.find("was undone") != std::string::npos;
+            const bool bNotUndone = r.m_strOut.find("could not be undone") != std::string::npos ||
+                                    r.m_strOut.find("cannot be undone") != std::string::npos;
+            EXPECT_FALSE(bUnchanged && bNotUndone) << strWhat;
+            EXPECT_TRUE(bUnchanged || bNotUndone) << strWhat;
+        }
+}

@@ -115,6 +115,20 @@ const std::vector<std::u16string> kOpsTexts = {
     u"补丁内容的校验和不符，补丁已损坏\r\n当前:%08X\r\n原来:%08X",
     u"补丁末尾的校验记录已损坏",
     u"修改均已保存到磁盘；只是随后关闭ISO文件时系统报告了错误: %ls",
+    u"%ls\r\n读取目录失败: %ls",
+    u"%ls\r\n目录链接指向自身或正在导入的上级目录，已停止导入",
+    u"%hs\r\n此文件名不能用作磁盘文件名，已拒绝导出",
+    u"%hs\r\n读取ISO目录失败",
+    u"%hs\r\n文件名太长（最多120字节）",
+    u"%ls\r\nISO中已有同名目录，不能写成文件",
+    u"制作补丁失败",
+    u"写补丁文件失败",
+    u"%ls\r\n本次导出已写过同名文件，拒绝覆盖",
+    u"The file is in use by another program.",
+    u"ISO以只读方式打开",
+    u"写回ISO失败，本次修改已撤销",
+    u"\r\n撤销修改失败，ISO可能停在修改了一半的状态；下次打开时将按回滚日志还原",
+    u"关闭ISO文件失败: %ls",
 };
 
 const std::vector<std::u16string> kJournalTexts = {
@@ -140,6 +154,7 @@ const std::vector<std::u16string> kJournalTexts = {
     u"不能写此ISO的用户却能写它",
     u"它属于其他用户",
     u"无法读取它的所有者和权限",
+    u"不支持的子ISO系统(ISO 9660:1999 增强卷描述)",
 };
 
 void ExpectTable(const char* a_pszName, const char16_t* const* a_table, uint32_t a_nCount,

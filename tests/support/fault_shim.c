@@ -4,7 +4,7 @@
  * counts only for a descriptor open for writing.
  *
  *   ZUNA_FAULT=write:N   the N-th write (write/pwrite) fails with EIO and writes nothing
- *   ZUNA_FAULT=fsync:N   the N-th fsync/fdatasync/syncfs fails with EIO
+ *   ZUNA_FAULT=fsync:N   the N-th fsync/fdatasync/syncfs fails with EIO (fsync:all: every one)
  *   ZUNA_FAULT=close:N   the N-th close releases the descriptor but reports EIO
  *   ZUNA_FAULT=kill:N    the process is killed (SIGKILL) instead of making the N-th write
  *   ZUNA_FAULT=unlink:N  the process is killed instead of removing a file the N-th time
@@ -37,7 +37,8 @@ static void LoadSettings(void)
     const char* pszColon = strchr(pszFault, ':');
     if (pszColon == NULL)
         return;
-    const long n = strtol(pszColon + 1, NULL, 10);
+    /* -1: every call of the kind. */
+    const long n = strcmp(pszColon + 1, "all") == 0 ? -1 : strtol(pszColon + 1, NULL, 10);
     const size_t nKind = (size_t)(pszColon - pszFault);
     if (nKind == 5 && strncmp(pszFault, "write", 5) == 0)
         g_failWrite = n;
@@ -114,7 +115,7 @@ static int CountFsync(int a_fd)
     LoadSettings();
     if (!IsRegular(a_fd))
         return 0;
-    if (++g_fsyncs == g_failFsync)
+    if (++g_fsyncs == g_failFsync || g_failFsync == -1)
     {
         errno = EIO;
         return 1;
