@@ -92,6 +92,9 @@ bool RunImport(CConsoleOutput& a_out, const ConsoleSettings& a_settings)
     if (!ops.OpenImage(a_settings.m_strIso.c_str(), 1, kIsoKindUmd))
     {
         a_out.Print(ZunaFormatUtf8("Open iso file %s error.\n", {a_settings.m_strIso}));
+        // Why, as the operations layer says it (another program holds the file, access is
+        // denied, a folder, no ISO 9660 volume).
+        a_out.Print(ZunaFormatUtf8("%s\n", {ops.m_strError.ToU16()}));
         return false;
     }
     if (!ops.m_strOpenNotice.empty())
@@ -142,7 +145,7 @@ int RunConsoleCommand(int argc, char** argv)
             settings.m_strFile = ZunaUtf8ToU16(pszArg + 7);
         else if (StartsNoCase(pszArg, "--importdir="))
             settings.m_strImportDir = ZunaUtf8ToU16(pszArg + 12);
-        else if (StartsNoCase(pszArg, "--help"))
+        else if (StartsNoCase(pszArg, "--help") || std::strcmp(pszArg, "/?") == 0)
             return ShowUsage(out, strCommandLine);
         else if (EqualsNoCase(pszArg, "--version"))
         {
@@ -178,7 +181,8 @@ int RunConsoleCommand(int argc, char** argv)
     if (settings.m_strFile.empty())
         settings.m_strArgErrors += "Missing required argument: --file.\n";
     out.Print(ZunaFormatUtf8("%s\n", {settings.m_strArgErrors}));
-    return ShowUsage(out, strCommandLine);
+    ShowUsage(out, strCommandLine);
+    return kConsoleExitUsage;
 }
 
 int PrintConsoleUsage()

@@ -64,19 +64,3 @@ int RunOnImage(const CliArgs& a_args, const std::string& a_strImage, CliAccess a
     }
     return nResult;
 }
-
-void SplitImagePath(const std::string& a_strPath, std::string& a_strDir, std::string& a_strName)
-{
-    std::string str = a_strPath;
-    while (str.size() > 1 && str.back() == '/')
-        str.pop_back();
-    const size_t nSlash = str.rfind('/');
-    if (nSlash == std::string::npos)
-    {
-        a_strDir.clear();
-        a_strName = str;
-        return;
-    }
-    a_strDir = str.substr(0, nSlash);
-    a_strName = str.substr(nSlash + 1);
-}

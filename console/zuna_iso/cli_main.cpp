@@ -11,7 +11,8 @@ namespace
 {
 void PrintUsage(bool a_bToErr)
 {
-    std::string str = "usage: zuna-iso [--generic] [--no-journal] <command> [<args>]\n"
+    std::string str = "usage: zuna-iso [--generic] [--no-journal] [--verbose] [--lang=LOCALE] <command>\n"
+                      "                [<args>]\n"
                       "\n"
                       "Edits ISO 9660 images of UMD games (and generic CD images) in place.\n"
                       "\n"
@@ -22,7 +23,13 @@ void PrintUsage(bool a_bToErr)
     str += FormatColumns(rows, {});
     str += "\n"
            "Images open as UMD images; --generic opens a generic CD image instead.\n"
-           "--version prints the version.\n"
+           "--version prints the version (--help, -h or /? this text); --verbose adds the source file and line of the\n"
+           "engine's check to its failure messages (for bug reports).\n"
+           "Messages about images come in the language of the user's locale (LC_ALL,\n"
+           "LC_MESSAGES or LANG, the first that is set; on Windows, when none is, the\n"
+           "language in the system's settings) or of --lang=LOCALE (such as en-US, de-DE,\n"
+           "zh-CN): the language file of that locale, else one of its language, else English;\n"
+           "a Chinese locale without a file gets the built-in Chinese texts.\n"
            "Every change to an image is all or nothing: the old content of the blocks it\n"
            "overwrites is kept in <image>.zuna-journal until the change is on the disk, and a\n"
            "failed or interrupted change is undone (at the latest when the image is next\n"
@@ -68,6 +75,7 @@ int main(int a_argc, char** a_argv)
     int i = 1;
     bool bGeneric = false;
     bool bNoJournal = false;
+    std::string strLang;
     for (; i < argc && argv[i][0] == '-'; ++i)
     {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
@@ -87,6 +95,21 @@ int main(int a_argc, char** a_argv)
             bNoJournal = true;
             continue;
         }
+        if (std::strcmp(argv[i], "--verbose") == 0)
+        {
+            SetCliVerbose(true);
+            continue;
+        }
+        if (std::strncmp(argv[i], "--lang=", 7) == 0 && argv[i][7] != 0)
+        {
+            strLang = argv[i] + 7;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--lang") == 0 && i + 1 < argc)
+        {
+            strLang = argv[++i];
+            continue;
+        }
         PrintErr("zuna-iso: unknown option " + std::string(argv[i]) + "\n");
         PrintUsage(true);
         return kCliExitUsage;
@@ -97,6 +120,9 @@ int main(int a_argc, char** a_argv)
         return kCliExitUsage;
     }
     const std::string strCommand = argv[i];
+    // "/?" asks for help as Windows programs take it.
+    if (strCommand == "/?")
+        return Help(0, nullptr);
     if (strCommand == "help")
         return Help(argc - i - 1, argv + i + 1);
     const CliCommand* pCommand = FindCliCommand(strCommand);
@@ -108,7 +134,8 @@ int main(int a_argc, char** a_argv)
     }
     for (int k = i + 1; k < argc; ++k)
     {
-        if (std::strcmp(argv[k], "--help") == 0 || std::strcmp(argv[k], "-h") == 0)
+        if (std::strcmp(argv[k], "--help") == 0 || std::strcmp(argv[k], "-h") == 0 ||
+            std::strcmp(argv[k], "/?") == 0)
         {
             PrintCommandHelp(*pCommand);
             return kCliExitOk;
@@ -124,7 +151,9 @@ int main(int a_argc, char** a_argv)
     }
     if (bGeneric)
         args.m_flags["--generic"] = true;
-    LoadCliLanguage();
+    if (args.Flag("--verbose"))
+        SetCliVerbose(true);
+    LoadCliLanguage(strLang);
     if (bNoJournal)
         args.m_flags["--no-journal"] = true;
     // Ctrl+C and termination signals stop the operation at its next block instead of the

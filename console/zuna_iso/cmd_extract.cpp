@@ -2,6 +2,7 @@
 
 #include "console/zuna_iso/cli_progress.h"
 #include "operations/iso_operations.h"
+#include "operations/ops_image_path.h"
 #include "operations/iso_progress.h"
 #include "storage/zuna_disk_path.h"
 #include "storage/zuna_fs.h"

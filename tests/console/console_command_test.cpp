@@ -2,6 +2,8 @@
 #include "console_fixture.h"
 
 #include "console/console_output.h"
+#include "storage/zuna_fs.h"
+#include "storage/zuna_text.h"
 #include "zuna_version.h"
 
 #include <filesystem>
@@ -82,8 +84,14 @@ TEST_F(ConsoleCommandTest, FailuresExitWith255)
     // The image cannot be opened.
     auto res = Run({"--iso=missing.iso", "--file=./EBOOT.BIN", "--log"});
     EXPECT_EQ(res.m_nStatus, 255);
-    EXPECT_EQ(res.m_strOut, "Open iso file missing.iso error.\n");
-    EXPECT_NE(Log().find("Open iso file missing.iso error.\n"), std::string::npos);
+    // The line as it always read, then why (here: the system's reason).
+    EXPECT_EQ(res.m_strOut.rfind("Open iso file missing.iso error.\nmissing.iso\n打开ISO失败\n", 0),
+              0u)
+        << res.m_strOut;
+    EXPECT_NE(res.m_strOut.find(ZunaU16ToUtf8(ZunaSystemErrorText(kZunaErrNotFound))),
+              std::string::npos)
+        << res.m_strOut;
+    EXPECT_NE(Log().find(res.m_strOut), std::string::npos);
 
     // The import fails: the operations layer's text with its separator line follows.
     res = Run({"--iso=game.iso", "--file=EBOOT.BIN", "--log"});
@@ -102,12 +110,15 @@ TEST_F(ConsoleCommandTest, FailuresExitWith255)
     EXPECT_TRUE(ImageUnchanged());
 }
 
-TEST_F(ConsoleCommandTest, ArgumentErrorsPrintTheUsageAndExitWith0)
+// Argument errors end with 2 (not 0, which a script would take for a successful import);
+// asking for the usage text ends with 0. The texts are those the command always printed.
+TEST_F(ConsoleCommandTest, ArgumentErrorsPrintTheUsageAndExitWith2)
 {
     const struct
     {
         std::vector<std::string> m_args;
         std::string m_strOut;
+        int m_nStatus = 2;
     } cases[] = {
         {{"--iso=game.iso", "--bogus", "--file=./EBOOT.BIN"},
          "--bogus: unknow param.\nMissing required argument: --file.\n\n" + kUsage},
@@ -116,16 +127,17 @@ TEST_F(ConsoleCommandTest, ArgumentErrorsPrintTheUsageAndExitWith0)
         {{"--file=./EBOOT.BIN"}, "Missing required argument: --iso.\n\n" + kUsage},
         {{"--log"},
          "Missing required argument: --iso.\nMissing required argument: --file.\n\n" + kUsage},
-        {{"--help"}, kUsage},
-        {{"--HELPME", "--bogus"}, kUsage},
-        {{"--iso=game.iso", "--file=./EBOOT.BIN", "--help"}, kUsage},
-        {{"--iso=game.iso", "--file=./EBOOT.BIN", "--quiet", "--help"}, ""},
+        {{"--help"}, kUsage, 0},
+        {{"/?"}, kUsage, 0},
+        {{"--HELPME", "--bogus"}, kUsage, 0},
+        {{"--iso=game.iso", "--file=./EBOOT.BIN", "--help"}, kUsage, 0},
+        {{"--iso=game.iso", "--file=./EBOOT.BIN", "--quiet", "--help"}, "", 0},
         {{"--iso=game.iso", "--file=./EBOOT.BIN", "--importdir=a", "--quiet", "--x"}, ""},
     };
     for (const auto& c : cases)
     {
         const auto res = Run(c.m_args);
-        EXPECT_EQ(res.m_nStatus, 0) << c.m_args[0];
+        EXPECT_EQ(res.m_nStatus, c.m_nStatus) << c.m_args[0];
         EXPECT_EQ(res.m_strOut, c.m_strOut) << c.m_args[0];
     }
     EXPECT_TRUE(ImageUnchanged());
@@ -139,6 +151,7 @@ TEST_F(ConsoleCommandTest, VersionEndsTheCommandWhereItStands)
     {
         std::vector<std::string> m_args;
         std::string m_strOut;
+        int m_nStatus = 0;
     } cases[] = {
         {{"--version"}, strVersion},
         {{"--VERSION", "--bogus"}, strVersion},
@@ -147,12 +160,13 @@ TEST_F(ConsoleCommandTest, VersionEndsTheCommandWhereItStands)
         {{"--bogus", "--version"},
          "--bogus: unknow param.\nMissing required argument: --iso.\n"
          "Missing required argument: --file.\n\n" +
-             kUsage},
+             kUsage,
+         2},
     };
     for (const auto& c : cases)
     {
         const auto res = Run(c.m_args);
-        EXPECT_EQ(res.m_nStatus, 0) << c.m_args[0];
+        EXPECT_EQ(res.m_nStatus, c.m_nStatus) << c.m_args[0];
         EXPECT_EQ(res.m_strOut, c.m_strOut) << c.m_args[0];
     }
     EXPECT_TRUE(ImageUnchanged());
@@ -161,7 +175,7 @@ TEST_F(ConsoleCommandTest, VersionEndsTheCommandWhereItStands)
 TEST_F(ConsoleCommandTest, LogGetsTheBannerAndTheErrorReport)
 {
     const auto res = Run({"--log", "--bogus", "--iso=game.iso"});
-    EXPECT_EQ(res.m_nStatus, 0);
+    EXPECT_EQ(res.m_nStatus, 2);
     const std::string strLog = Log();
     const std::string strReport = "--bogus: unknow param.\nMissing required argument: --iso.\n"
                                   "Missing required argument: --file.\n\n";
@@ -179,7 +193,7 @@ TEST_F(ConsoleCommandTest, LogThatCannotBeOpened)
 {
     fs::create_directory(m_tmp.File("zuna_umd_log.txt"));
     const auto res = Run({"--log", "--iso=game.iso", "--file=./EBOOT.BIN"});
-    EXPECT_EQ(res.m_nStatus, 0);
+    EXPECT_EQ(res.m_nStatus, 2);
     EXPECT_EQ(res.m_strOut, "Open log file error.\nMissing required argument: --iso.\n"
                             "Missing required argument: --file.\n\n" +
                                 kUsage);

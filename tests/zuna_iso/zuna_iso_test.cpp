@@ -218,7 +218,7 @@ TEST(ZunaIso, PatchMadeFromTwoImagesRebuildsTheModifiedOne)
     const Bytes before = ReadWholeFile(strTarget);
     r = Zuna({"applypatch", strTarget, strPatch});
     EXPECT_EQ(r.m_nStatus, 1);
-    EXPECT_NE(r.m_strOut.find("文件头校验错误（m_uCrc32）"), std::string::npos) << r.m_strOut;
+    EXPECT_NE(r.m_strOut.find("Header check error (m_uCrc32)"), std::string::npos) << r.m_strOut;
     EXPECT_EQ(ReadWholeFile(strTarget), before);
 }
 
@@ -256,7 +256,7 @@ TEST(ZunaIso, RecordsWithoutTheXaAreaAreRefusedInPlainWords)
     } cases[] = {
         {"en_US.UTF-8", {"info", strImage}, "directory records carry no CD-XA system use area"},
         {"en_US.UTF-8", {"ls", strImage, "--generic"}, "genisoimage -XA"},
-        {"C", {"mkdir", strImage, "/", "NEW"}, "没有CD-XA系统使用区"},
+        {"zh_CN.UTF-8", {"mkdir", strImage, "/", "NEW"}, "没有CD-XA系统使用区"},
     };
     for (const auto& c : cases)
     {
@@ -284,11 +284,13 @@ TEST(ZunaIso, BadInputGivesClearMessagesAndLeavesTheImageUnchanged)
         {{"info", dir.File("missing.iso")},
          1,
          ZunaU16ToUtf8(ZunaSystemErrorText(kZunaErrNotFound))},
-        {{"info", strImage}, 1, "此ISO不是UMD"},
+        {{"info", strImage}, 1, "This ISO is not a UMD image"},
         {{"info", strImage}, 1, "is a generic CD image, not a UMD game image; --generic opens it"},
         {{"--generic", "info", strImage}, 0, "generic CD image"},
-        {{"mkdir", strImage, "/", "BAD-NAME", "--generic"}, 1, "目录名只能用 字母 数字 点 下划线"},
-        {{"import", strImage, dir.File("missing.bin"), "--generic"}, 1, "找不到输入文件"},
+        {{"mkdir", strImage, "/", "BAD-NAME", "--generic"},
+         1,
+         "Directory names may only use letters, digits, dot and underscore"},
+        {{"import", strImage, dir.File("missing.bin"), "--generic"}, 1, "Input file not found"},
         {{"write-at", strImage, "A.BIN", "-5", dir.File("x")}, 2, "OFFSET"},
         {{"ls"}, 2, "missing arguments"},
         {{"ls", strImage, "--bogus"}, 2, "unknown option --bogus"},
@@ -305,43 +307,93 @@ TEST(ZunaIso, BadInputGivesClearMessagesAndLeavesTheImageUnchanged)
     EXPECT_EQ(ReadWholeFile(strImage), before);
 }
 
-// The engine's and the operations' texts follow the language file of the message locale, as
-// the window's do; a locale without a file, C and POSIX keep the built-in texts.
+// Whether a text holds a CJK ideograph or CJK punctuation (UTF-8 of U+3000-U+9FFF, U+FF00-U+FFEF).
+static bool HasChinese(const std::string& a_strText)
+{
+    for (const char16_t c : ZunaUtf8ToU16(a_strText))
+        if ((c >= 0x3000 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF))
+            return true;
+    return false;
+}
+
+// The engine's and the operations' texts follow the language file that the message locale
+// takes: its own, one of its language, else English; a Chinese locale without a file gets the
+// built-in texts. Every line of every failure is checked: no Chinese where the locale is not
+// Chinese, no source file of the engine without --verbose, and never "not changed" beside
+// "could not be undone".
 TEST(ZunaIso, FailuresSpeakTheLanguageOfTheLocale)
 {
     TempDir dir;
     const std::string strImage = dir.File("cd.iso");
     WriteSmallCdImage(strImage);
-    const std::vector<std::string> notUmd = {"info", strImage};
-    const std::vector<std::string> noInput = {"import", strImage, dir.File("missing.bin"),
-                                              "--generic"};
     // A damaged journal beside an image: its messages come after the engine's table.
     const std::string strJournaled = dir.File("journaled.iso");
     WriteSmallCdImage(strJournaled);
     WriteWholeFile(strJournaled + ".zuna-journal", PatternBytes(100, 2));
-    const std::vector<std::string> badJournal = {"mkdir", strJournaled, "/", "NEW", "--generic"};
-    struct Case
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string strEnglish;
+        std::string strChinese;
+    } failures[] = {
+        {{"info", strImage}, "This ISO is not a UMD image", "此ISO不是UMD"},
+        {{"import", strImage, dir.File("missing.bin"), "--generic"},
+         "Input file not found",
+         "找不到输入文件"},
+        {{"mkdir", strImage, "/", "BAD-NAME", "--generic"},
+         "Directory names may only use",
+         "目录名只能用"},
+        {{"extract", strImage, "NOPE.BIN", "-o", dir.File("out"), "--generic"},
+         "File not found in the ISO",
+         "在ISO中找不到文件"},
+        {{"mkdir", strJournaled, "/", "NEW", "--generic"}, "The rollback journal", "回滚日志"},
+        {{"info", dir.File("missing.iso")}, "Opening the ISO failed", "打开ISO失败"},
+    };
+    const struct
     {
         std::string strLocale;
-        std::vector<std::string> args;
-        std::string strExpected;
-    } cases[] = {
-        {"en_US.UTF-8", notUmd, "This ISO is not a UMD image"},
-        {"en_US", noInput, "Input file not found"},
-        {"EN_us.utf8@euro", noInput, "Input file not found"},
-        {"C", notUmd, "此ISO不是UMD"},
-        {"POSIX", noInput, "找不到输入文件"},
-        {"de_DE.UTF-8", notUmd, "此ISO不是UMD"},
-        {"en_US.UTF-8", badJournal, "The rollback journal"},
-        {"C", badJournal, "回滚日志"},
+        bool bChinese;
+    } locales[] = {
+        {"en_US.UTF-8", false}, {"en_GB.UTF-8", false}, {"de_DE.UTF-8", false},
+        {"ja_JP.UTF-8", false}, {"zh_CN.UTF-8", true},  {"zh_TW.UTF-8", true},
+        {"C", false},           {"POSIX", false},       {"EN_us.utf8@euro", false},
     };
-    for (const Case& c : cases)
-    {
-        const CommandResult r = ZunaInLocale(c.strLocale, c.args);
-        EXPECT_EQ(r.m_nStatus, 1) << c.strLocale << "\n" << r.m_strOut;
-        EXPECT_NE(r.m_strOut.find(c.strExpected), std::string::npos) << c.strLocale << "\n"
-                                                                     << r.m_strOut;
-    }
+    const std::regex sourceFile(R"(\.(cpp|h)\b|file: |line: \d|={20})");
+    for (const auto& locale : locales)
+        for (const auto& failure : failures)
+            for (const bool bVerbose : {false, true})
+            {
+                std::vector<std::string> args = failure.args;
+                if (bVerbose)
+                    args.insert(args.begin(), "--verbose");
+                const CommandResult r = ZunaInLocale(locale.strLocale, args);
+                const std::string strWhat = locale.strLocale + " " + args[0] + " " + args[1] +
+                                            "\n" + r.m_strOut;
+                EXPECT_EQ(r.m_nStatus, 1) << strWhat;
+                EXPECT_NE(r.m_strOut.find(locale.bChinese ? failure.strChinese
+                                                          : failure.strEnglish),
+                          std::string::npos)
+                    << strWhat;
+                std::istringstream lines(r.m_strOut);
+                bool bSawLocation = false;
+                for (std::string strLine; std::getline(lines, strLine);)
+                {
+                    EXPECT_FALSE(!locale.bChinese && HasChinese(strLine))
+                        << strLine << "\n" << strWhat;
+                    bSawLocation = bSawLocation || std::regex_search(strLine, sourceFile);
+                }
+                EXPECT_EQ(bSawLocation, bVerbose) << strWhat;
+                const bool bNotChanged = r.m_strOut.find("not changed") != std::string::npos ||
+                                         r.m_strOut.find("未被改动") != std::string::npos;
+                const bool bNotUndone = r.m_strOut.find("could not be undone") != std::string::npos ||
+                                        r.m_strOut.find("撤销修改失败") != std::string::npos;
+                EXPECT_FALSE(bNotChanged && bNotUndone) << strWhat;
+            }
+    // --lang chooses over the environment.
+    const CommandResult r = ZunaInLocale("de_DE.UTF-8", {"--lang=zh-CN", "info", strImage});
+    EXPECT_NE(r.m_strOut.find("此ISO不是UMD"), std::string::npos) << r.m_strOut;
+    const CommandResult c = ZunaInLocale("zh_CN.UTF-8", {"--lang", "C", "info", strImage});
+    EXPECT_NE(c.m_strOut.find("This ISO is not a UMD image"), std::string::npos) << c.m_strOut;
 }
 
 #ifdef _WIN32
@@ -385,4 +437,39 @@ TEST(ZunaIso, ChinesePathsOnTheCommandLine)
     r = Zuna({"info", strMissing});
     EXPECT_EQ(r.m_nStatus, 1);
     EXPECT_NE(r.m_strOut.find(strMissing), std::string::npos) << r.m_strOut;
+}
+
+// Inside an image "\" separates folders as "/" does (what Windows users type), in every
+// command, on every system; "/?" asks for the help.
+TEST(ZunaIso, BackslashesSeparateFoldersInsideTheImage)
+{
+    TempDir dir;
+    const std::string strImage = dir.File("game.iso");
+    IsoBuilder b;
+    const auto psp = b.AddDir(IsoBuilder::kRoot, "PSP_GAME");
+    const auto sys = b.AddDir(psp, "SYSDIR");
+    b.AddFile(sys, "EBOOT.BIN", PatternBytes(5000, 1));
+    ASSERT_TRUE(WriteWholeFile(strImage, b.Image(SectorForm::Plain)));
+    const std::string strDisk = dir.File("NEW.BIN");
+    ASSERT_TRUE(WriteWholeFile(strDisk, PatternBytes(3000, 7)));
+
+    CommandResult r = Zuna({"ls", strImage, "PSP_GAME\\SYSDIR", "--generic"});
+    ASSERT_EQ(r.m_nStatus, 0) << r.m_strOut;
+    EXPECT_NE(r.m_strOut.find("EBOOT.BIN"), std::string::npos) << r.m_strOut;
+    r = Zuna({"import", strImage, strDisk, "--dir", "\\PSP_GAME\\SYSDIR\\", "--generic"});
+    ASSERT_EQ(r.m_nStatus, 0) << r.m_strOut;
+    r = Zuna({"extract", strImage, "PSP_GAME\\SYSDIR\\NEW.BIN", "-o", dir.File("out"),
+              "--generic"});
+    ASSERT_EQ(r.m_nStatus, 0) << r.m_strOut;
+    EXPECT_EQ(ReadWholeFile(dir.File("out/NEW.BIN")), PatternBytes(3000, 7));
+    r = Zuna({"write-at", strImage, "PSP_GAME\\SYSDIR\\EBOOT.BIN", "0", strDisk, "--generic"});
+    EXPECT_EQ(r.m_nStatus, 0) << r.m_strOut;
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/?"}, std::vector<std::string>{"ls", "/?"}})
+    {
+        r = Zuna(args, false);
+        EXPECT_EQ(r.m_nStatus, 0) << r.m_strOut;
+        EXPECT_EQ(r.m_strOut.rfind("usage: zuna-iso", 0), 0u) << r.m_strOut;
+    }
 }
