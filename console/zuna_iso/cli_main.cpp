@@ -11,8 +11,8 @@ namespace
 {
 void PrintUsage(bool a_bToErr)
 {
-    std::string str = "usage: zuna-iso [--generic] [--no-journal] [--verbose] [--lang=LOCALE] <command>\n"
-                      "                [<args>]\n"
+    std::string str = "usage: zuna-iso [--generic] [--no-journal] [--verbose] [--lang=LOCALE]\n"
+                      "                <command> [<args>]\n"
                       "\n"
                       "Edits ISO 9660 images of UMD games (and generic CD images) in place.\n"
                       "\n"
@@ -23,8 +23,8 @@ void PrintUsage(bool a_bToErr)
     str += FormatColumns(rows, {});
     str += "\n"
            "Images open as UMD images; --generic opens a generic CD image instead.\n"
-           "--version prints the version (--help, -h or /? this text); --verbose adds the source file and line of the\n"
-           "engine's check to its failure messages (for bug reports).\n"
+           "--version prints the version; --help, -h or /? this text. --verbose adds the\n"
+           "source file and line of the engine's check to failure messages (for bug reports).\n"
            "Messages about images come in the language of the user's locale (LC_ALL,\n"
            "LC_MESSAGES or LANG, the first that is set; on Windows, when none is, the\n"
            "language in the system's settings) or of --lang=LOCALE (such as en-US, de-DE,\n"

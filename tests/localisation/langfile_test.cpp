@@ -536,6 +536,9 @@ TEST(EnglishTranslation, NoChineseTextOutsideTheMessageTables)
         {"localisation/zuna_memtext.cpp", ""},
         // Measures the width of the information box; never shown.
         {"ui/main/zuna_umd_dlg.cpp", "空闲LBA block"},
+        // The folder picker's title when its caller gives none; the window always gives one
+        // from its table.
+        {"ui/common/zuna_file_dialog.cpp", "请选择一个文件夹"},
     };
     const std::string strRoot = ZUNA_SOURCE_DIR;
     size_t nFiles = 0;
