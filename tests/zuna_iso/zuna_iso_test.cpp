@@ -453,16 +453,15 @@ TEST(ZunaIso, BackslashesSeparateFoldersInsideTheImage)
     const std::string strDisk = dir.File("NEW.BIN");
     ASSERT_TRUE(WriteWholeFile(strDisk, PatternBytes(3000, 7)));
 
-    CommandResult r = Zuna({"ls", strImage, "PSP_GAME\\SYSDIR", "--generic"});
+    CommandResult r = Zuna({"ls", strImage, "PSP_GAME\\SYSDIR"});
     ASSERT_EQ(r.m_nStatus, 0) << r.m_strOut;
     EXPECT_NE(r.m_strOut.find("EBOOT.BIN"), std::string::npos) << r.m_strOut;
-    r = Zuna({"import", strImage, strDisk, "--dir", "\\PSP_GAME\\SYSDIR\\", "--generic"});
+    r = Zuna({"import", strImage, strDisk, "--dir", "\\PSP_GAME\\SYSDIR\\"});
     ASSERT_EQ(r.m_nStatus, 0) << r.m_strOut;
-    r = Zuna({"extract", strImage, "PSP_GAME\\SYSDIR\\NEW.BIN", "-o", dir.File("out"),
-              "--generic"});
+    r = Zuna({"extract", strImage, "PSP_GAME\\SYSDIR\\NEW.BIN", "-o", dir.File("out")});
     ASSERT_EQ(r.m_nStatus, 0) << r.m_strOut;
     EXPECT_EQ(ReadWholeFile(dir.File("out/NEW.BIN")), PatternBytes(3000, 7));
-    r = Zuna({"write-at", strImage, "PSP_GAME\\SYSDIR\\EBOOT.BIN", "0", strDisk, "--generic"});
+    r = Zuna({"write-at", strImage, "PSP_GAME\\SYSDIR\\EBOOT.BIN", "0", strDisk});
     EXPECT_EQ(r.m_nStatus, 0) << r.m_strOut;
 
     for (const std::vector<std::string>& args :
