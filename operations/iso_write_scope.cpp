@@ -111,7 +111,10 @@ int32_t CIsoOperations::RunWrite(int32_t* a_pImageModified,
         m_strError.Assign(strWriteFault.c_str());
     else if (bFaultSaidUnchanged && !strWriteFault.empty())
         EraseAll(m_strError, strWriteFault);
-    m_strError.AppendFormat(u"%ls", GetMessageText(kOpsMsgNotUndone));
+    // Without the journal the engine's own text says what is lost; the sentence about the
+    // journal restoring the image at the next open would contradict it.
+    if (m_pEngine->m_bUseJournal)
+        m_strError.AppendFormat(u"%ls", GetMessageText(kOpsMsgNotUndone));
     AppendEngineText(m_strError, m_pEngine->m_strLastError);
     m_pEngine->m_strLastError.Clear();
     return 0;

@@ -68,7 +68,7 @@ namespace
 const char16_t* const g_journalMessages[kEngineJournalMessageEnd - kEngineMessageCount] = {
     u"无法建立回滚日志 %ls ，ISO未被改动: %ls",                          // 51
     u"写回滚日志 %ls 失败，ISO未被改动: %ls",                            // 52
-    u"回滚日志 %ls 不属于此ISO文件，已拒绝打开；确认它无用后请手动删除", // 53
+    u"回滚日志 %ls 不属于此ISO文件，已拒绝打开；\"zuna-iso recover\" 可显示它的内容并在确认无用后丢弃它", // 53
     u"回滚日志 %ls 已损坏，已拒绝打开；ISO可能停在修改了一半的状态",     // 54
     u"按回滚日志 %ls 还原ISO失败: %ls",                                  // 55
     u"写回ISO失败: %ls",                                                 // 56

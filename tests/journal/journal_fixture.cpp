@@ -17,6 +17,8 @@ const bool g_bFastScratch = []
 {
     if (::access("/dev/shm", W_OK) == 0)
         ::setenv("TMPDIR", "/dev/shm", 1);
+    // The programs run here speak English whatever the locale of the one who runs the tests.
+    ::setenv("LC_ALL", "C.UTF-8", 1);
     return true;
 }();
 

@@ -219,7 +219,10 @@ TEST_F(JournalTest, WithoutTheJournalAFailureIsReportedAsNotUndone)
     ASSERT_TRUE(WriteWholeFile(m_strImage, m_base));
     const FaultRun r = Zuna(args, "write:2");
     EXPECT_EQ(r.m_nStatus, 1);
-    EXPECT_NE(r.m_strOut.find("未使用回滚日志"), std::string::npos) << r.m_strOut;
+    EXPECT_NE(r.m_strOut.find("No rollback journal was used"), std::string::npos) << r.m_strOut;
+    // Nothing claims that a journal will put the image back.
+    EXPECT_EQ(r.m_strOut.find("rollback journal\n"), std::string::npos) << r.m_strOut;
+    EXPECT_EQ(r.m_strOut.find("restores it"), std::string::npos) << r.m_strOut;
     EXPECT_NE(r.m_strOut.find("Input/output error"), std::string::npos) << r.m_strOut;
     EXPECT_FALSE(FileExists(JournalOf(m_strImage)));
 }

@@ -140,7 +140,8 @@ TEST_F(TrustTest, AJournalPlantedByAnotherUserIsNeitherAppliedNorDeleted)
     ASSERT_TRUE(WriteAs(kStranger, m_strJournal, m_planted));
     const FaultRun own = Zuna({"ls", m_strImage});
     EXPECT_EQ(own.m_nStatus, 0) << own.m_strOut;
-    EXPECT_NE(own.m_strOut.find("上次对 " + m_strImage + " 的修改被中断，已撤销。"),
+    EXPECT_NE(own.m_strOut.find("The last change to " + m_strImage +
+                                " was interrupted; it has been undone."),
               std::string::npos)
         << own.m_strOut;
     EXPECT_TRUE(ReadWholeFile(m_strImage) == m_base);
@@ -158,7 +159,7 @@ TEST_F(TrustTest, RecoverShowsAJournalLeftAloneAndRollsItBackOrDiscardsIt)
     const FaultRun show = Zuna({"recover", m_strImage});
     EXPECT_EQ(show.m_nStatus, 0) << show.m_strOut;
     for (const std::string& strSays :
-         {"owner: " + StrangerName() + "; not trusted: 它属于其他用户",
+         {"owner: " + StrangerName() + "; not trusted: it belongs to another user",
           std::string("state: an unfinished change"), std::string("format version: 3"),
           "zuna-iso recover " + m_strImage + " --rollback"})
         EXPECT_NE(show.m_strOut.find(strSays), std::string::npos) << strSays << "\n"
@@ -190,7 +191,7 @@ TEST_F(TrustTest, RecoverShowsAJournalLeftAloneAndRollsItBackOrDiscardsIt)
     ASSERT_TRUE(WriteWholeFile(m_strJournal, m_planted));
     const FaultRun foreign = Zuna({"recover", m_strImage, "--rollback"});
     EXPECT_EQ(foreign.m_nStatus, 1) << foreign.m_strOut;
-    EXPECT_NE(foreign.m_strOut.find("不属于此ISO"), std::string::npos) << foreign.m_strOut;
+    EXPECT_NE(foreign.m_strOut.find("does not belong to this ISO"), std::string::npos) << foreign.m_strOut;
     EXPECT_TRUE(ReadWholeFile(m_strImage) == other);
     EXPECT_TRUE(ReadWholeFile(m_strJournal) == m_planted);
 }
