@@ -20,7 +20,7 @@
 #include <vector>
 
 // Slots of each table a language can fill (the built-in tables' entry counts).
-constexpr uint32_t kLangEngineSlots = 71; // the table and the messages numbered after it
+constexpr uint32_t kLangEngineSlots = 77; // the table and the messages numbered after it
 constexpr uint32_t kLangOpsSlots = 59;
 
 // Key ranges of a language file.

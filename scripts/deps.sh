@@ -5,7 +5,8 @@ PKGS="build-essential cmake ninja-build clang libclang-rt-14-dev libgtest-dev li
 libbenchmark-dev qt6-base-dev qt6-svg-dev qt6-translations-l10n genisoimage xorriso libcdio-utils p7zip-full
 fonts-noto-cjk xvfb xauth python3 python3-pycdlib libarchive-tools xxd hyperfine
 dpkg-dev librsvg2-bin appstream desktop-file-utils man-db bash-completion imagemagick strace file xdotool
-g++-mingw-w64-x86-64-posix googletest wine wine64"
+g++-mingw-w64-x86-64-posix googletest wine wine64
+libdeflate-dev liblz4-dev lz4 python3-lz4 libz-mingw-w64-dev"
 missing=""
 for p in $PKGS; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

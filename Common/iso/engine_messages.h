@@ -86,8 +86,15 @@ enum : uint32_t
     kEngMsgTrustOwner = 68,
     kEngMsgTrustUnknown = 69,
     kEngMsgEnhancedDescriptor = 70, // block 17 is an enhanced volume descriptor (ISO 9660:1999)
+    // A compressed image (CSO, ZSO) refused:
+    kEngMsgCsoHeader = 71,     // a version, block size or index shift not supported
+    kEngMsgCsoTooLarge = 72,   // the size it claims passes what an image can hold
+    kEngMsgCsoIndexShort = 73, // the file ends inside the block index
+    kEngMsgCsoIndexOrder = 74, // %d block: its index entry goes backwards or past the end
+    kEngMsgCsoBlock = 75,      // %d block: empty, too short, or not its size when decompressed
+    kEngMsgCsoRawSectors = 76, // it holds raw 2352-byte sectors
 };
-constexpr uint32_t kEngineJournalMessageEnd = 71;
+constexpr uint32_t kEngineJournalMessageEnd = 77;
 
 // The text of one of those messages; null for any other number.
 const char16_t* EngineJournalMessage(uint32_t a_nMessage);

@@ -80,8 +80,11 @@ bool CZUNA_ISO_Raw::OpenImageFile(const char16_t* a_pszPath, bool a_bWantWrite)
         bOpen = m_file.OpenFile(a_pszPath, OpenMode::Read); // read-only image: no message
     if (!bOpen)
     {
-        const std::u16string strError = m_file.GetLastErrorText();
-        RaisePlainText(__FILE__, __LINE__, strError.c_str());
+        if (!RaiseCompressedFault())
+        {
+            const std::u16string strError = m_file.GetLastErrorText();
+            RaisePlainText(__FILE__, __LINE__, strError.c_str());
+        }
         return false;
     }
     m_strImagePath = ZunaU16ToUtf8(a_pszPath);
@@ -102,6 +105,12 @@ bool CZUNA_ISO_Raw::OpenImageFile(const char16_t* a_pszPath, bool a_bWantWrite)
     }
     if (std::memcmp(sector, kSync, sizeof(kSync)) != 0)
         m_nSectorSize = kIsoUserBytes;
+    else if (m_file.IsCompressed())
+    {
+        ZUNA_RAISE(kEngMsgCsoRawSectors);
+        m_file.Close();
+        return false;
+    }
 
     const uint32_t uSectorSize = static_cast<uint32_t>(m_nSectorSize);
     if (!m_file.Seek(16ll * m_nSectorSize) || m_file.Read(sector, uSectorSize) != uSectorSize)
@@ -138,6 +147,33 @@ bool CZUNA_ISO_Raw::OpenImageFile(const char16_t* a_pszPath, bool a_bWantWrite)
         ZUNA_RAISE(kEngMsgUnknownRawMode);
         m_file.Close();
         return false;
+    }
+    return true;
+}
+
+bool CZUNA_ISO_Raw::RaiseCompressedFault()
+{
+    const int nBlock = static_cast<int>(m_file.GetOpenFaultBlock());
+    switch (m_file.GetOpenFault())
+    {
+    case ZunaCsoFault::None:
+    case ZunaCsoFault::Io:
+        return false;
+    case ZunaCsoFault::Header:
+        ZUNA_RAISE(kEngMsgCsoHeader);
+        break;
+    case ZunaCsoFault::TooLarge:
+        ZUNA_RAISE(kEngMsgCsoTooLarge);
+        break;
+    case ZunaCsoFault::IndexShort:
+        ZUNA_RAISE(kEngMsgCsoIndexShort);
+        break;
+    case ZunaCsoFault::IndexOrder:
+        ZUNA_RAISE(kEngMsgCsoIndexOrder, nBlock);
+        break;
+    case ZunaCsoFault::Block:
+        ZUNA_RAISE(kEngMsgCsoBlock, nBlock);
+        break;
     }
     return true;
 }
@@ -369,6 +405,9 @@ bool CZUNA_ISO_Raw::RecoverJournal(const char16_t* a_pszPath)
     m_openJournal = ZunaOpenJournal::None;
     m_journalTrust = ZunaTrust::Trusted;
     m_strJournalOwner.clear();
+    // A compressed image is replaced whole by a new file and never journaled.
+    if (m_file.IsCompressed())
+        return true;
     const std::string strJournal = CZUNA_Journal::PathFor(m_strImagePath);
     ZunaPathInfo info;
     if (const int nError = ZunaGetPathInfo(strJournal, info, true))
@@ -380,7 +419,7 @@ bool CZUNA_ISO_Raw::RecoverJournal(const char16_t* a_pszPath)
     }
     // A journal someone else could have planted or changed is neither applied nor removed;
     // the image stays readable, and unwritable until the user has decided.
-    m_journalTrust = CZUNA_Journal::CheckTrust(m_file, m_strImagePath, m_strJournalOwner);
+    m_journalTrust = CZUNA_Journal::CheckTrust(m_file.Disk(), m_strImagePath, m_strJournalOwner);
     if (m_journalTrust != ZunaTrust::Trusted)
     {
         m_openJournal = ZunaOpenJournal::Untrusted;
@@ -398,7 +437,7 @@ bool CZUNA_ISO_Raw::RecoverJournal(const char16_t* a_pszPath)
     }
     // Opened for reading only: the rollback needs the write lock and write access.
     CZUNA_File writable;
-    CZUNA_File* pImage = &m_file;
+    CZUNA_File* pImage = &m_file.Disk();
     const bool bReadOnly = !m_file.CanWrite();
     if (bReadOnly)
     {
@@ -460,11 +499,13 @@ bool CZUNA_ISO_Raw::BeginTransaction()
         m_pJournal->End();
     if (!m_file.IsOpen())
         return false;
-    if (m_bUseJournal && m_file.CanWrite())
+    // A compressed image keeps its changes in memory until they are written as a new file
+    // that replaces the old one: it needs no journal.
+    if (m_bUseJournal && m_file.CanWrite() && !m_file.IsCompressed())
     {
         if (!m_pJournal)
             m_pJournal = std::make_unique<CZUNA_Journal>();
-        if (!m_pJournal->Begin(&m_file, m_strImagePath, m_nSectorSize))
+        if (!m_pJournal->Begin(&m_file.Disk(), m_strImagePath, m_nSectorSize))
         {
             ZUNA_RAISE(kEngMsgJournalCreate, ZunaUtf8ToU16(m_pJournal->m_strPath),
                        ZunaErrnoText(m_pJournal->m_nErrno));
@@ -531,6 +572,17 @@ bool CZUNA_ISO_Raw::RollbackTransaction()
     if (!m_bInTransaction)
         return true;
     m_bInTransaction = false;
+    if (m_file.IsCompressed())
+    {
+        // The old file was not touched: forgetting the changes puts the image back.
+        m_file.DiscardChanges();
+        DropSectorCache();
+        m_bTxWrote = false;
+        m_bRestoring = true;
+        const bool bReloaded = ReloadAfterRollback();
+        m_bRestoring = false;
+        return bReloaded;
+    }
     const bool bJournal = m_pJournal && m_pJournal->HasFile();
     if (!bJournal)
     {

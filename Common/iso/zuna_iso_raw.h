@@ -8,6 +8,7 @@
 #include "Common/iso/iso_limits.h"
 #include "storage/zuna_file.h"
 #include "storage/zuna_format.h"
+#include "storage/zuna_image_file.h"
 #include "storage/zuna_msgtable.h"
 #include "storage/zuna_stop.h"
 #include "storage/zuna_str.h"
@@ -110,7 +111,7 @@ public:
         m_nMsgOverrideCount = a_nCount;
     }
 
-    CZUNA_File m_file;
+    CZUNA_ImageFile m_file; // a plain or raw image, or a compressed one (CSO, ZSO)
     int32_t m_nMode = 0;          // 0 = 2048-byte sectors, 1 = raw mode 1, 2 = raw mode 2 form 1
     int32_t m_nSectorSize = 2048; // bytes per sector in the file
     int32_t m_nDataOffset = 0;    // offset of the user bytes inside a sector
@@ -207,6 +208,9 @@ protected:
                          std::initializer_list<ZunaFmtArg> a_args);
 
 private:
+    // Raises the message for a compressed image the image file refused; false when it refused
+    // none (the system's text then says why the open failed).
+    bool RaiseCompressedFault();
     // Rolls back a journal found beside the image being opened; false refuses the open.
     bool RecoverJournal(const char16_t* a_pszPath);
 

@@ -155,6 +155,12 @@ const std::vector<std::u16string> kJournalTexts = {
     u"它属于其他用户",
     u"无法读取它的所有者和权限",
     u"不支持的子ISO系统(ISO 9660:1999 增强卷描述)",
+    u"压缩镜像的文件头无法识别：版本、块大小或索引位移不受支持",
+    u"压缩镜像声明的大小超过了镜像所能容纳的大小",
+    u"压缩镜像的块索引不完整：文件在索引中途结束",
+    u"压缩镜像的块索引在第 %d 块处顺序错乱或指向文件末尾之后",
+    u"压缩镜像的第 %d 块已损坏：为空、过短或解压后的大小不符",
+    u"压缩镜像只能包含 2048 字节扇区的ISO，此镜像包含 2352 字节的原始扇区",
 };
 
 void ExpectTable(const char* a_pszName, const char16_t* const* a_table, uint32_t a_nCount,

@@ -1,0 +1,20 @@
+// Compressed images (CSO, ZSO) made and read by an independent implementation for tests: short
+// Python programs on the standard zlib module (raw DEFLATE) and the Debian lz4 module.
+#pragma once
+
+#include <string>
+
+namespace zuna_test
+{
+
+// Whether /usr/bin/python3 has zlib and lz4.block (Debian: python3-lz4).
+bool HavePythonCodecs();
+// Compresses a plain image into a CSO version 1 ("cso") or ZSO ("zso") container with that
+// block size and index shift; "" or the program's output when it failed.
+std::string PyCompressImage(const std::string& a_strPlain, const std::string& a_strOut,
+                            const std::string& a_strFormat, int a_nBlock = 2048, int a_nShift = 0);
+// Decompresses a CSO version 1 or ZSO container, requiring every block to decode to exactly
+// its size; "" or the program's output when it failed.
+std::string PyDecompressImage(const std::string& a_strImage, const std::string& a_strOut);
+
+} // namespace zuna_test
