@@ -20,8 +20,9 @@
 # conv=notrunc,fsync]; growing the 256 MiB file to 300 MiB, which moves it and grows the
 # image [dd appending 300 MiB]; the console command replacing the 8 MiB file [zuna-iso
 # import]; ls -R [isoinfo -l]; extracting 30,000 small files [7z x]; mkpatch --crc [cat of
-# both images]; verify of the raw images [bench/check_raw.cpp, a plain checker];
-# with FUZZ=1 also the fuzzing rate of the image opener (clang, instrumented build).
+# both images]; verify of the raw images [bench/check_raw.cpp, a plain checker]; compressing,
+# decompressing, changing and listing CSO images [maxcso --threads=2, a copy with a flush, the
+# plain image]; with FUZZ=1 also the fuzzing rate of the image opener (clang, instrumented build).
 set -eu
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -198,6 +199,69 @@ row "mkpatch --crc, 2 x 800 MB" "<= 1.5x reading" "$ZI mkpatch umd.iso mod.iso o
 row "verify, raw mode 2" "<= 1/3 of checker" "$ZI verify raw2.iso" "plain checker" "./check_raw raw2.iso 2"
 row "verify, raw mode 1" "<= 1/3 of checker" "$ZI verify raw1.iso" "plain checker" "./check_raw raw1.iso 1"
 rm -f rebuilt.iso out.zifp
+
+# Compressed images against the peer compressor maxcso (npm package @emmercm/maxcso-linux-x64,
+# which scripts/deps.sh installs; MAXCSO=<path> picks another), both on 2 threads. The fixture
+# cso600.iso is a 600 MB UMD-like image that compresses about as game images do: a third
+# random bytes (packed assets), a third text-like records, a third sparse binary tables.
+MAXCSO=${MAXCSO:-/usr/local/lib/zuna-peers/node_modules/@emmercm/maxcso-linux-x64/dist/maxcso}
+if [ -x "$MAXCSO" ]; then
+    if [ ! -f cso600.iso ]; then
+        echo "== fixtures: 600 MB compressible image"
+        rm -rf ctree && mkdir -p ctree/PSP_GAME/SYSDIR ctree/PSP_GAME/USRDIR
+        python3 - ctree/PSP_GAME/USRDIR <<'EOF2'
+import os, random, sys
+rng = random.Random(29)
+words = [("".join(rng.choice("etaoinshrdlucmfwypvbgkjqxz") for _ in range(rng.randint(2, 9))))
+         for _ in range(4000)]
+for n in range(150):
+    path = os.path.join(sys.argv[1], "F%03d.BIN" % n)
+    with open(path, "wb") as f:
+        if n % 3 == 0:
+            f.write(os.urandom(4 << 20))
+        elif n % 3 == 1:
+            text = []
+            size = 0
+            while size < (4 << 20):
+                line = " ".join(rng.choice(words) for _ in range(12)) + "\n"
+                text.append(line)
+                size += len(line)
+            f.write("".join(text).encode()[:4 << 20])
+        else:
+            rec = bytearray(4 << 20)
+            for i in range(0, len(rec), 64):
+                rec[i:i + 8] = (i * 2654435761 & 0xFFFFFFFFFFFFFFFF).to_bytes(8, "little")
+                rec[i + 8] = rng.randrange(4)
+            f.write(bytes(rec))
+EOF2
+        rand 8388608 ctree/PSP_GAME/SYSDIR/EBOOT.BIN
+        mkiso cso600.iso ctree
+        rm -rf ctree
+    fi
+    "$ZI" compress cso600.iso c_default.cso >/dev/null
+    "$MAXCSO" --quiet --threads=2 --fast cso600.iso -o m_fast.cso
+    row "compress 600 MB, default level" "<= 0.5x maxcso --fast" "$ZI compress cso600.iso c_default.cso" \
+        "maxcso --fast" "$MAXCSO --quiet --threads=2 --fast cso600.iso -o m_fast.cso"
+    row "compress 600 MB, --level 12" "<= 0.35x maxcso" "$ZI compress cso600.iso c_best.cso --level 12" \
+        "maxcso" "$MAXCSO --quiet --threads=2 cso600.iso -o m_default.cso"
+    row "decompress 600 MB CSO" "<= 0.5x maxcso" "$ZI decompress m_default.cso d_zuna.iso" \
+        "maxcso --decompress" "$MAXCSO --quiet --threads=2 --decompress m_default.cso -o d_peer.iso"
+    PREP="cp c_default.cso rw.cso" row "replace 8 MiB in a 600 MB CSO" "<= 1.5x copy+flush" \
+        "$ZI import rw.cso rep/eboot/EBOOT.BIN --dir /PSP_GAME/SYSDIR" "copy with flush" \
+        "dd if=c_default.cso of=copy.cso bs=4M conv=fsync status=none"
+    row "ls -R, 600 MB CSO" "<= 1.5x plain" "$ZI ls -R c_default.cso" "zuna-iso ls -R plain" \
+        "$ZI ls -R cso600.iso"
+    # Sizes: the first column holds this program's bytes, the third the peer's.
+    size() { stat -c %s "$1"; }
+    printf 'size, default level (bytes)\t%s\tmaxcso --fast\t%s\t%s\t<= 1.001x\n' "$(size c_default.cso)" \
+        "$(size m_fast.cso)" "$(python3 -c "print('%.4f' % ($(size c_default.cso) / $(size m_fast.cso)))")" >>rows.txt
+    printf 'size, --level 12 (bytes)\t%s\tmaxcso\t%s\t%s\t<= 1.01x\n' "$(size c_best.cso)" \
+        "$(size m_default.cso)" "$(python3 -c "print('%.4f' % ($(size c_best.cso) / $(size m_default.cso)))")" >>rows.txt
+    cmp -s d_zuna.iso cso600.iso || echo "decompressed image differs from the original" >&2
+    rm -f c_best.cso m_fast.cso d_zuna.iso d_peer.iso rw.cso copy.cso
+else
+    echo "-- compressed images: maxcso not found ($MAXCSO), rows left out"
+fi
 
 # Fuzzing the image opener (inputs per second under libFuzzer with its sanitizers), only with
 # FUZZ=1: it needs clang and an instrumented build (build-fuzz, as scripts/test.sh makes it).

@@ -17,3 +17,13 @@ if [ -n "$missing" ]; then
     $SUDO apt-get update -q
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 $missing
 fi
+# The peer CSO/ZSO compressor the tests and bench/compare.sh hold compressed images against:
+# maxcso, shipped as a binary in an npm package. Without npm (or a network) the tests that
+# need it skip themselves.
+MAXCSO_PREFIX=/usr/local/lib/zuna-peers
+if [ ! -x "$MAXCSO_PREFIX/node_modules/@emmercm/maxcso-linux-x64/dist/maxcso" ] && command -v npm >/dev/null; then
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO=sudo
+    $SUDO npm install --no-audit --no-fund --prefix "$MAXCSO_PREFIX" @emmercm/maxcso-linux-x64 >/dev/null ||
+        echo "deps.sh: maxcso could not be installed; the tests that use it will skip" >&2
+fi

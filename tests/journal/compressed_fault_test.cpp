@@ -45,6 +45,9 @@ TEST_P(CompressedFaultTest, EveryFailureAndKillLeavesTheOldImage)
     ASSERT_NE(ReadWholeFile(strImage), base);
     EXPECT_FALSE(FileExists(strTemp));
     EXPECT_FALSE(FileExists(JournalOf(strImage)));
+    ASSERT_GT(counts.m_nWrites, 0);
+    ASSERT_GT(counts.m_nFsyncs, 0);
+    ASSERT_GT(counts.m_nCloses, 0);
 
     const std::pair<const char*, long> kinds[] = {
         {"write", counts.m_nWrites}, {"fsync", counts.m_nFsyncs}, {"close", counts.m_nCloses}};

@@ -196,6 +196,15 @@ TEST_P(CompressedImage, DecompressesToWhatTheOperationMakesOfThePlainImage)
         for (size_t n = 1; n < images.size(); ++n)
         {
             EXPECT_TRUE(Decompressed(images[n], kVariants[n]) == plain) << kVariants[n].m_pszName;
+            // The peer compressor reads what was written, too.
+            if (const std::string strPeer = zuna_test::MaxcsoPath(); !strPeer.empty())
+            {
+                const std::string strOut = images[n] + ".peer";
+                const zuna_test::CommandResult r = zuna_test::RunCommand(
+                    {strPeer, "--quiet", "--decompress", images[n], "-o", strOut}, true);
+                EXPECT_EQ(r.m_nStatus, 0) << r.m_strOut;
+                EXPECT_TRUE(zuna_test::ReadWholeFile(strOut) == plain) << kVariants[n].m_pszName;
+            }
             EXPECT_FALSE(fs::exists(images[n] + ".zuna-new"));
             EXPECT_FALSE(fs::exists(images[n] + ".zuna-journal"));
         }
@@ -204,16 +213,73 @@ TEST_P(CompressedImage, DecompressesToWhatTheOperationMakesOfThePlainImage)
     FAIL() << "every run straddled a second";
 }
 
+// Every entry below a directory: "path kind lba size" lines, depth first.
+void ListTree(CIsoOperations& a_ops, const std::string& a_strDir, std::vector<std::string>& a_lines)
+{
+    IsoFindHandle* pFind = a_ops.FindFirstEntry(a_strDir.c_str());
+    ASSERT_NE(pFind, nullptr) << Utf8(a_ops.m_strError);
+    IsoEntryInfo info;
+    std::vector<std::string> subdirs;
+    while (a_ops.FindNextEntry(pFind, info))
+    {
+        a_lines.push_back(a_strDir + "/" + info.m_szName + (info.m_bDir ? " d " : " f ") +
+                          std::to_string(info.m_uLba) + " " + std::to_string(info.m_uDataLen));
+        if (info.m_bDir)
+            subdirs.push_back(a_strDir + "/" + info.m_szName);
+    }
+    a_ops.CloseFind(pFind);
+    for (const std::string& strSub : subdirs)
+        ListTree(a_ops, strSub, a_lines);
+}
+
+// Images the peer compressor made, in each of its formats, open, list and export exactly as
+// the plain image does.
+TEST_F(OpsTest, PeerCompressedImagesListAndExportExactly)
+{
+    const std::string strPeer = zuna_test::MaxcsoPath();
+    if (strPeer.empty())
+        GTEST_SKIP() << "maxcso is not installed (scripts/deps.sh installs it with npm)";
+    BuildStandard(zuna_test::SectorForm::Plain, 120);
+    auto listAndExport = [&](const std::string& a_strImage, const std::string& a_strFolder)
+    {
+        CIsoOperations ops;
+        EXPECT_TRUE(ops.OpenImage(U16(a_strImage).c_str(), 0, kImageKindUmd)) << Utf8(ops.m_strError);
+        std::vector<std::string> lines;
+        ListTree(ops, "", lines);
+        EXPECT_TRUE(ops.ExportDir(U16(a_strFolder).c_str(), "")) << Utf8(ops.m_strError);
+        return std::make_pair(lines, zuna_test::ReadDiskTree(a_strFolder));
+    };
+    const auto plain = listAndExport(m_strImage, m_tmp.File("plain_out"));
+    ASSERT_GT(plain.first.size(), 4u);
+    const std::vector<std::vector<std::string>> options = {
+        {"--format=cso1"}, {"--format=cso2"}, {"--format=zso"}, {"--format=cso1", "--block=16384"}};
+    for (const std::vector<std::string>& option : options)
+    {
+        const std::string strName = "peer" + std::to_string(&option - options.data());
+        const std::string strImage = m_tmp.File(strName + ".cso");
+        std::vector<std::string> argv = {strPeer, "--quiet", "--threads=2"};
+        argv.insert(argv.end(), option.begin(), option.end());
+        argv.insert(argv.end(), {m_strImage, "-o", strImage});
+        const zuna_test::CommandResult r = zuna_test::RunCommand(argv, true);
+        ASSERT_EQ(r.m_nStatus, 0) << r.m_strOut;
+        const auto peer = listAndExport(strImage, m_tmp.File(strName + "_out"));
+        EXPECT_EQ(peer.first, plain.first) << option[0];
+        EXPECT_TRUE(peer.second == plain.second) << option[0];
+    }
+}
+
+std::string OpName(const ::testing::TestParamInfo<Op>& a_info)
+{
+    static const char* const s_names[] = {"ReplaceSameSize", "Grow",        "GrowImage",
+                                          "Add",             "NewDirectory", "FolderImport",
+                                          "OffsetWrite",     "Expand",      "Patch"};
+    return s_names[static_cast<int>(a_info.param)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Operations, CompressedImage,
                          ::testing::Values(Op::ReplaceSameSize, Op::Grow, Op::GrowImage, Op::Add,
                                            Op::NewDirectory, Op::FolderImport, Op::OffsetWrite,
                                            Op::Expand, Op::Patch),
-                         [](const auto& a_info)
-                         {
-                             const char* names[] = {"ReplaceSameSize", "Grow", "GrowImage",
-                                                    "Add", "NewDirectory", "FolderImport",
-                                                    "OffsetWrite", "Expand", "Patch"};
-                             return std::string(names[static_cast<int>(a_info.param)]);
-                         });
+                         OpName);
 
 } // namespace

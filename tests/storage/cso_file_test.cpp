@@ -213,11 +213,23 @@ TEST_F(CsoFileTest, HostileContainersAreRefusedWithTheirFault)
              return file;
          },
          ZunaCsoFault::Header, 0},
-        {"header cut short", [=] { return Bytes(sound3().begin(), sound3().begin() + 20); },
+        {"header cut short",
+         [=]
+         {
+             Bytes file = sound3();
+             file.resize(20);
+             return file;
+         },
          ZunaCsoFault::Header, 0},
         {"huge size", patched(12, 0x10000), ZunaCsoFault::TooLarge, 0},
         {"size beyond the index", patched(8, 2048 * 1000), ZunaCsoFault::IndexShort, 0},
-        {"index cut short", [=] { return Bytes(sound3().begin(), sound3().begin() + 30); },
+        {"index cut short",
+         [=]
+         {
+             Bytes file = sound3();
+             file.resize(30);
+             return file;
+         },
          ZunaCsoFault::IndexShort, 0},
         {"entry going back",
          [=]
@@ -280,7 +292,9 @@ TEST_F(CsoFileTest, HostileContainersAreRefusedWithTheirFault)
             EXPECT_FALSE(bOpen);
             EXPECT_EQ(cso.GetFault(), c.m_openFault);
             if (c.m_openFault == ZunaCsoFault::IndexOrder || c.m_openFault == ZunaCsoFault::Block)
+            {
                 EXPECT_EQ(cso.GetFaultBlock(), c.m_uBadBlock);
+            }
             continue;
         }
         ASSERT_TRUE(bOpen);
@@ -302,7 +316,10 @@ TEST_F(CsoFileTest, HostileContainersAreRefusedWithTheirFault)
 
 TEST_F(CsoFileTest, SecondVersionReadsBothCodecsAndStoredBlocks)
 {
-    const Bytes data = MixedContent(3 * 2048, 9);
+    // Random bytes, then two blocks that compress.
+    Bytes data = MixedContent(2048, 9);
+    for (size_t n = 0; n < 2 * 2048; ++n)
+        data.push_back(static_cast<uint8_t>("second version "[n % 15] + n / 1000));
     auto slice = [&](int n) { return Bytes(data.begin() + n * 2048, data.begin() + (n + 1) * 2048); };
     // Stored (as long as the block), DEFLATE (high bit clear), LZ4 (high bit set).
     const Bytes file = HandMade("CISO", 2, data.size(), 2048,

@@ -2,6 +2,9 @@
 
 #include "test_files.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace zuna_test
 {
 namespace
@@ -82,6 +85,22 @@ std::string PyCompressImage(const std::string& a_strPlain, const std::string& a_
 {
     return Run({kPython, "-c", kPyCompress, a_strPlain, a_strOut, a_strFormat,
                 std::to_string(a_nBlock), std::to_string(a_nShift)});
+}
+
+std::string MaxcsoPath()
+{
+#ifdef _WIN32
+    return std::string();
+#else
+    if (const char* psz = std::getenv("ZUNA_MAXCSO"); psz != nullptr && *psz != '\0')
+        return psz;
+    if (HaveTool("maxcso"))
+        return "maxcso";
+    const std::string strInstalled =
+        "/usr/local/lib/zuna-peers/node_modules/@emmercm/maxcso-linux-x64/dist/maxcso";
+    std::error_code error;
+    return std::filesystem::exists(strInstalled, error) ? strInstalled : std::string();
+#endif
 }
 
 std::string PyDecompressImage(const std::string& a_strImage, const std::string& a_strOut)

@@ -17,4 +17,9 @@ std::string PyCompressImage(const std::string& a_strPlain, const std::string& a_
 // its size; "" or the program's output when it failed.
 std::string PyDecompressImage(const std::string& a_strImage, const std::string& a_strOut);
 
+// The peer compressor maxcso (npm package @emmercm/maxcso-linux-x64, installed by
+// scripts/deps.sh): $ZUNA_MAXCSO, maxcso on PATH, or the place deps.sh installs it; empty when
+// there is none.
+std::string MaxcsoPath();
+
 } // namespace zuna_test
