@@ -1,6 +1,7 @@
 // The main window's languages: the start in the user's locale, the Language button, language
 // files that change one text or none, foreign placeholders, the open image's engine texts,
 // and the console command, which keeps the built-in texts.
+#include "Common/iso/engine_messages.h"
 #include "language_fixture.h"
 
 #include "Common/iso/zuna_iso_interface.h"
