@@ -78,6 +78,13 @@ bool CZUNA_ImageFile::SetSize(int64_t a_nSize)
     return m_pCso ? m_pCso->SetSize(a_nSize) : m_disk.SetSize(a_nSize);
 }
 
+bool CZUNA_ImageFile::Reserve(int64_t a_nSize)
+{
+    if (!m_pCso)
+        return m_disk.Reserve(a_nSize);
+    return a_nSize <= m_pCso->GetSize() || m_pCso->SetSize(a_nSize);
+}
+
 int64_t CZUNA_ImageFile::Tell()
 {
     return m_pCso ? m_pCso->Tell() : m_disk.Tell();

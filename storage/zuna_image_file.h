@@ -32,6 +32,9 @@ public:
     void Close() override;
     int64_t GetSize() override;
     bool SetSize(int64_t a_nSize) override;
+    // As CZUNA_File::Reserve. A compressed image grows in memory; the disk room for it is
+    // taken when the new image is written, which a full disk refuses with the old one kept.
+    bool Reserve(int64_t a_nSize);
     int64_t Tell() override;
     bool Seek(int64_t a_nOffset) override;
     uint32_t GetCrc32() override;
