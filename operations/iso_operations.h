@@ -135,6 +135,16 @@ public:
     // Hands everything written so far to the disk; false without an open image or when the
     // system reports a failure.
     bool FlushImage();
+    // Takes the open image of a_from (its engine object) in place of this object's own, which
+    // is closed first; a_from is left without an image. False when a_from has no open image
+    // (nothing changes then).
+    bool TakeImageFrom(CIsoOperations& a_from);
+    // Blocks of 2048 bytes the files under a disk path take: a file, or a folder with one
+    // block for each folder and everything below it. What an import of the path moves.
+    static uint64_t DiskTreeBlocks(const char16_t* a_pszDiskPath);
+    // Blocks the named entries of an image directory take, folders with everything below them:
+    // what an export of them moves. Leaves m_strError empty.
+    uint64_t ImageTreeBlocks(const char* a_pszDirPath, const std::vector<std::string>& a_names);
     // False without an open image.
     bool GetImageInfo(IsoImageInfo& a_info) const;
     // False without an open image or block map; the volume's size is filled in all the same.

@@ -1,5 +1,5 @@
 // The main window's built-in texts, numbered as the window uses them.
-#include "ui/main/ui_texts.h"
+#include "ui/core/ui_texts.h"
 
 #include "localisation/zuna_langfile.h"
 
@@ -82,6 +82,15 @@ const char16_t* const g_uiTexts[kUiTextCount] = {
     u"许可证",                                                   // 69 licence
     u"Qt版本",                                                   // 70 Qt version
     u"关闭",                                                     // 71 close
+    u"按下取消时更改已经完成，已保留更改。",                     // 72 late cancel
+    u"导出已取消；之前导出的文件保留。",                         // 73 export cancelled
+    u"%s 有 %s。\r\n要用 %s（%s）替换它吗？",                    // 74 large replace?
+    u"不再询问",                                                 // 75 don't ask again
+    u"打开镜像文件",                                             // 76 open an image
+    u"选择要添加的文件…",                                        // 77 choose the file to add…
+    u"选择要应用的补丁…",                                        // 78 choose the patch…
+    u"已取消；镜像保持原样。",                                   // 79 cancelled
+    u"镜像以只读方式打开，不能放入文件。",                       // 80 drop on read-only
 };
 } // namespace
 

@@ -1,0 +1,280 @@
+// The core's commands as jobs on real images: open, browse, replace, export, drops, patches,
+// Cancel. The image's bytes are the judge of what a command changed.
+#include "core_fixture.h"
+
+#include "ui/core/ui_texts.h"
+
+#include <filesystem>
+
+namespace
+{
+using zuna_test::PatternBytes;
+using zuna_test::ReadWholeFile;
+using zuna_test::WriteWholeFile;
+
+const std::vector<std::string> kRoot = {"D:PSP_GAME", "F:A.BIN", "F:BIG.BIN"};
+
+TEST_F(CoreTest, OpenListsTheRootAndAFailedOpenKeepsTheOpenImage)
+{
+    const std::string strImage = MakeImage();
+    ASSERT_TRUE(Open(strImage));
+    EXPECT_EQ(m_core.State().m_image, CoreImageState::Writable);
+    EXPECT_EQ(Rows(), kRoot);
+    EXPECT_EQ(U8(m_core.PathText()), "");
+    EXPECT_NE(U8(m_core.InfoText()).find("2"), std::string::npos);
+
+    // A file that is no image, and one that is not there.
+    const std::string strJunk = m_dir.File("junk.iso");
+    WriteWholeFile(strJunk, PatternBytes(100000, 9));
+    for (const std::string& strPath : {strJunk, m_dir.File("gone.iso")})
+    {
+        m_view.m_messages.clear();
+        EXPECT_TRUE(m_core.OpenImage(U16(strPath)));
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(m_view.m_messages.size(), 1u);
+        EXPECT_EQ(m_view.m_messages[0].m_kind, CoreBoxKind::Error);
+        EXPECT_TRUE(m_core.Iso().IsImageOpen());
+        EXPECT_EQ(U8(m_core.ImagePath()), strImage);
+        EXPECT_EQ(Rows(), kRoot);
+    }
+    EXPECT_EQ(m_core.RecentImages().size(), 1u);
+}
+
+TEST_F(CoreTest, AGenericImageOpens)
+{
+    zuna_test::IsoBuilder builder;
+    builder.m_pvd.m_strVolumeId = "MY_DISC";
+    builder.m_pvd.m_uFileStructureVersion = 1;
+    builder.AddFile(zuna_test::IsoBuilder::kRoot, "README.TXT", PatternBytes(100, 1));
+    builder.Build();
+    const std::string strImage = m_dir.File("disc.iso");
+    builder.WriteTo(strImage);
+    ASSERT_TRUE(Open(strImage));
+    EXPECT_EQ(Rows(), std::vector<std::string>{"F:README.TXT"});
+}
+
+TEST_F(CoreTest, BrowsingDownUpAndBack)
+{
+    ASSERT_TRUE(Open(MakeImage()));
+    ASSERT_TRUE(m_core.EnterFolder("PSP_GAME"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_core.CurrentDir(), "/PSP_GAME");
+    EXPECT_EQ(Rows(), std::vector<std::string>{"F:EBOOT.BIN"});
+    EXPECT_FALSE(m_core.EnterFolder("EBOOT.BIN")); // files do nothing
+    m_core.CmdUp();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Rows(), kRoot);
+    EXPECT_TRUE(m_core.IsEnabled(CoreCommand::Back));
+    m_core.CmdBack();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_core.CurrentDir(), "/PSP_GAME");
+}
+
+TEST_F(CoreTest, ACommandWhileBusyGetsTheBusyMessage)
+{
+    ASSERT_TRUE(Open(MakeImage()));
+    m_core.CmdRefresh();
+    ASSERT_TRUE(m_core.IsBusy());
+    m_core.CmdUp();
+    EXPECT_FALSE(m_core.QueryClose());
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(m_view.m_messages.size(), 2u);
+    EXPECT_EQ(m_view.m_messages[0].m_kind, CoreBoxKind::Hint);
+    EXPECT_EQ(m_view.m_messages[0].m_strText, m_core.Text(kUiTextBusyMessage));
+    EXPECT_TRUE(m_core.QueryClose());
+}
+
+TEST_F(CoreTest, ACancelledReplaceIsUndoneSaysSoAndTheListStays)
+{
+    const std::string strImage = MakeImage();
+    ASSERT_TRUE(Open(strImage));
+    const std::vector<uint8_t> before = ReadWholeFile(strImage);
+    const std::string strNew = m_dir.File("new.bin");
+    WriteWholeFile(strNew, PatternBytes(4 * 1024 * 1024, 5));
+
+    m_core.m_beforeRun = [](CJobProgress& a_progress) { a_progress.RequestCancel(); };
+    m_query.m_picks.push_back(U16(strNew));
+    m_core.CmdReplace("A.BIN");
+    ASSERT_TRUE(WaitIdle());
+    m_core.m_beforeRun = nullptr;
+
+    EXPECT_EQ(ReadWholeFile(strImage), before);
+    ASSERT_EQ(m_view.m_messages.size(), 1u);
+    // Cancel is what the user asked for: a hint, not an error.
+    EXPECT_EQ(m_view.m_messages[0].m_kind, CoreBoxKind::Hint);
+    EXPECT_TRUE(m_core.Iso().IsImageOpen());
+    EXPECT_EQ(Rows(), kRoot);
+    EXPECT_NE(U8(m_core.InfoText()), "");
+}
+
+TEST_F(CoreTest, AReplaceCountsEveryBlockItMoves)
+{
+    const std::string strImage = MakeImage();
+    ASSERT_TRUE(Open(strImage));
+    const std::string strNew = m_dir.File("new.bin");
+    const std::vector<uint8_t> content = PatternBytes(3 * 1024 * 1024 + 5, 6);
+    WriteWholeFile(strNew, content);
+    m_query.m_picks.push_back(U16(strNew));
+    m_core.CmdReplace("A.BIN");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(m_view.m_messages.empty());
+    const CoreProgress progress = m_core.Progress();
+    EXPECT_EQ(progress.m_uTotal, (content.size() + 2047) / 2048);
+    EXPECT_EQ(progress.m_uDone, progress.m_uTotal);
+    IsoEntryInfo info{};
+    ASSERT_TRUE(m_core.Iso().GetEntryInfo(info, "", "A.BIN"));
+    EXPECT_EQ(info.m_uDataLen, content.size());
+}
+
+TEST_F(CoreTest, ALargeFileIsReplacedOnlyAfterAQuestion)
+{
+    const std::string strImage = MakeImage();
+    ASSERT_TRUE(Open(strImage));
+    const std::vector<uint8_t> before = ReadWholeFile(strImage);
+    const std::string strNew = m_dir.File("small.bin");
+    WriteWholeFile(strNew, PatternBytes(100, 7));
+
+    m_query.m_picks.push_back(U16(strNew));
+    m_query.m_answers.push_back({kCoreAnswerNo, false});
+    m_core.CmdReplace("BIG.BIN");
+    EXPECT_FALSE(m_core.IsBusy());
+    ASSERT_EQ(m_query.m_questions.size(), 1u);
+    EXPECT_TRUE(m_query.m_questions[0].m_bOfferDontAsk);
+    EXPECT_NE(U8(m_query.m_questions[0].m_strText).find("BIG.BIN"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(strImage), before);
+
+    m_query.m_picks.push_back(U16(strNew));
+    m_query.m_answers.push_back({kCoreAnswerYes, true});
+    m_core.CmdReplace("BIG.BIN");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_NE(ReadWholeFile(strImage), before);
+
+    // "Don't ask again" holds: the next large replace asks nothing (A.BIN is small anyway,
+    // so grow it first and replace it again).
+    const std::string strBig = m_dir.File("big.bin");
+    WriteWholeFile(strBig, PatternBytes(9 * 1024 * 1024, 8));
+    m_query.m_picks.push_back(U16(strBig));
+    m_core.CmdReplace("A.BIN");
+    ASSERT_TRUE(WaitIdle());
+    m_query.m_picks.push_back(U16(strNew));
+    m_core.CmdReplace("A.BIN");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_query.m_questions.size(), 2u);
+}
+
+TEST_F(CoreTest, ACancelledExportIsAHintAndAFinishedOneSaysSo)
+{
+    ASSERT_TRUE(Open(MakeImage()));
+    const std::string strOut = m_dir.File("out");
+    std::filesystem::create_directories(zuna_test::DiskPath(strOut));
+    m_query.m_picks.push_back(U16(strOut));
+    m_core.CmdExport({"BIG.BIN"});
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{U8(m_core.Text(kUiTextExportDone))});
+    EXPECT_EQ(ReadWholeFile(strOut + "/BIG.BIN"), PatternBytes(9 * 1024 * 1024, 2));
+
+    m_view.m_messages.clear();
+    m_core.m_beforeRun = [](CJobProgress& a_progress) { a_progress.RequestCancel(); };
+    m_query.m_picks.push_back(U16(strOut));
+    m_core.CmdExport({"A.BIN"});
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(m_view.m_messages.size(), 1u);
+    EXPECT_EQ(m_view.m_messages[0].m_kind, CoreBoxKind::Hint);
+    EXPECT_EQ(m_view.m_messages[0].m_strText, m_core.Text(kUiTextExportCancelled));
+    EXPECT_EQ(Rows(), kRoot);
+}
+
+TEST_F(CoreTest, DropsGoIntoTheFolderRowAndAReadOnlyImageRefusesThem)
+{
+    const std::string strImage = MakeImage();
+    const std::string strFile = m_dir.File("NEW.BIN");
+    WriteWholeFile(strFile, PatternBytes(2500, 4));
+    ASSERT_TRUE(Open(strImage));
+    m_core.CmdDrop({U16(strFile)}, "PSP_GAME");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(m_view.m_messages.empty());
+    EXPECT_EQ(Rows(), kRoot); // the current folder is unchanged
+    IsoEntryInfo info{};
+    EXPECT_TRUE(m_core.Iso().GetEntryInfo(info, "/PSP_GAME", "NEW.BIN"));
+
+    // Opened for reading only.
+    ASSERT_TRUE(m_core.OpenImage(U16(strImage), false));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(m_core.State().m_image, CoreImageState::ReadOnly);
+    const std::vector<uint8_t> before = ReadWholeFile(strImage);
+    m_core.CmdDrop({U16(strFile)});
+    EXPECT_FALSE(m_core.IsBusy());
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{U8(m_core.Text(kUiTextDropReadOnly))});
+    EXPECT_EQ(ReadWholeFile(strImage), before);
+}
+
+TEST_F(CoreTest, PatchesAreMadeAndAppliedAsJobs)
+{
+    const std::string strBase = MakeImage("base.iso");
+    const std::string strMod = MakeImage("mod.iso");
+    const std::string strTarget = MakeImage("target.iso");
+    const std::string strNew = m_dir.File("EBOOT.BIN");
+    WriteWholeFile(strNew, PatternBytes(6000, 11));
+    ASSERT_TRUE(Open(strMod));
+    ASSERT_TRUE(m_core.EnterFolder("PSP_GAME"));
+    ASSERT_TRUE(WaitIdle());
+    m_query.m_picks.push_back(U16(strNew));
+    m_core.CmdReplace("EBOOT.BIN");
+    ASSERT_TRUE(WaitIdle());
+
+    const std::string strPatch = m_dir.File("fix.zifp");
+    m_query.m_picks.push_back(U16(strBase));
+    m_query.m_picks.push_back(U16(strPatch));
+    m_query.m_answers.push_back({kCoreAnswerYes, false});
+    m_core.CmdCreatePatch();
+    EXPECT_TRUE(m_core.IsBusy()); // the window goes on answering meanwhile
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{U8(m_core.Text(kUiTextPatchCreated))});
+    EXPECT_GT(m_core.Progress().m_uDone, 0u);
+
+    m_view.m_messages.clear();
+    ASSERT_TRUE(Open(strTarget));
+    m_query.m_picks.push_back(U16(strPatch));
+    m_core.CmdApplyPatch();
+    EXPECT_TRUE(m_core.IsBusy());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{U8(m_core.Text(kUiTextPatchApplied))});
+    CIsoOperations reader;
+    ASSERT_TRUE(m_core.OpenImage(U16(strBase))); // lets go of the target
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(reader.OpenImage(U16(strTarget).c_str(), 0, kIsoKindUmd));
+    IsoEntryInfo info{};
+    ASSERT_TRUE(reader.GetEntryInfo(info, "/PSP_GAME", "EBOOT.BIN"));
+    EXPECT_EQ(info.m_uDataLen, 6000u);
+}
+
+TEST_F(CoreTest, CancellingAPatchLeavesTheImageAsItWas)
+{
+    const std::string strBase = MakeImage("base.iso");
+    const std::string strMod = MakeImage("mod.iso");
+    const std::string strNew = m_dir.File("A.BIN");
+    WriteWholeFile(strNew, PatternBytes(70000, 12));
+    ASSERT_TRUE(Open(strMod));
+    m_query.m_picks.push_back(U16(strNew));
+    m_core.CmdReplace("A.BIN");
+    ASSERT_TRUE(WaitIdle());
+    const std::string strPatch = m_dir.File("fix.zifp");
+    m_query.m_picks.push_back(U16(strBase));
+    m_query.m_picks.push_back(U16(strPatch));
+    m_query.m_answers.push_back({kCoreAnswerNo, false});
+    m_core.CmdCreatePatch();
+    ASSERT_TRUE(WaitIdle());
+
+    ASSERT_TRUE(Open(strBase));
+    const std::vector<uint8_t> before = ReadWholeFile(strBase);
+    m_view.m_messages.clear();
+    m_core.m_beforeRun = [](CJobProgress& a_progress) { a_progress.RequestCancel(); };
+    m_query.m_picks.push_back(U16(strPatch));
+    m_core.CmdApplyPatch();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(ReadWholeFile(strBase), before);
+    ASSERT_EQ(m_view.m_messages.size(), 1u);
+    EXPECT_EQ(m_view.m_messages[0].m_kind, CoreBoxKind::Hint);
+    EXPECT_TRUE(m_core.Iso().IsImageOpen());
+}
+} // namespace

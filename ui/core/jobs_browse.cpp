@@ -1,0 +1,91 @@
+// Browsing jobs: listing a folder, opening an image.
+#include "ui/core/core_jobs.h"
+#include "ui/core/window_core.h"
+
+namespace
+{
+class CListJob : public CWindowJob
+{
+public:
+    explicit CListJob(std::string a_strDir) : m_strDir(std::move(a_strDir)) {}
+    void Run(CIsoOperations& a_iso, CJobProgress&) override
+    {
+        m_listing = ReadListing(a_iso, m_strDir);
+    }
+    void Apply(CWindowCore& a_core) override { a_core.ApplyListing(std::move(m_listing)); }
+    bool Cancellable() const override { return false; }
+
+private:
+    std::string m_strDir;
+    CoreListing m_listing;
+};
+
+// The texts of the window's operations object, for another one.
+void CopyTexts(const CIsoOperations& a_from, CIsoOperations& a_to)
+{
+    a_to.m_pMsgOverride = a_from.m_pMsgOverride;
+    a_to.m_nMsgOverrideCount = a_from.m_nMsgOverrideCount;
+    a_to.m_pEngineMsgOverride = a_from.m_pEngineMsgOverride;
+    a_to.m_nEngineMsgOverrideCount = a_from.m_nEngineMsgOverrideCount;
+    a_to.m_bUseJournal = a_from.m_bUseJournal;
+}
+
+class COpenJob : public CWindowJob
+{
+public:
+    COpenJob(const CIsoOperations& a_window, std::u16string a_strPath, bool a_bWrite)
+        : m_strPath(std::move(a_strPath)), m_bWrite(a_bWrite)
+    {
+        CopyTexts(a_window, m_iso);
+    }
+    void Run(CIsoOperations&, CJobProgress&) override
+    {
+        // The window's image is not touched here: it stays open until this one has opened.
+        if (!m_iso.OpenImage(m_strPath.c_str(), m_bWrite ? 1 : 0, kIsoKindUmd))
+        {
+            m_strError = m_iso.m_strError.ToU16();
+            m_iso.m_strError.Clear();
+            // Not a UMD image: a generic CD image opens by its content.
+            if (!m_iso.OpenImage(m_strPath.c_str(), m_bWrite ? 1 : 0, kIsoKindGeneric))
+            {
+                m_iso.CloseImage();
+                m_iso.m_strError.Clear();
+                return;
+            }
+        }
+        m_bOpened = true;
+        m_listing = ReadListing(m_iso, "");
+    }
+    void Apply(CWindowCore& a_core) override
+    {
+        if (!m_bOpened)
+        {
+            a_core.ShowFailure(CoreBoxKind::Error, m_strError);
+            return;
+        }
+        a_core.Iso().TakeImageFrom(m_iso);
+        a_core.SetImage(m_strPath);
+        a_core.ApplyListing(std::move(m_listing));
+    }
+    bool Cancellable() const override { return false; }
+
+private:
+    CIsoOperations m_iso;
+    std::u16string m_strPath;
+    bool m_bWrite;
+    bool m_bOpened = false;
+    std::u16string m_strError;
+    CoreListing m_listing;
+};
+} // namespace
+
+std::unique_ptr<CWindowJob> MakeListJob(const std::string& a_strDir)
+{
+    return std::make_unique<CListJob>(a_strDir);
+}
+
+std::unique_ptr<CWindowJob> MakeOpenJob(const CIsoOperations& a_window,
+                                        const std::u16string& a_strPath, bool a_bWrite)
+{
+    return std::make_unique<COpenJob>(a_window, a_strPath, a_bWrite);
+}

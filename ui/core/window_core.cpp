@@ -1,0 +1,428 @@
+// The window core: state, texts, messages, starting and finishing jobs, browsing.
+#include "ui/core/window_core.h"
+
+#include "storage/zuna_text.h"
+#include "ui/core/core_jobs.h"
+#include "ui/core/failure_split.h"
+#include "ui/core/ui_texts.h"
+
+#include <system_error>
+
+std::string CoreImageName(const std::u16string& a_strName)
+{
+    return ZunaU16ToUtf8(a_strName);
+}
+
+std::u16string CoreDiskName(const std::u16string& a_strPath)
+{
+    std::u16string strPath = a_strPath;
+    while (strPath.size() > 1 && (strPath.back() == u'/' || strPath.back() == u'\\'))
+        strPath.pop_back();
+    // The text after the last separator, searched down to the second character.
+    for (size_t i = strPath.size(); i-- > 1;)
+        if (strPath[i] == u'/' || strPath[i] == u'\\')
+            return strPath.substr(i + 1);
+    return {};
+}
+
+CWindowCore::CWindowCore(IWindowView& a_view, IWindowQuery& a_query, ISettingsStore& a_settings)
+    : m_view(a_view), m_query(a_query), m_settings(a_settings),
+      m_pAlive(std::make_shared<CWindowCore*>(this))
+{
+    m_uiText.m_pMsgTable = UiTextTable();
+    m_uiText.m_nMsgCount = kUiTextCount;
+    m_recent.Load(m_settings);
+    m_state.m_bHasRecent = !m_recent.Paths().empty();
+    m_strOutDir = m_settings.GetText(kSettingExportDir);
+    const std::u16string strColumn = m_settings.GetText(kSettingSortColumn, u"-1");
+    const int nColumn = strColumn == u"0" ? 0 : strColumn == u"1" ? 1 : strColumn == u"2" ? 2 : -1;
+    m_list.SetSort(static_cast<CoreSortColumn>(nColumn),
+                   m_settings.GetText(kSettingSortAscending, u"1") != u"0");
+}
+
+CWindowCore::~CWindowCore()
+{
+    *m_pAlive = nullptr;
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+std::u16string CWindowCore::Text(uint32_t a_nEntry) const
+{
+    return GetMessageText(m_uiText, a_nEntry);
+}
+
+std::u16string CWindowCore::Format(uint32_t a_nEntry,
+                                   std::initializer_list<ZunaFmtArg> a_args) const
+{
+    return ZunaFormat(GetMessageText(m_uiText, a_nEntry), a_args);
+}
+
+bool CWindowCore::IsEnabled(CoreCommand a_command, const CoreSelection& a_selection) const
+{
+    return CommandEnabled(m_state, a_command, a_selection);
+}
+
+CoreSelection CWindowCore::SelectionOf(const std::vector<std::string>& a_names) const
+{
+    CoreSelection selection;
+    selection.m_nRows = static_cast<int>(a_names.size());
+    if (a_names.size() == 1)
+    {
+        const CoreEntry* pEntry = m_list.FindEntry(a_names.front());
+        selection.m_bSingleFile = pEntry != nullptr && !pEntry->m_bDir;
+    }
+    return selection;
+}
+
+// --- messages --------------------------------------------------------------------------------
+
+void CWindowCore::Show(CoreBoxKind a_kind, const std::u16string& a_strText,
+                       const std::u16string& a_strCaption, const std::u16string& a_strDetails)
+{
+    CoreMessage message;
+    message.m_kind = a_kind;
+    message.m_strText = a_strText;
+    message.m_strCaption = a_strCaption;
+    message.m_strDetails = a_strDetails;
+    m_view.ShowMessage(message);
+}
+
+void CWindowCore::ShowFailure(CoreBoxKind a_kind, const std::u16string& a_strError,
+                              const std::u16string& a_strPrefix, const std::u16string& a_strCaption)
+{
+    const CoreFailureText text = SplitFailure(a_strError);
+    std::u16string strText = text.m_strText;
+    if (!a_strPrefix.empty())
+        strText = a_strPrefix + (strText.empty() ? u"" : u"\r\n\r\n") + strText;
+    Show(a_kind, strText, a_strCaption, text.m_strDetails);
+}
+
+bool CWindowCore::ReportOutcome(const CoreOutcome& a_outcome, CoreBoxKind a_kind,
+                                uint32_t a_nPrefix)
+{
+    if (a_outcome.m_bOk)
+    {
+        if (a_outcome.m_bLateCancel)
+            Show(CoreBoxKind::Hint, Text(kUiTextLateCancel));
+        return true;
+    }
+    if (a_outcome.m_bCancelled)
+    {
+        // Cancel is what the user asked for, not an error.
+        Show(CoreBoxKind::Hint, SplitFailure(a_outcome.m_strError).m_strText);
+        return false;
+    }
+    if (a_outcome.m_nImageModified != 0)
+        DropImage();
+    ShowFailure(a_kind, a_outcome.m_strError, a_nPrefix != 0 ? Text(a_nPrefix) : std::u16string());
+    return false;
+}
+
+bool CWindowCore::RefuseWhenBusy()
+{
+    if (!m_state.m_bBusy)
+        return false;
+    Show(CoreBoxKind::Hint, Text(kUiTextBusyMessage));
+    return true;
+}
+
+// --- state -----------------------------------------------------------------------------------
+
+void CWindowCore::SetBusy(bool a_bBusy)
+{
+    m_state.m_bBusy = a_bBusy;
+    m_state.m_bCancellable = a_bBusy && m_pJob != nullptr && m_pJob->Cancellable();
+    m_view.OnStateChanged();
+}
+
+void CWindowCore::UpdateImageState()
+{
+    if (!m_iso.IsImageOpen())
+        m_state.m_image = CoreImageState::None;
+    else
+        m_state.m_image =
+            m_iso.IsImageWritable() ? CoreImageState::Writable : CoreImageState::ReadOnly;
+    m_state.m_bHasRecent = !m_recent.Paths().empty();
+    m_state.m_bCanGoBack = !m_backDirs.empty();
+    m_view.OnStateChanged();
+}
+
+void CWindowCore::SetImage(const std::u16string& a_strPath)
+{
+    m_strImagePath = a_strPath;
+    m_strCurDir.clear();
+    m_backDirs.clear();
+    m_recent.Remember(m_settings, a_strPath, true);
+    UpdateImageState();
+}
+
+void CWindowCore::DropImage()
+{
+    m_iso.CloseImage();
+    m_iso.m_strError.Clear();
+    m_strImagePath.clear();
+    m_strCurDir.clear();
+    m_backDirs.clear();
+    m_strPath.clear();
+    m_strInfo.clear();
+    m_list.Clear();
+    UpdateImageState();
+    m_view.OnListChanged();
+}
+
+void CWindowCore::CloseImage()
+{
+    if (RefuseWhenBusy())
+        return;
+    DropImage();
+}
+
+void CWindowCore::ApplyListing(CoreListing&& a_listing)
+{
+    if (a_listing.m_bHaveSpace)
+        m_space = a_listing.m_space;
+    if (!a_listing.m_bRead)
+    {
+        // A folder that cannot be listed: the list and the figures stay empty, the path keeps
+        // its text.
+        m_list.Clear();
+        m_strInfo.clear();
+        m_view.OnListChanged();
+        return;
+    }
+    m_list.SetEntries(std::move(a_listing.m_entries));
+    m_strPath = ZunaUtf8ToU16(a_listing.m_strDir);
+    RefreshInfoText();
+    m_view.OnListChanged();
+}
+
+void CWindowCore::RefreshInfoText()
+{
+    if (!m_iso.IsImageOpen() && m_strImagePath.empty())
+    {
+        m_strInfo.clear();
+        return;
+    }
+    m_strInfo = Format(kUiTextInfo, {m_list.Folders(), m_list.Files(),
+                                     static_cast<int32_t>(m_space.m_uTotalBlocks),
+                                     static_cast<int32_t>(m_space.m_uFreeBlocks),
+                                     static_cast<int32_t>(m_space.m_uFreeRuns),
+                                     static_cast<int32_t>(m_space.m_uLargestFree)});
+}
+
+void CWindowCore::SetFilter(const std::u16string& a_strFilter)
+{
+    m_list.SetFilter(a_strFilter);
+    m_view.OnListChanged();
+}
+
+void CWindowCore::ClickHeading(CoreSortColumn a_column)
+{
+    m_list.ClickHeading(a_column);
+    const int nColumn = static_cast<int>(m_list.SortColumn());
+    m_settings.SetText(kSettingSortColumn,
+                       nColumn < 0 ? u"-1"
+                                   : std::u16string(1, static_cast<char16_t>(u'0' + nColumn)));
+    m_settings.SetText(kSettingSortAscending, m_list.SortAscending() ? u"1" : u"0");
+    m_view.OnListChanged();
+}
+
+// --- jobs ------------------------------------------------------------------------------------
+
+bool CWindowCore::StartJob(std::unique_ptr<CWindowJob> a_pJob)
+{
+    if (RefuseWhenBusy())
+        return false;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_pJob = std::move(a_pJob);
+    m_progress.Reset(m_pJob->Cancellable());
+    SetBusy(true);
+    std::weak_ptr<CWindowCore*> alive = m_pAlive;
+    CWindowJob* pJob = m_pJob.get();
+    try
+    {
+        m_worker = std::thread(
+            [this, alive, pJob]
+            {
+                if (m_beforeRun)
+                    m_beforeRun(m_progress);
+                pJob->Run(m_iso, m_progress);
+                m_view.PostToUi(
+                    [alive]
+                    {
+                        const std::shared_ptr<CWindowCore*> pCore = alive.lock();
+                        if (pCore && *pCore != nullptr)
+                            (*pCore)->FinishJob();
+                    });
+            });
+    }
+    catch (const std::system_error& e)
+    {
+        // No worker: nothing else would end the job.
+        m_pJob.reset();
+        SetBusy(false);
+        Show(CoreBoxKind::Error, ZunaUtf8ToU16(e.what()));
+        return false;
+    }
+    return true;
+}
+
+void CWindowCore::FinishJob()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    std::unique_ptr<CWindowJob> pJob = std::move(m_pJob);
+    // Idle before the result is applied: a box the result shows finds the window free, and the
+    // result may start the next job.
+    SetBusy(false);
+    if (pJob)
+        pJob->Apply(*this);
+    UpdateImageState();
+}
+
+void CWindowCore::CancelJob()
+{
+    if (m_state.m_bBusy)
+        m_progress.RequestCancel();
+    m_view.OnStateChanged();
+}
+
+bool CWindowCore::QueryClose()
+{
+    return !RefuseWhenBusy();
+}
+
+// --- browsing --------------------------------------------------------------------------------
+
+void CWindowCore::ListAsJob(const std::string& a_strDir, bool a_bRememberBack)
+{
+    if (RefuseWhenBusy())
+        return;
+    if (a_bRememberBack)
+        m_backDirs.push_back(m_strCurDir);
+    m_strCurDir = a_strDir;
+    StartJob(MakeListJob(a_strDir));
+}
+
+void CWindowCore::CmdRefresh()
+{
+    if (RefuseWhenBusy() || !m_iso.IsImageOpen())
+        return;
+    ListAsJob(m_strCurDir, false);
+}
+
+bool CWindowCore::EnterFolder(const std::string& a_strName)
+{
+    if (RefuseWhenBusy())
+        return false;
+    const CoreEntry* pEntry = m_list.FindEntry(a_strName);
+    if (pEntry == nullptr || !pEntry->m_bDir)
+        return false; // files do nothing
+    std::string strDir = m_strCurDir;
+    if (strDir.empty() || strDir.back() != '/')
+        strDir += '/';
+    ListAsJob(strDir + a_strName, true);
+    return true;
+}
+
+void CWindowCore::CmdUp()
+{
+    if (RefuseWhenBusy())
+        return;
+    std::string strDir = m_strCurDir;
+    // "/" never occurs inside a multi-byte character of UTF-8.
+    const size_t nSlash = strDir.rfind('/');
+    if (nSlash != std::string::npos)
+        strDir.erase(nSlash);
+    ListAsJob(strDir, strDir != m_strCurDir);
+}
+
+void CWindowCore::CmdBack()
+{
+    if (RefuseWhenBusy() || m_backDirs.empty())
+        return;
+    const std::string strDir = m_backDirs.back();
+    m_backDirs.pop_back();
+    ListAsJob(strDir, false);
+}
+
+void CWindowCore::CmdOpen()
+{
+    if (RefuseWhenBusy())
+        return;
+    if (const std::optional<std::u16string> path = Pick(CorePicker::Image))
+        OpenImage(*path, true);
+}
+
+bool CWindowCore::OpenImage(const std::u16string& a_strPath, bool a_bWrite)
+{
+    if (RefuseWhenBusy())
+        return false;
+    // The same image again: the open one lets go of its file first, or its lock would leave
+    // the new open only reading.
+    if (!m_strImagePath.empty() && a_strPath == m_strImagePath)
+        DropImage();
+    return StartJob(MakeOpenJob(m_iso, a_strPath, a_bWrite));
+}
+
+// --- pickers ---------------------------------------------------------------------------------
+
+CorePickerRequest CWindowCore::PickerRequest(CorePicker a_picker) const
+{
+    CorePickerRequest request;
+    request.m_picker = a_picker;
+    switch (a_picker)
+    {
+    case CorePicker::Image:
+        request.m_strTitle = Text(kUiTextOpenImageTitle);
+        request.m_strFilter = Text(kUiTextIsoFilter);
+        break;
+    case CorePicker::AddFile:
+        request.m_strTitle = Text(kUiTextAddFileTitle);
+        request.m_strFilter = Text(kUiTextFilterAllFiles);
+        break;
+    case CorePicker::ReplaceFile:
+        request.m_strTitle = Text(kUiTextPickFileTitle);
+        request.m_strFilter = Text(kUiTextFilterAllFiles);
+        break;
+    case CorePicker::OffsetFile:
+        request.m_strTitle = Text(kUiTextImportFileTitle);
+        request.m_strFilter = Text(kUiTextFilterAllFiles);
+        break;
+    case CorePicker::Patch:
+        request.m_strTitle = Text(kUiTextApplyPatchTitle);
+        request.m_strFilter = Text(kUiTextFilterPatch);
+        break;
+    case CorePicker::BaseImage:
+        request.m_strTitle = Text(kUiTextBaseImageTitle);
+        request.m_strFilter = Text(kUiTextIsoFilter);
+        break;
+    case CorePicker::NewPatch:
+        request.m_strTitle = Text(kUiTextNewPatchTitle);
+        request.m_strFilter = Text(kUiTextFilterPatch);
+        request.m_strDefExt = u"zifp";
+        break;
+    case CorePicker::ExportFolder:
+        request.m_strTitle = Text(kUiTextExportTitle);
+        break;
+    case CorePicker::AddFolder:
+        request.m_strTitle = Text(kUiTextImportFolderTitle);
+        break;
+    }
+    return request;
+}
+
+std::optional<std::u16string> CWindowCore::Pick(CorePicker a_picker,
+                                                const std::u16string& a_strStart)
+{
+    CorePickerRequest request = PickerRequest(a_picker);
+    request.m_strStartIn = a_strStart;
+    return m_query.Pick(request);
+}
+
+IWindowQuery& CWindowCore::Query()
+{
+    return m_query;
+}

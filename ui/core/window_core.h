@@ -1,0 +1,162 @@
+// CWindowCore: the window without a toolkit. It holds the open image (through CIsoOperations),
+// the window's state and busy rule, the current folder and its list, the texts, the recent
+// images and settings, and runs every command as a job (window_job.h). A view (Qt, Win32, a
+// test) shows what the core holds, turns the user's clicks and keys into its commands, answers
+// its questions (IWindowQuery) and carries its posted calls onto the user-interface thread
+// (IWindowView).
+//
+// Threads: every member is for the user-interface thread. While a job runs (IsBusy) its worker
+// alone uses the operations object; commands refuse with the busy message, and the core
+// touches the image only again when the job's Apply runs.
+#pragma once
+
+#include "operations/iso_operations.h"
+#include "storage/zuna_format.h"
+#include "storage/zuna_msgtable.h"
+#include "ui/core/core_view.h"
+#include "ui/core/list_model.h"
+#include "ui/core/settings_store.h"
+#include "ui/core/window_job.h"
+#include "ui/core/window_state.h"
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CWindowCore
+{
+public:
+    CWindowCore(IWindowView& a_view, IWindowQuery& a_query, ISettingsStore& a_settings);
+    // Waits for a running job's worker (its result is dropped).
+    ~CWindowCore();
+    CWindowCore(const CWindowCore&) = delete;
+    CWindowCore& operator=(const CWindowCore&) = delete;
+
+    // --- texts ---------------------------------------------------------------------------
+    // The window's text table; a language file's texts replace entries through its override.
+    ZunaMsgTableRef m_uiText;
+    std::u16string Text(uint32_t a_nEntry) const;
+    std::u16string Format(uint32_t a_nEntry, std::initializer_list<ZunaFmtArg> a_args) const;
+
+    // --- state -----------------------------------------------------------------------------
+    CIsoOperations& Iso() { return m_iso; }
+    const CIsoOperations& Iso() const { return m_iso; }
+    const CoreWindowState& State() const { return m_state; }
+    bool IsBusy() const { return m_state.m_bBusy; }
+    bool IsEnabled(CoreCommand a_command, const CoreSelection& a_selection = {}) const;
+    // The selection of rows named (as the image stores them) in the current list.
+    CoreSelection SelectionOf(const std::vector<std::string>& a_names) const;
+    // "" for the root, else "/A/B".
+    const std::string& CurrentDir() const { return m_strCurDir; }
+    std::string& CurrentDirRef() { return m_strCurDir; }
+    const std::u16string& ImagePath() const { return m_strImagePath; }
+    CListModel& List() { return m_list; }
+    const CListModel& List() const { return m_list; }
+    // The path box and the information box of the folder listed last; empty without one.
+    const std::u16string& PathText() const { return m_strPath; }
+    const std::u16string& InfoText() const { return m_strInfo; }
+    // The information box again in the current language (after a language change).
+    void RefreshInfoText();
+    // The title's mode suffix entry (0 without an image).
+    uint32_t TitleSuffix() const { return TitleSuffixEntry(m_state.m_image); }
+    const std::vector<std::u16string>& RecentImages() const { return m_recent.Paths(); }
+    ISettingsStore& Settings() { return m_settings; }
+    CoreProgress Progress() const { return m_progress.Get(); }
+    int32_t m_nLastOffset = 0;  // last offset entered
+    std::u16string m_strOutDir; // last export folder, ends with "/" once set
+
+    // --- commands (user-interface thread) -------------------------------------------------
+    // The busy message, and true, while a job runs.
+    bool RefuseWhenBusy();
+    void CmdOpen();
+    // Opens a_strPath as a job; the image open until then stays open when this one fails.
+    bool OpenImage(const std::u16string& a_strPath, bool a_bWrite = true);
+    void CloseImage();
+    bool EnterFolder(const std::string& a_strName);
+    void CmdUp();
+    void CmdBack();
+    void CmdRefresh();
+    void CmdExport(const std::vector<std::string>& a_names);
+    void CmdAddFolder();
+    void CmdAddFile();
+    void CmdReplace(const std::string& a_strName);
+    void CmdImportAtOffset(const std::string& a_strName);
+    // Dropped disk paths, into the current folder or into its folder a_strFolder.
+    void CmdDrop(const std::vector<std::u16string>& a_paths, const std::string& a_strFolder = {});
+    void CmdExpand();
+    void CmdApplyPatch();
+    void CmdCreatePatch();
+    // Cancel of the running job: it stops at its next block.
+    void CancelJob();
+    // Whether the window may close now (false while a job runs: the busy message).
+    bool QueryClose();
+    void SetFilter(const std::u16string& a_strFilter);
+    void ClickHeading(CoreSortColumn a_column);
+
+    // --- for jobs and views ----------------------------------------------------------------
+    // Starts a job, or refuses with the busy message. A job that cannot get a worker thread
+    // fails with a message and leaves the window idle.
+    bool StartJob(std::unique_ptr<CWindowJob> a_pJob);
+    // A listing read by a job: the list, the path and the figures anew.
+    void ApplyListing(CoreListing&& a_listing);
+    // The image closed after a failure that may have left it damaged.
+    void DropImage();
+    // Messages: a text of the table; a failure text of the operations split into its
+    // messages and the details (where it happened), after an optional text of the table.
+    void Show(CoreBoxKind a_kind, const std::u16string& a_strText,
+              const std::u16string& a_strCaption = {}, const std::u16string& a_strDetails = {});
+    void ShowFailure(CoreBoxKind a_kind, const std::u16string& a_strError,
+                     const std::u16string& a_strPrefix = {},
+                     const std::u16string& a_strCaption = {});
+    // The end of a writing job on the user-interface thread: a cancellation is told as one,
+    // not as an error; a late Cancel says the change was kept; a failure is shown in a box of
+    // a_kind (after a_nPrefix's text, when given). True when the operation succeeded.
+    bool ReportOutcome(const CoreOutcome& a_outcome, CoreBoxKind a_kind, uint32_t a_nPrefix = 0);
+    void SetImage(const std::u16string& a_strPath);
+    // The picker's title and filter in the current language, and what the view answered.
+    CorePickerRequest PickerRequest(CorePicker a_picker) const;
+    std::optional<std::u16string> Pick(CorePicker a_picker, const std::u16string& a_strStart = {});
+    IWindowQuery& Query();
+    // A test's hook, run on the worker before every job's Run with the job's count (through
+    // which it may press Cancel).
+    std::function<void(CJobProgress&)> m_beforeRun;
+
+private:
+    void SetBusy(bool a_bBusy);
+    void UpdateImageState();
+    void FinishJob();
+    void ListAsJob(const std::string& a_strDir, bool a_bRememberBack);
+    bool CanStartWriting();
+    void PutFile(const std::string& a_strName, const std::u16string& a_strDiskPath);
+
+    IWindowView& m_view;
+    IWindowQuery& m_query;
+    ISettingsStore& m_settings;
+    CIsoOperations m_iso;
+    CoreWindowState m_state;
+    CListModel m_list;
+    CRecentImages m_recent;
+    std::string m_strCurDir;
+    std::vector<std::string> m_backDirs; // folders shown before, for Back
+    std::u16string m_strImagePath;
+    std::u16string m_strPath;
+    std::u16string m_strInfo;
+    IsoSpaceStats m_space;
+    CJobProgress m_progress;
+    std::unique_ptr<CWindowJob> m_pJob;
+    std::thread m_worker;
+    // Calls posted by a worker check it before they touch the core.
+    std::shared_ptr<CWindowCore*> m_pAlive;
+};
+
+// The image name of a shown or disk name (UTF-16 to the image's 8-bit form).
+std::string CoreImageName(const std::u16string& a_strName);
+// The last component of a disk path ("/a/b/" gives "b"); empty for a root.
+std::u16string CoreDiskName(const std::u16string& a_strPath);
+// Replaces a replaced file larger than this without asking only when the user said so.
+inline constexpr uint64_t kCoreLargeReplaceBytes = 8ull * 1024 * 1024;
