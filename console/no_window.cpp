@@ -3,6 +3,11 @@
 #include "console/zuna_umd_app.h"
 #include "storage/zuna_stdio.h"
 
+bool ZunaWindowBuilt()
+{
+    return false;
+}
+
 int RunZunaWindow(int, char**)
 {
     ZunaWriteStdout("ZUNA_UMD: the window is not available in this build; use the console "

@@ -28,6 +28,11 @@ std::string ProgramFolder()
 }
 } // namespace
 
+bool ZunaWindowBuilt()
+{
+    return true;
+}
+
 int RunZunaWindow(int argc, char** argv)
 {
     using WindowEntry = int (*)(int, char**);

@@ -13,8 +13,11 @@ public:
     int m_nConsoleExitCode = 0;  // its result: kConsoleExitOk, or kConsoleExitFailed (255)
 };
 
-// The program without arguments: runs the main window until it closes and gives the exit
-// code. A build with the window has it from console/window_loader.cpp, which loads the window
-// module (ui/main/zuna_umd_window.cpp); a build without the window from console/no_window.cpp,
-// which prints a notice and the usage text instead.
+// Whether this build has the window (window_loader.cpp) or not (no_window.cpp).
+bool ZunaWindowBuilt();
+
+// The program without arguments, or with one image file: runs the main window until it closes and
+// gives the exit code. A build with the window has it from console/window_loader.cpp, which loads
+// the window module (ui/main/zuna_umd_window.cpp); a build without the window from
+// console/no_window.cpp, which prints a notice and the usage text instead.
 int RunZunaWindow(int argc, char** argv);

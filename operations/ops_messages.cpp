@@ -61,7 +61,7 @@ const char16_t* const g_opsMessages[kOpsMessageCount] = {
     u"%hs\r\n目录名只能用 字母 数字 点 下划线", // 34
     u"%ls\r\n打开ISO失败", // 35
     u"更新补丁文件头部失败", // 36
-    u"Cancelled; the image was left as it was.", // 37
+    u"已取消，镜像保持原样。", // 37
     u"ISO文件只有 %lld 个扇区，而卷有 %lld 个扇区：文件被截断了，因此不会写入任何内容（仍可读取和导出其中现有的部分）。请先找回完整的ISO。", // 38
     u"补丁使用了本程序不认识的标志(%08X)", // 39
     u"%hs/%hs\r\n补丁中同一文件出现了两次", // 40

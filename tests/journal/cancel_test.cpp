@@ -48,7 +48,7 @@ TEST_P(CancelTest, ACancelledImportLeavesTheImageAsItWas)
     }
     EXPECT_EQ(nResult, 0);
     EXPECT_EQ(nModified, 0);
-    EXPECT_EQ(ZunaU16ToUtf8(ops.m_strError.ToU16()), "Cancelled; the image was left as it was.");
+    EXPECT_EQ(ZunaU16ToUtf8(ops.m_strError.ToU16()), "已取消，镜像保持原样。");
     // The object stays usable on the image as it was.
     ISO_DirEnt rec;
     EXPECT_FALSE(ops.LocateEntry(rec, "PSP_GAME/USRDIR", "BIG.BIN"));

@@ -105,7 +105,7 @@ const std::vector<std::u16string> kOpsTexts = {
     u"%hs\r\n目录名只能用 字母 数字 点 下划线",
     u"%ls\r\n打开ISO失败",
     u"更新补丁文件头部失败",
-    u"Cancelled; the image was left as it was.",
+    u"已取消，镜像保持原样。",
     u"ISO文件只有 %lld 个扇区，而卷有 %lld "
     u"个扇区：文件被截断了，因此不会写入任何内容（仍可读取和导出其中现有的部分）。请先找回完整的ISO"
     u"。",

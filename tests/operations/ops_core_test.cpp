@@ -23,7 +23,7 @@ TEST(OpsMessages, TableHasItsEntriesUnderTheLookupRule)
               "文件(%hs/%hs)的crc32校验失败\r\n当前:%08X\r\n原来:%08X");
     EXPECT_EQ(ZunaU16ToUtf8(ops.GetMessageText(20)), "不是\"%hs\"文件");
     EXPECT_EQ(ZunaU16ToUtf8(ops.GetMessageText(36)), "更新补丁文件头部失败");
-    EXPECT_EQ(ZunaU16ToUtf8(ops.GetMessageText(37)), "Cancelled; the image was left as it was.");
+    EXPECT_EQ(ZunaU16ToUtf8(ops.GetMessageText(37)), "已取消，镜像保持原样。");
     EXPECT_EQ(ZunaU16ToUtf8(ops.GetMessageText(kOpsMessageCount)), "<NoString>");
 }
 

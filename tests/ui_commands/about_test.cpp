@@ -53,7 +53,7 @@ TEST_F(CommandTest, AboutBoxShowsTheProgramItsLinksAndTheProjectsCredits)
     EXPECT_TRUE(pBox->isModal());
     EXPECT_EQ(Utf8(pBox->windowTitle()), "关于本软件");
     EXPECT_EQ(Text(pBox, "about_name_1003"), "ZUNA_UMD\n R48 v1.0.2011.07030");
-    EXPECT_EQ(Text(pBox, "about_label"), "Programmed by");
+    EXPECT_EQ(Text(pBox, "about_label"), "程序设计");
     EXPECT_EQ(Text(pBox, "about_credits_1002"), "ZUNA_UMD contributors");
     EXPECT_FALSE(pBox->findChild<QLabel*>("about_icon_1000")->pixmap().isNull());
 

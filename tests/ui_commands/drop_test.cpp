@@ -2,6 +2,8 @@
 // them: imported in drop order into the directory current at the drop, on a writable image only.
 #include "commands_fixture.h"
 
+#include "ui/core/ui_texts.h"
+
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
@@ -111,7 +113,7 @@ TEST_F(CommandTest, DropStopsAtTheFirstFailureAndKeepsWhatCameBefore)
               rows.end());
 }
 
-TEST_F(CommandTest, DropOnAReadOnlyImageOrWithoutImageChangesNothingAndSaysNothing)
+TEST_F(CommandTest, DropOnAReadOnlyImageIsRefusedWithAMessageAndWithoutImageChangesNothing)
 {
     const std::string strImage = MakeGenisoImage();
     if (strImage.empty())
@@ -122,9 +124,12 @@ TEST_F(CommandTest, DropOnAReadOnlyImageOrWithoutImageChangesNothingAndSaysNothi
     const std::vector<uint8_t> before = Image();
 
     DropOnList(m_dlg, {LocalUrl(strFile)});
+    EXPECT_TRUE(m_answers.m_messages.empty());
     Open(strImage, false);
     DropOnList(m_dlg, {LocalUrl(strFile)});
     EXPECT_FALSE(m_dlg.IsBusy());
-    EXPECT_TRUE(m_answers.m_messages.empty());
+    // Said, not silently dropped.
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{Utf8(QString::fromUtf16(
+                                  GetMessageText(m_dlg.m_uiText, kUiTextDropReadOnly)))});
     EXPECT_EQ(Image(), before);
 }

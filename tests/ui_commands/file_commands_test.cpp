@@ -248,7 +248,8 @@ TEST_F(CommandTest, ImportAtOffsetChangesExactlyTheBytesAsked)
     ASSERT_EQ(m_answers.m_numbers.size(), 1u);
     const NumberRequest& ask = m_answers.m_numbers[0];
     EXPECT_EQ(Utf8(ask.m_strTitle), "相对于文件的偏移");
-    EXPECT_EQ(Utf8(ask.m_strPrompt), "输入相对于文件的偏移");
+    // The prompt states the range.
+    EXPECT_EQ(Utf8(ask.m_strPrompt), "输入相对于文件的偏移\n（0 到 70000）");
     EXPECT_EQ(ask.m_nValue, 0u);
     EXPECT_EQ(ask.m_nMax, 70000u); // the file's size is the upper limit
     EXPECT_EQ(ask.m_pParent, &m_dlg);

@@ -1,5 +1,5 @@
-// Apply patch, create patch and expand: run on the user-interface thread with the pickers,
-// the question and the number box answered by the test; patches go round trip between copies
+// Apply patch, create patch and expand: jobs of the window core, with the pickers, the
+// question and the number box answered by the test; patches go round trip between copies
 // of a genisoimage image, read back with the test reader.
 #include "commands_fixture.h"
 
@@ -16,9 +16,11 @@ using zuna_test::PatternBytes;
 using zuna_test::ReadWholeFile;
 using zuna_test::WriteWholeFile;
 
+// Clicks a button and waits for the job it started, if any.
 void Click(CZUNA_UMDDlg& a_dlg, const char* a_pszButton)
 {
     a_dlg.findChild<QPushButton*>(a_pszButton)->click();
+    WaitWindowIdle(a_dlg, 60000);
 }
 
 std::string Copy(const std::string& a_strFrom, const std::string& a_strTo)
@@ -252,7 +254,8 @@ TEST_F(CommandTest, ExpandGrowsTheImageAndListsItAgain)
     ASSERT_EQ(m_answers.m_numbers.size(), 1u);
     const NumberRequest& ask = m_answers.m_numbers[0];
     EXPECT_EQ(Utf8(ask.m_strTitle), "扩容ISO");
-    EXPECT_EQ(Utf8(ask.m_strPrompt), "输入要扩容的LBA数\n每个LBA的大小为2048字节");
+    EXPECT_EQ(Utf8(ask.m_strPrompt), "输入要扩容的LBA数\n每个LBA的大小为2048字节\n（0 到 " +
+                                         std::to_string(0x7FFFFFFFu - uTotal) + "）");
     EXPECT_EQ(ask.m_nValue, 0u);
     EXPECT_EQ(ask.m_nMax, 0x7FFFFFFFu - uTotal);
     ASSERT_TRUE(WaitIdle());
@@ -300,6 +303,7 @@ TEST_F(CommandTest, ExpandPromptOfARawImageNamesItsSectorSize)
     m_answers.m_numberAnswers.push_back(std::nullopt);
     Click(m_dlg, kObjExpand);
     ASSERT_EQ(m_answers.m_numbers.size(), 1u);
-    EXPECT_EQ(Utf8(m_answers.m_numbers[0].m_strPrompt),
-              "输入要扩容的LBA数\n每个LBA的大小为2352字节");
+    EXPECT_EQ(Utf8(m_answers.m_numbers[0].m_strPrompt)
+                  .rfind("输入要扩容的LBA数\n每个LBA的大小为2352字节\n", 0),
+              0u);
 }

@@ -3,7 +3,6 @@
 #include "commands_fixture.h"
 
 #include "operations/ops_messages.h"
-#include "ui/main/task_progress.h"
 #include "ui/main/ui_texts.h"
 
 #include <QElapsedTimer>
@@ -81,13 +80,11 @@ TEST_F(CommandTest, ExpandRunsAsATaskWithItsProgress)
     // The click returns at once; the window stays responsive while the image grows.
     ASSERT_TRUE(m_dlg.IsBusy());
     EXPECT_FALSE(Bar(m_dlg)->isHidden());
-    // The bar is full once the last block is written, a moment before the box.
-    EXPECT_TRUE(
-        WaitFor([&] { return Bar(m_dlg)->value() == 100 && !m_answers.m_messages.empty(); }))
-        << Bar(m_dlg)->value();
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"扩容成功"});
+    // The bar is full once the last block is written; the box follows the new listing.
+    EXPECT_TRUE(WaitFor([&] { return Bar(m_dlg)->value() == 100; })) << Bar(m_dlg)->value();
     m_dlg.Release();
     ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"扩容成功"});
     EXPECT_EQ(Image().size(), nBefore + 5000u * 2048u);
     EXPECT_TRUE(m_dlg.IsImageWritable());
 }

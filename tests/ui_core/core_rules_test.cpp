@@ -3,6 +3,7 @@
 #include "core_fixture.h"
 
 #include "ui/core/failure_split.h"
+#include "ui/core/ui_texts.h"
 
 namespace
 {
@@ -33,26 +34,26 @@ TEST(CoreState, CommandsFollowTheImageStateAndTheBusyFlag)
         bool bNone, bReadOnly, bWritable, bBusy;
     };
     const Case cases[] = {
-        {CoreCommand::OpenImage, none, true, true, true, false},
+        {CoreCommand::OpenImage, none, true, true, true, true},
         {CoreCommand::About, none, true, true, true, true},
         {CoreCommand::Language, none, true, true, true, true},
         {CoreCommand::CancelJob, none, false, false, false, true},
-        {CoreCommand::Up, none, false, true, true, false},
-        {CoreCommand::CreatePatch, none, false, true, true, false},
-        {CoreCommand::ApplyPatch, none, false, false, true, false},
-        {CoreCommand::Expand, none, false, false, true, false},
+        {CoreCommand::Up, none, false, true, true, true},
+        {CoreCommand::CreatePatch, none, false, true, true, true},
+        {CoreCommand::ApplyPatch, none, false, false, true, true},
+        {CoreCommand::Expand, none, false, false, true, true},
         {CoreCommand::Export, none, false, false, false, false},
-        {CoreCommand::Export, two, false, true, true, false},
+        {CoreCommand::Export, two, false, true, true, true},
         // A read-only image offers no writing command at all.
-        {CoreCommand::AddFile, none, false, false, true, false},
-        {CoreCommand::AddFolder, two, false, false, true, false},
-        {CoreCommand::Drop, none, false, false, true, false},
-        {CoreCommand::Replace, oneFile, false, false, true, false},
+        {CoreCommand::AddFile, none, false, false, true, true},
+        {CoreCommand::AddFolder, two, false, false, true, true},
+        {CoreCommand::Drop, none, false, false, true, true},
+        {CoreCommand::Replace, oneFile, false, false, true, true},
         {CoreCommand::Replace, oneFolder, false, false, false, false},
         {CoreCommand::Replace, two, false, false, false, false},
-        {CoreCommand::ImportAtOffset, oneFile, false, false, true, false},
-        {CoreCommand::Delete, two, false, false, true, false},
-        {CoreCommand::Rename, oneFolder, false, false, true, false},
+        {CoreCommand::ImportAtOffset, oneFile, false, false, true, true},
+        {CoreCommand::Delete, two, false, false, true, true},
+        {CoreCommand::Rename, oneFolder, false, false, true, true},
         {CoreCommand::Rename, two, false, false, false, false},
     };
     for (const Case& c : cases)
@@ -141,5 +142,39 @@ TEST(CoreFailure, MessagesOnceAndLocationsAsDetails)
                      u"=============================\r\nNo room left\r\n");
     EXPECT_EQ(U8(text.m_strText), "Writing into the image failed\r\n\r\nNo room left");
     EXPECT_EQ(U8(text.m_strDetails), "file: Common/iso/zuna_iso_base.cpp\r\nline: 412");
+}
+} // namespace
+
+namespace
+{
+TEST_F(CoreTest, ACancelTooLateToStopTheChangeSaysItWasKept)
+{
+    CJobProgress progress;
+    progress.Reset(true);
+    progress.RequestCancel();
+    CIsoOperations iso;
+    // The operation succeeded although Cancel was pressed: the change stays, and the user is
+    // told so.
+    CoreOutcome late;
+    EndOperation(late, 1, 0, iso, progress);
+    EXPECT_TRUE(late.m_bOk);
+    EXPECT_TRUE(late.m_bLateCancel);
+    EXPECT_TRUE(m_core.ReportOutcome(late, CoreBoxKind::Error));
+    ASSERT_EQ(m_view.m_messages.size(), 1u);
+    EXPECT_EQ(m_view.m_messages[0].m_kind, CoreBoxKind::Hint);
+    EXPECT_EQ(m_view.m_messages[0].m_strText, m_core.Text(kUiTextLateCancel));
+
+    // It failed after Cancel and was undone: a cancellation. Not undone: a failure.
+    CoreOutcome undone;
+    iso.m_strError.Assign(u"stopped");
+    EndOperation(undone, 0, 0, iso, progress);
+    EXPECT_TRUE(undone.m_bCancelled);
+    CoreOutcome broken;
+    EndOperation(broken, 0, 1, iso, progress);
+    EXPECT_FALSE(broken.m_bCancelled);
+    // A job that cannot stop takes no Cancel at all.
+    progress.Reset(false);
+    progress.RequestCancel();
+    EXPECT_FALSE(progress.CancelRequested());
 }
 } // namespace

@@ -145,7 +145,7 @@ TEST_F(WindowTest, OpensWritableImageAndListsFoldersFirst)
     // Six figures: the counts, then the block map's figures.
     EXPECT_TRUE(std::regex_match(
         InfoText(), std::regex("文件夹 1 ，文件 2\nLBA总数：\\d+ ，空闲LBA总数：\\d+ \n"
-                               "空闲的LBA block数为：\\d+ ，最大的空闲LBA block为：\\d+")))
+                               "空闲的LBA块数为：\\d+ ，最大的空闲LBA块为：\\d+")))
         << InfoText();
     EXPECT_TRUE(m_dlg.findChild<QProgressBar*>(kObjProgress)->isHidden());
 }
@@ -242,7 +242,7 @@ TEST_F(WindowTest, InformationBoxShowsCountsAndFreeSpace)
     ASSERT_TRUE(WaitIdle());
     std::ostringstream expected;
     expected << "文件夹 1 ，文件 2\nLBA总数：" << builder.BlockCount() << " ，空闲LBA总数："
-             << nFree << " \n空闲的LBA block数为：" << nRuns << " ，最大的空闲LBA block为："
+             << nFree << " \n空闲的LBA块数为：" << nRuns << " ，最大的空闲LBA块为："
              << nLargest;
     EXPECT_EQ(InfoText(), expected.str());
     EXPECT_EQ(ListRows(),

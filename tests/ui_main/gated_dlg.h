@@ -35,11 +35,10 @@ inline CListCtrl_SortItems* FileList(const CZUNA_UMDDlg& a_dlg)
 class CGatedDlg : public CZUNA_UMDDlg
 {
 public:
-    void ListDirectory() override
+    void OnWorkerListing() override
     {
         if (m_bGate && QThread::currentThread() != thread())
             m_gate.acquire();
-        CZUNA_UMDDlg::ListDirectory();
     }
     void Hold() { m_bGate = true; }
     void Release()

@@ -39,11 +39,11 @@ TEST_F(WindowTest, SizesKeepEveryDigitInGroupsAndSortByValue)
     for (int i = 0; i < pList->topLevelItemCount(); ++i)
         sizes[Utf8(pList->topLevelItem(i)->text(0))] = Utf8(pList->topLevelItem(i)->text(2));
     EXPECT_EQ(sizes, (std::map<std::string, std::string>{
-                         {"BIG.BIN", "1,234,567"}, {"PSP_GAME", ""}, {"SMALL.BIN", "31"}}));
+                         {"BIG.BIN", "1,234,567 (1.2 MB)"}, {"PSP_GAME", ""}, {"SMALL.BIN", "31"}}));
 
-    // As text "1,234,567" would come before "31"; by value it comes after, folders above.
-    pList->header()->sectionClicked(2); // descending
-    pList->header()->sectionClicked(2); // ascending
+    // As text "1,234,567" would come before "31"; by value it comes after, folders above. The
+    // first click sorts ascending.
+    pList->header()->sectionClicked(2);
     std::vector<std::string> names;
     for (int i = 0; i < pList->topLevelItemCount(); ++i)
         names.push_back(Utf8(pList->topLevelItem(i)->text(0)));

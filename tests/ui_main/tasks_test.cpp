@@ -164,22 +164,38 @@ TEST_F(WindowTest, ProgressBarSweepsOnlyWhileATaskRuns)
 
 namespace
 {
-// Task routines standing for a writing command whose operation fails.
-void FailAfterWriting(TaskRecord* a_pRecord)
+// A job standing for a writing command whose operation fails, after writing into the image
+// began (a_nModified 1, and the image could not be put back) or before.
+class CFailingJob : public CWindowJob
 {
-    CZUNA_UMDDlg* pDlg = a_pRecord->pDlg;
-    pDlg->m_iso.SetError(u"写入失败 %hs", {"EBOOT.BIN"});
-    pDlg->TaskFailed(1, CZUNA_UMDDlg::BoxKind::Error);
-    pDlg->FinishTask(a_pRecord);
-}
+public:
+    CFailingJob(int32_t a_nModified, CoreBoxKind a_kind, std::string a_strDir)
+        : m_nModified(a_nModified), m_kind(a_kind), m_strDir(std::move(a_strDir))
+    {
+    }
+    void Run(CIsoOperations& a_iso, CJobProgress& a_progress) override
+    {
+        if (m_nModified != 0)
+            a_iso.SetError(u"写入失败 %hs", {"EBOOT.BIN"});
+        else
+            a_iso.SetError(u"名字不对");
+        EndOperation(m_outcome, 0, m_nModified, a_iso, a_progress);
+        m_listing = ReadListing(a_iso, m_strDir, &a_progress);
+    }
+    void Apply(CWindowCore& a_core) override
+    {
+        a_core.ReportOutcome(m_outcome, m_kind);
+        if (a_core.Iso().IsImageOpen())
+            a_core.ApplyListing(std::move(m_listing));
+    }
 
-void FailBeforeWriting(TaskRecord* a_pRecord)
-{
-    CZUNA_UMDDlg* pDlg = a_pRecord->pDlg;
-    pDlg->m_iso.SetError(u"名字不对");
-    pDlg->TaskFailed(0, CZUNA_UMDDlg::BoxKind::Plain);
-    pDlg->FinishTask(a_pRecord);
-}
+private:
+    int32_t m_nModified;
+    CoreBoxKind m_kind;
+    std::string m_strDir;
+    CoreOutcome m_outcome;
+    CoreListing m_listing;
+};
 } // namespace
 
 TEST_F(WindowTest, TaskFailureAfterWritingBeganClosesTheImage)
@@ -194,7 +210,7 @@ TEST_F(WindowTest, TaskFailureAfterWritingBeganClosesTheImage)
     QCoreApplication::processEvents();
     ASSERT_EQ(PathText(), "/PSP_GAME");
 
-    m_dlg.StartTask(new TaskRecord, &FailAfterWriting);
+    m_dlg.m_core.StartJob(std::make_unique<CFailingJob>(1, CoreBoxKind::Error, m_dlg.m_strCurDir));
     ASSERT_TRUE(WaitIdle());
 
     ASSERT_EQ(m_seam.m_messages.size(), 1u);
@@ -229,7 +245,7 @@ TEST_F(WindowTest, TaskFailureBeforeWritingKeepsTheImage)
     const std::vector<std::string> rows = ListRows();
     FileList(m_dlg)->clear();
 
-    m_dlg.StartTask(new TaskRecord, &FailBeforeWriting);
+    m_dlg.m_core.StartJob(std::make_unique<CFailingJob>(0, CoreBoxKind::Plain, m_dlg.m_strCurDir));
     ASSERT_TRUE(WaitIdle());
 
     ASSERT_EQ(m_seam.m_messages.size(), 1u);

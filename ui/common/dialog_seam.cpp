@@ -3,6 +3,7 @@
 #include "ui/common/zuna_file_dialog.h"
 #include "ui/common/zuna_input_box.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QThread>
 
@@ -82,6 +83,12 @@ QMessageBox::StandardButton CQtDialogSeam::ShowMessage(const MessageBoxRequest& 
                     a_req.m_pParent);
     if (!a_req.m_strDetails.isEmpty())
         box.setDetailedText(a_req.m_strDetails);
+    QCheckBox* pCheck = nullptr;
+    if (!a_req.m_strCheckBox.isEmpty())
+    {
+        pCheck = new QCheckBox(a_req.m_strCheckBox, &box);
+        box.setCheckBox(pCheck);
+    }
     if (a_req.m_bForeground)
     {
         box.show();
@@ -89,6 +96,8 @@ QMessageBox::StandardButton CQtDialogSeam::ShowMessage(const MessageBoxRequest& 
         box.activateWindow();
     }
     box.exec();
+    if (pCheck != nullptr && a_req.m_pChecked != nullptr)
+        *a_req.m_pChecked = pCheck->isChecked();
     return box.standardButton(box.clickedButton());
 }
 

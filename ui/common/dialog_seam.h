@@ -29,6 +29,8 @@ struct MessageBoxRequest
     QMessageBox::StandardButtons m_nButtons = QMessageBox::Ok;
     bool m_bForeground = false; // raise the box above other windows
     QString m_strDetails;       // behind the box's details part; empty: the box has none
+    QString m_strCheckBox;      // label of a check box under the text; empty: none
+    bool* m_pChecked = nullptr; // receives the check box's state when the box closes
 };
 
 struct FilePickRequest

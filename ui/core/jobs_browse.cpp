@@ -8,9 +8,9 @@ class CListJob : public CWindowJob
 {
 public:
     explicit CListJob(std::string a_strDir) : m_strDir(std::move(a_strDir)) {}
-    void Run(CIsoOperations& a_iso, CJobProgress&) override
+    void Run(CIsoOperations& a_iso, CJobProgress& a_progress) override
     {
-        m_listing = ReadListing(a_iso, m_strDir);
+        m_listing = ReadListing(a_iso, m_strDir, &a_progress);
     }
     void Apply(CWindowCore& a_core) override { a_core.ApplyListing(std::move(m_listing)); }
     bool Cancellable() const override { return false; }
@@ -38,7 +38,7 @@ public:
     {
         CopyTexts(a_window, m_iso);
     }
-    void Run(CIsoOperations&, CJobProgress&) override
+    void Run(CIsoOperations&, CJobProgress& a_progress) override
     {
         // The window's image is not touched here: it stays open until this one has opened.
         if (!m_iso.OpenImage(m_strPath.c_str(), m_bWrite ? 1 : 0, kIsoKindUmd))
@@ -54,13 +54,15 @@ public:
             }
         }
         m_bOpened = true;
-        m_listing = ReadListing(m_iso, "");
+        m_listing = ReadListing(m_iso, "", &a_progress);
     }
     void Apply(CWindowCore& a_core) override
     {
         if (!m_bOpened)
         {
             a_core.ShowFailure(CoreBoxKind::Error, m_strError);
+            // An image of the recent list that no longer opens leaves it.
+            a_core.ForgetRecent(m_strPath);
             return;
         }
         a_core.Iso().TakeImageFrom(m_iso);

@@ -42,7 +42,7 @@ public:
             Write(a_iso, a_progress);
         }
         // The count has let go of the image: the listing reads whatever Cancel asked.
-        m_listing = ReadListing(a_iso, m_strDir);
+        m_listing = ReadListing(a_iso, m_strDir, &a_progress);
     }
     void Apply(CWindowCore& a_core) override
     {
@@ -217,7 +217,7 @@ public:
                     break;
             }
         }
-        m_listing = ReadListing(a_iso, m_strDir);
+        m_listing = ReadListing(a_iso, m_strDir, &a_progress);
     }
     void Apply(CWindowCore& a_core) override
     {
@@ -386,12 +386,14 @@ void CWindowCore::CmdImportAtOffset(const std::string& a_strName)
     // the largest offset the image can take.
     CoreNumberQuestion question;
     question.m_strTitle = Text(kUiTextOffsetTitle);
-    question.m_strPrompt = Text(kUiTextOffsetPrompt);
+    question.m_uMax = std::min<uint32_t>(info.m_uDataLen, static_cast<uint32_t>(kIsoMax32));
+    // The box states its range.
+    question.m_strPrompt = Text(kUiTextOffsetPrompt) + u"\r\n" +
+                           Format(kUiTextNumberRange, {static_cast<int32_t>(question.m_uMax)});
     question.m_strDecimalLabel = Text(kUiTextOffsetDecimal);
     question.m_strHexLabel = Text(kUiTextOffsetHex);
     question.m_strOk = Text(kUiTextOk);
     question.m_strCancel = Text(kUiTextCancel);
-    question.m_uMax = std::min<uint32_t>(info.m_uDataLen, static_cast<uint32_t>(kIsoMax32));
     question.m_uValue = std::min(static_cast<uint32_t>(m_nLastOffset), question.m_uMax);
     const std::optional<uint32_t> offset = m_query.AskNumber(question);
     if (!offset || *offset > question.m_uMax)

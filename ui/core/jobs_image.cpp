@@ -68,7 +68,7 @@ public:
             const int32_t nOk = a_iso.ExpandImage(static_cast<int32_t>(m_uBlocks), &nModified);
             EndOperation(m_outcome, nOk, nModified, a_iso, a_progress);
         }
-        m_listing = ReadListing(a_iso, m_strDir);
+        m_listing = ReadListing(a_iso, m_strDir, &a_progress);
     }
     void Apply(CWindowCore& a_core) override
     {
@@ -109,7 +109,7 @@ public:
             EndOperation(m_outcome, nOk, nModified, a_iso, a_progress);
         }
         patch.Close();
-        m_listing = ReadListing(a_iso, m_strDir);
+        m_listing = ReadListing(a_iso, m_strDir, &a_progress);
     }
     void Apply(CWindowCore& a_core) override
     {
@@ -255,13 +255,15 @@ void CWindowCore::CmdExpand()
     m_iso.GetSpaceStats(space);
     CoreNumberQuestion question;
     question.m_strTitle = Text(kUiTextExpand);
-    question.m_strPrompt = Format(kUiTextExpandPrompt, {image.m_nSectorSize});
+    const auto uLimit = static_cast<uint32_t>(kIsoMax32);
+    question.m_uMax = space.m_uTotalBlocks < uLimit ? uLimit - space.m_uTotalBlocks : 0;
+    // The box states its range.
+    question.m_strPrompt = Format(kUiTextExpandPrompt, {image.m_nSectorSize}) + u"\r\n" +
+                           Format(kUiTextNumberRange, {static_cast<int32_t>(question.m_uMax)});
     question.m_strDecimalLabel = Text(kUiTextExpandDecimal);
     question.m_strHexLabel = Text(kUiTextExpandHex);
     question.m_strOk = Text(kUiTextOk);
     question.m_strCancel = Text(kUiTextCancel);
-    const auto uLimit = static_cast<uint32_t>(kIsoMax32);
-    question.m_uMax = space.m_uTotalBlocks < uLimit ? uLimit - space.m_uTotalBlocks : 0;
     const std::optional<uint32_t> blocks = m_query.AskNumber(question);
     if (!blocks || *blocks == 0 || *blocks > question.m_uMax)
         return;

@@ -21,8 +21,8 @@ const char16_t* const g_uiTexts[kUiTextCount] = {
     u"关于本软件",     // 10 about this program
     u"[写模式]",       // 11 [write mode]
     u"[只读模式]",     // 12 [read-only mode]
-    u"文件夹 %d ，文件 %d\r\nLBA总数：%d ，空闲LBA总数：%d \r\n空闲的LBA block数为：%d "
-    u"，最大的空闲LBA block为：%d",                     // 13 information box
+    u"文件夹 %d ，文件 %d\r\nLBA总数：%d ，空闲LBA总数：%d \r\n空闲的LBA块数为：%d "
+    u"，最大的空闲LBA块为：%d",                         // 13 information box
     u"没有写权限",                                      // 14 no write permission
     u"项目svn",                                         // 15 project repository
     u"依赖库svn",                                       // 16 library repository
@@ -63,10 +63,10 @@ const char16_t* const g_uiTexts[kUiTextCount] = {
     u"打开文件失败",                                    // 51 opening the file failed
     u"成功创建补丁",                                    // 52 patch created
     u"创建补丁失败\r\n%s",                              // 53 creating the patch failed
-    u"Language",           // 54 the language button: the same word in every language, to be found
-    u"Language",           // 55 language dialog title
-    u"Select a language.", // 56 language dialog prompt
-    u"Programmed by",      // 57 about box label
+    u"Language",         // 54 the language button: the same word in every language, to be found
+    u"Language",         // 55 language dialog title
+    u"请选择一种语言。", // 56 language dialog prompt
+    u"程序设计",         // 57 about box label
     u"修改后的ISO有原版ISO没有的文件夹：%"
     u"s\r\n补丁不能创建文件夹，请先在原版ISO中建立这个文件夹。", // 58
     u"%s\r\n已存在。要替换吗？",                                 // 59 replace the disk file?
@@ -91,6 +91,8 @@ const char16_t* const g_uiTexts[kUiTextCount] = {
     u"选择要应用的补丁…",                                        // 78 choose the patch…
     u"已取消；镜像保持原样。",                                   // 79 cancelled
     u"镜像以只读方式打开，不能放入文件。",                       // 80 drop on read-only
+    u"全部是",                                                   // 81 yes to all
+    u"（0 到 %d）",                                              // 82 a number box's range
 };
 } // namespace
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kUiTextCount = 81;
+constexpr uint32_t kUiTextCount = 83;
 constexpr uint32_t kUiTextSecondRange = 26;
 
 const char16_t* const* UiTextTable();
@@ -96,6 +96,8 @@ enum : uint32_t
     kUiTextApplyPatchTitle = 78,
     kUiTextCancelled = 79,    // a job stopped by Cancel that changed nothing
     kUiTextDropReadOnly = 80, // files dropped on an image opened for reading
+    kUiTextYesToAll = 81,     // the "Yes to all" button of a question (views without their own)
+    kUiTextNumberRange = 82,  // %d: the largest value a number box takes
 };
 
 // String resources of the program.

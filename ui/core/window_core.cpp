@@ -6,6 +6,7 @@
 #include "ui/core/failure_split.h"
 #include "ui/core/ui_texts.h"
 
+#include <algorithm>
 #include <system_error>
 
 std::string CoreImageName(const std::u16string& a_strName)
@@ -154,6 +155,15 @@ void CWindowCore::SetImage(const std::u16string& a_strPath)
     m_strCurDir.clear();
     m_backDirs.clear();
     m_recent.Remember(m_settings, a_strPath, true);
+    UpdateImageState();
+}
+
+void CWindowCore::ForgetRecent(const std::u16string& a_strPath)
+{
+    const std::vector<std::u16string>& paths = m_recent.Paths();
+    if (std::find(paths.begin(), paths.end(), a_strPath) == paths.end())
+        return;
+    m_recent.Remember(m_settings, a_strPath, false);
     UpdateImageState();
 }
 

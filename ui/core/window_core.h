@@ -122,6 +122,14 @@ public:
     CorePickerRequest PickerRequest(CorePicker a_picker) const;
     std::optional<std::u16string> Pick(CorePicker a_picker, const std::u16string& a_strStart = {});
     IWindowQuery& Query();
+    // Run on a job's worker before it lists a folder (a view's or a test's hook; set it while
+    // no job runs).
+    void SetListingHook(std::function<void()> a_fn)
+    {
+        m_progress.m_beforeListing = std::move(a_fn);
+    }
+    // Takes an image out of the recent list (one that no longer opens).
+    void ForgetRecent(const std::u16string& a_strPath);
     // A test's hook, run on the worker before every job's Run with the job's count (through
     // which it may press Cancel).
     std::function<void(CJobProgress&)> m_beforeRun;

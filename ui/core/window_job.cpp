@@ -78,8 +78,11 @@ CFollowBlocks::~CFollowBlocks()
     m_progress.Unfollow();
 }
 
-CoreListing ReadListing(CIsoOperations& a_iso, const std::string& a_strDir)
+CoreListing ReadListing(CIsoOperations& a_iso, const std::string& a_strDir,
+                        const CJobProgress* a_pProgress)
 {
+    if (a_pProgress != nullptr && a_pProgress->m_beforeListing)
+        a_pProgress->m_beforeListing();
     CoreListing listing;
     listing.m_strDir = a_strDir;
     listing.m_bHaveSpace = a_iso.GetSpaceStats(listing.m_space);

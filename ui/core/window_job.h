@@ -10,6 +10,7 @@
 #include "ui/core/list_model.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,8 @@ public:
     void RequestCancel();
     bool CancelRequested() const;
     CoreProgress Get() const;
+    // A test's hook: run on the worker before a job lists a folder (set while no job runs).
+    std::function<void()> m_beforeListing;
 
 private:
     mutable std::mutex m_mutex;
@@ -77,8 +80,9 @@ struct CoreListing
     bool m_bHaveSpace = false;
 };
 
-// Reads a directory of the open image ("" the root, "/A/B").
-CoreListing ReadListing(CIsoOperations& a_iso, const std::string& a_strDir);
+// Reads a directory of the open image ("" the root, "/A/B"); on a job's worker with its count.
+CoreListing ReadListing(CIsoOperations& a_iso, const std::string& a_strDir,
+                        const CJobProgress* a_pProgress = nullptr);
 
 // How an operation of a job ended.
 struct CoreOutcome

@@ -17,8 +17,6 @@ bool CommandEnabled(const CoreWindowState& a_state, CoreCommand a_command,
     default:
         break;
     }
-    if (a_state.m_bBusy)
-        return false;
     switch (a_command)
     {
     case CoreCommand::OpenImage:

@@ -54,8 +54,8 @@ struct CoreWindowState
     bool m_bCanGoBack = false;   // a folder was shown before the current one
 };
 
-// Whether the command can be chosen now. While a job runs only About, Language and Cancel (for
-// a job that can stop) are enabled; the list is disabled (ListEnabled).
+// Whether the command can be chosen in the image state. A running job changes only the list
+// (ListEnabled) and Cancel: the other commands stay enabled and refuse with the busy message.
 bool CommandEnabled(const CoreWindowState& a_state, CoreCommand a_command,
                     const CoreSelection& a_selection = {});
 // The file list takes clicks, keys and drops: an image is open and no job runs.

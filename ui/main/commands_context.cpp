@@ -4,7 +4,7 @@
 
 #include "storage/zuna_msgtable.h"
 #include "ui/common/zuna_sort_list.h"
-#include "ui/main/task_progress.h"
+#include "storage/zuna_text.h"
 #include "ui/main/ui_texts.h"
 
 #include <QAction>
@@ -159,47 +159,11 @@ void CZUNA_UMDDlg::OnMenuCommand(int a_nId)
         it->second->pfnHandler(*this);
 }
 
-namespace
+void CZUNA_UMDDlg::OnDropFiles(const QStringList& a_paths, const QString& a_strFolder)
 {
-void DropImportThread(TaskRecord* a_pRecord)
-{
-    CZUNA_UMDDlg* pDlg = a_pRecord->pDlg;
-    uint64_t uBlocks = 0;
-    for (const std::u16string& strPath : a_pRecord->arrPaths)
-        uBlocks += DiskTreeBlocks(strPath);
-    a_pRecord->FollowProgress(uBlocks);
-    for (const std::u16string& strPath : a_pRecord->arrPaths)
-    {
-        int32_t nImageModified = 0;
-        if (!pDlg->m_iso.Import(&nImageModified, strPath.c_str(), a_pRecord->strDir.c_str()))
-        {
-            // The paths after the first failure are not imported.
-            pDlg->TaskFailed(nImageModified, CZUNA_UMDDlg::BoxKind::Error);
-            break;
-        }
-    }
-    pDlg->FinishTask(a_pRecord);
-}
-} // namespace
-
-void CZUNA_UMDDlg::OnDropFiles(const QStringList& a_paths)
-{
-    // Drops count only on an open, writable image; elsewhere they are ignored silently.
-    if (!IsImageWritable())
-        return;
-    if (RefuseWhenBusy())
-        return;
-    if (a_paths.isEmpty())
-        return;
-    auto* pRecord = new TaskRecord;
-    for (QString strPath : a_paths)
-    {
-        // A folder may come with a closing "/"; its name is the last component.
-        while (strPath.size() > 1 && strPath.endsWith(u'/'))
-            strPath.chop(1);
-        pRecord->arrPaths.push_back(strPath.toStdU16String());
-    }
-    // Into the directory shown at the drop, whatever happens to the listing later.
-    pRecord->strDir = m_strCurDir;
-    StartTask(pRecord, &DropImportThread);
+    std::vector<std::u16string> paths;
+    for (const QString& strPath : a_paths)
+        paths.push_back(strPath.toStdU16String());
+    // Into the folder dropped on, or the one shown at the drop.
+    m_core.CmdDrop(paths, ZunaU16ToUtf8(a_strFolder.toStdU16String()));
 }

@@ -15,10 +15,8 @@
 
 namespace
 {
-const QString kKeyRecent = QStringLiteral("recent/images");
 const QString kKeyGeometry = QStringLiteral("window/geometry");
 const QString kKeyColumns = QStringLiteral("list/columns");
-const QString kKeyExportDir = QStringLiteral("folders/export");
 
 // The pickers whose folders are kept, each under its own key.
 struct KeptFolder
@@ -78,14 +76,7 @@ void CZUNA_UMDDlg::LoadSettings()
     if (UsableFolder(strNewPatchDir))
         KeptPicker(m_pickers.m_pNewPatch, QString(), QString::fromUtf16(kPatchExtension))
             .SetDir(strNewPatchDir);
-    const QString strExportDir = settings.value(kKeyExportDir).toString();
-    if (UsableFolder(strExportDir))
-        m_strOutDir = strExportDir.endsWith(u'/') ? strExportDir.toStdU16String()
-                                                  : (strExportDir + u'/').toStdU16String();
-
-    m_recentImages = settings.value(kKeyRecent).toStringList();
-    while (m_recentImages.size() > kRecentImageCount)
-        m_recentImages.removeLast();
+    // The export folder and the recent images are the core's (CWindowCore).
     ShowRecentImages();
 }
 
@@ -103,28 +94,30 @@ void CZUNA_UMDDlg::SaveSettings()
             settings.setValue(QString::fromLatin1(kept.pszKey), pPicker->GetDir());
     if (m_pickers.m_pNewPatch && !m_pickers.m_pNewPatch->GetDir().isEmpty())
         settings.setValue(kKeyNewPatchDir, m_pickers.m_pNewPatch->GetDir());
+    // The core keeps the export folder; the one the window was left with is saved too.
     if (!m_strOutDir.empty())
-        settings.setValue(kKeyExportDir, QString::fromStdU16String(m_strOutDir));
-    settings.setValue(kKeyRecent, m_recentImages);
+        m_core.Settings().SetText(kSettingExportDir, m_strOutDir);
 }
 
-void CZUNA_UMDDlg::RememberImage(const QString& a_strPath, bool a_bOpened)
+QStringList CZUNA_UMDDlg::RecentImages() const
 {
-    const QString strPath = QFileInfo(a_strPath).absoluteFilePath();
-    m_recentImages.removeAll(strPath);
-    if (a_bOpened)
-        m_recentImages.prepend(strPath);
-    while (m_recentImages.size() > kRecentImageCount)
-        m_recentImages.removeLast();
-    // At once, so that another window started meanwhile finds it.
-    ZunaWindowSettings()->setValue(kKeyRecent, m_recentImages);
-    ShowRecentImages();
+    QStringList paths;
+    for (const std::u16string& strPath : m_core.RecentImages())
+        paths << QString::fromStdU16String(strPath);
+    return paths;
 }
 
 void CZUNA_UMDDlg::ShowRecentImages()
 {
+    const QStringList recent = RecentImages();
+    if (recent == m_shownRecent && m_pMenuRecent->actions().size() == recent.size())
+    {
+        m_pBtnRecent->setEnabled(!recent.isEmpty());
+        return;
+    }
+    m_shownRecent = recent;
     m_pMenuRecent->clear();
-    for (const QString& strPath : m_recentImages)
+    for (const QString& strPath : recent)
     {
         QAction* pAction = m_pMenuRecent->addAction(QDir::toNativeSeparators(strPath));
         // Queued: opening renews this menu, which must not happen inside its own action.
@@ -132,14 +125,11 @@ void CZUNA_UMDDlg::ShowRecentImages()
             pAction, &QAction::triggered, this, [this, strPath] { OnRecentImage(strPath); },
             Qt::QueuedConnection);
     }
-    m_pBtnRecent->setEnabled(!m_recentImages.isEmpty());
+    m_pBtnRecent->setEnabled(!recent.isEmpty());
 }
 
 void CZUNA_UMDDlg::OnRecentImage(const QString& a_strPath)
 {
-    if (RefuseWhenBusy())
-        return;
     // An image that no longer opens leaves the list (its failure is shown as usual).
-    if (!OpenIso(a_strPath, true))
-        RememberImage(a_strPath, false);
+    OpenIso(a_strPath, true);
 }

@@ -23,8 +23,12 @@ QLocale CZUNA_UMDDlg::NumberLocale() const
 
 QString CZUNA_UMDDlg::FormatSize(uint32_t a_uBytes) const
 {
-    // Every digit, in groups: 1,887,436,800.
-    return NumberLocale().toString(static_cast<qulonglong>(a_uBytes));
+    // Every digit, in groups, and from 1 KB on the size in units: 1,887,436,800 (1.8 GB).
+    QString strSize = NumberLocale().toString(static_cast<qulonglong>(a_uBytes));
+    if (a_uBytes >= 1024)
+        strSize +=
+            QStringLiteral(" (") + QString::fromStdU16String(FormatSizeShort(a_uBytes)) + u')';
+    return strSize;
 }
 
 void CZUNA_UMDDlg::RegroupSizes()
@@ -50,7 +54,7 @@ std::u16string CZUNA_UMDDlg::FormatStatus() const
     strStatus += u" | ";
     strStatus +=
         GetMessageText(m_uiText, info.m_bWritable ? kUiTextStatusWritable : kUiTextStatusReadOnly);
-    const QStorageInfo storage(QString::fromStdU16String(m_strImagePath));
+    const QStorageInfo storage(QString::fromStdU16String(m_core.ImagePath()));
     if (storage.isValid() && storage.bytesAvailable() >= 0)
     {
         const QString strFree = NumberLocale().formattedDataSize(storage.bytesAvailable());

@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -61,10 +62,12 @@ QString ZunaDisplayText(const char16_t* a_psz)
     return ZunaDisplayText(std::u16string(a_psz != nullptr ? a_psz : u""));
 }
 
-CZUNA_UMDDlg::CZUNA_UMDDlg(QWidget* a_pParent) : QDialog(a_pParent)
+CZUNA_UMDDlg::CZUNA_UMDDlg(QWidget* a_pParent)
+    : QDialog(a_pParent), m_core(*this, *this, m_settingsStore), m_iso(m_core.Iso()),
+      m_uiText(m_core.m_uiText), m_strCurDir(m_core.CurrentDirRef()),
+      m_nLastOffset(m_core.m_nLastOffset), m_strOutDir(m_core.m_strOutDir)
 {
-    m_uiText.m_pMsgTable = UiTextTable();
-    m_uiText.m_nMsgCount = kUiTextCount;
+    m_core.SetListingHook([this] { OnWorkerListing(); });
     m_hIcon = QIcon(QStringLiteral(":/zuna_umd/zuna_umd.svg"));
 
     setWindowTitle(FromU16(kUiProgramName));
@@ -127,6 +130,21 @@ void CZUNA_UMDDlg::CreateControls()
     m_listFiles->setAcceptDrops(true);
     m_listFiles->viewport()->setAcceptDrops(true);
     m_listFiles->viewport()->installEventFilter(this);
+    // The core sorts: a click on a heading goes to it, and the list shows its order and mark.
+    disconnect(m_listFiles->header(), &QHeaderView::sectionClicked, m_listFiles, nullptr);
+    connect(m_listFiles->header(), &QHeaderView::sectionClicked, this,
+            [this](int a_nCol)
+            {
+                if (a_nCol >= 0 && a_nCol <= 2)
+                    m_core.ClickHeading(static_cast<CoreSortColumn>(a_nCol));
+            });
+
+    m_pEditFilter = new QLineEdit(this);
+    m_pEditFilter->setObjectName(QString::fromLatin1(kObjFilter));
+    m_pEditFilter->setClearButtonEnabled(true);
+    m_pEditFilter->hide();
+    connect(m_pEditFilter, &QLineEdit::textChanged, this,
+            [this](const QString& a_str) { m_core.SetFilter(a_str.toStdU16String()); });
 
     m_pEditInfo = new QPlainTextEdit(this);
     m_pEditInfo->setObjectName(QString::fromLatin1(kObjInfo));
@@ -151,7 +169,7 @@ void CZUNA_UMDDlg::CreateControls()
     m_progress->setFixedHeight(std::max(DluY(10), 8));
     // Room for the three lines of the information text. The height of a line comes from a
     // laid-out sample, so that the fonts standing in for the Chinese characters count too.
-    QTextLayout sample(QStringLiteral("空闲LBA block"), font());
+    QTextLayout sample(QStringLiteral("空闲LBA块"), font());
     sample.beginLayout();
     const QTextLine line = sample.createLine();
     sample.endLayout();
@@ -193,6 +211,7 @@ void CZUNA_UMDDlg::CreateControls()
     pProgressRow->addWidget(m_progress, 1);
     pProgressRow->addWidget(m_pBtnCancelTask);
     pMain->addLayout(pProgressRow);
+    pMain->addWidget(m_pEditFilter);
     pMain->addWidget(m_listFiles, 1);
     pMain->addWidget(m_pEditInfo);
     pMain->addWidget(m_pStatus);
@@ -212,6 +231,53 @@ void CZUNA_UMDDlg::CreateControls()
             [this](QTreeWidgetItem* a_pItem, int) { OnItemActivateFileList(a_pItem); });
     connect(m_listFiles, &QWidget::customContextMenuRequested, this,
             &CZUNA_UMDDlg::OnRClickFileList);
+    CreateShortcuts();
+}
+
+void CZUNA_UMDDlg::CreateShortcuts()
+{
+    const auto Add =
+        [this](QWidget* a_pOn, const QKeySequence& a_keys, Qt::ShortcutContext a_context, auto a_fn)
+    {
+        auto* pShortcut = new QShortcut(a_keys, a_pOn);
+        pShortcut->setContext(a_context);
+        connect(pShortcut, &QShortcut::activated, this, a_fn);
+    };
+    // In the list: Backspace goes up (in the filter box it deletes a letter).
+    Add(m_listFiles, QKeySequence(Qt::Key_Backspace), Qt::WidgetShortcut,
+        [this] { m_core.CmdUp(); });
+    Add(this, QKeySequence(Qt::ALT | Qt::Key_Up), Qt::WindowShortcut, [this] { m_core.CmdUp(); });
+    Add(this, QKeySequence(Qt::ALT | Qt::Key_Left), Qt::WindowShortcut,
+        [this] { m_core.CmdBack(); });
+    Add(this, QKeySequence(Qt::Key_F5), Qt::WindowShortcut, [this] { m_core.CmdRefresh(); });
+    Add(this, QKeySequence(Qt::CTRL | Qt::Key_O), Qt::WindowShortcut, [this] { m_core.CmdOpen(); });
+    Add(this, QKeySequence(Qt::CTRL | Qt::Key_F), Qt::WindowShortcut,
+        [this]
+        {
+            if (!m_core.IsEnabled(CoreCommand::Filter))
+                return;
+            m_pEditFilter->show();
+            m_pEditFilter->setFocus(Qt::ShortcutFocusReason);
+            m_pEditFilter->selectAll();
+        });
+    Add(this, QKeySequence(Qt::Key_Escape), Qt::WindowShortcut, [this] { OnEscape(); });
+    // Enter in the filter box goes back to the list.
+    connect(m_pEditFilter, &QLineEdit::returnPressed, this,
+            [this] { m_listFiles->setFocus(Qt::OtherFocusReason); });
+}
+
+void CZUNA_UMDDlg::OnEscape()
+{
+    // Esc closes the filter box, or stops the running job; it never closes the window.
+    if (m_pEditFilter->isVisible())
+    {
+        m_pEditFilter->clear();
+        m_pEditFilter->hide();
+        m_listFiles->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (m_core.IsEnabled(CoreCommand::CancelJob))
+        OnCancelTask();
 }
 
 bool CZUNA_UMDDlg::OnInitDialog()
@@ -278,12 +344,11 @@ void CZUNA_UMDDlg::ApplyUiTexts()
     m_strColumnHeadings[2] = UiText(kUiTextColumnSize);
     // The title's mode suffix, and the information box unless a task is about to list again.
     ShowTitle();
-    if (!m_bBusy && IsImageOpen() && !m_strInfo.empty())
+    if (!IsBusy() && IsImageOpen() && !m_core.InfoText().empty())
     {
-        m_strInfo = FormatInfo();
-        m_pEditInfo->setPlainText(ZunaDisplayText(m_strInfo));
-        m_strStatus = FormatStatus();
-        m_pStatus->setText(ZunaDisplayText(m_strStatus));
+        m_core.RefreshInfoText();
+        m_pEditInfo->setPlainText(ZunaDisplayText(m_core.InfoText()));
+        m_pStatus->setText(ZunaDisplayText(FormatStatus()));
     }
     RegroupSizes();
     // Columns and menus made already follow at once.
@@ -374,10 +439,7 @@ void CZUNA_UMDDlg::BusyMessage()
 
 bool CZUNA_UMDDlg::RefuseWhenBusy()
 {
-    if (!m_bBusy)
-        return false;
-    BusyMessage();
-    return true;
+    return m_core.RefuseWhenBusy();
 }
 
 void CZUNA_UMDDlg::ShowLastError(BoxKind a_kind)
@@ -401,17 +463,13 @@ bool CZUNA_UMDDlg::IsImageWritable() const
 
 void CZUNA_UMDDlg::SetImageState(bool a_bOpen, bool a_bWritable, uint32_t a_nTitleSuffix)
 {
-    RunOnUi(
-        [&]
-        {
-            m_listFiles->setEnabled(a_bOpen);
-            m_pBtnUp->setEnabled(a_bOpen);
-            m_pBtnExpand->setEnabled(a_bWritable);
-            m_pBtnApplyPatch->setEnabled(a_bWritable);
-            m_pBtnCreatePatch->setEnabled(a_bOpen);
-            m_nTitleSuffix = a_nTitleSuffix;
-            ShowTitle();
-        });
+    m_listFiles->setEnabled(a_bOpen);
+    m_pBtnUp->setEnabled(a_bOpen);
+    m_pBtnExpand->setEnabled(a_bWritable);
+    m_pBtnApplyPatch->setEnabled(a_bWritable);
+    m_pBtnCreatePatch->setEnabled(a_bOpen);
+    m_nTitleSuffix = a_nTitleSuffix;
+    ShowTitle();
 }
 
 void CZUNA_UMDDlg::SetNoImageState()
@@ -433,7 +491,7 @@ void CZUNA_UMDDlg::SetWriteState()
 
 bool CZUNA_UMDDlg::OnClose()
 {
-    if (RefuseWhenBusy())
+    if (!m_core.QueryClose())
         return false;
     done(QDialog::Rejected);
     return true;
@@ -484,8 +542,18 @@ bool CZUNA_UMDDlg::eventFilter(QObject* a_pWatched, QEvent* a_pEvent)
         for (const QUrl& url : pDrop->mimeData()->urls())
             if (url.isLocalFile())
                 paths << url.toLocalFile();
-        pDrop->acceptProposedAction();
-        OnDropFiles(paths);
+        // A drop on a folder row goes into that folder.
+        QString strFolder;
+        const QTreeWidgetItem* pItem = m_listFiles->itemAt(pDrop->position().toPoint());
+        if (pItem != nullptr && CListCtrl_Sortable::GetItemData(pItem) == 0)
+            strFolder = pItem->text(0);
+        // The drag source learns whether the files went in: an image opened for reading, or a
+        // running job, takes nothing.
+        if (IsImageWritable() && !IsBusy())
+            pDrop->acceptProposedAction();
+        else
+            pDrop->ignore();
+        OnDropFiles(paths, strFolder);
         return true;
     }
     default:

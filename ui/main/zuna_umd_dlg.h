@@ -1,25 +1,22 @@
-// CZUNA_UMDDlg: the main window. It shows one image at a time, lists one directory of it in
-// the file list, moves into folders and back up, shows the current path and the free-space
-// figures, and starts every command on the image.
+// CZUNA_UMDDlg: the main window, a Qt view of the window core (ui/core/window_core.h). The
+// core holds the open image, the state and busy rule, the current folder and its list, and runs
+// every command as a job; this window shows what the core holds, turns clicks, keys and drops
+// into the core's commands, answers its questions (IWindowQuery: boxes, pickers, the number box)
+// and carries its posted calls onto the user-interface thread (IWindowView). No worker touches
+// a widget: a job's result reaches the window through the core on the user-interface thread.
 //
-// Threads: the handlers run on the user-interface thread. Listing a directory and the file
-// commands run as background tasks on one worker thread at a time (BeginTask ... EndTask);
-// while a task runs m_bBusy is set, every command handler refuses with the busy message
-// (RefuseWhenBusy) and the window cannot be closed. The line between the two threads:
-// a handler reads everything a task needs from the widgets into its TaskRecord before the
-// worker starts; the widgets are private, and a worker reaches them only through RunOnUi (a
-// blocking call carried out by the user-interface thread) and PostUpdateTexts. A listing is
-// read on the worker (ReadDirectory) and shown on the user-interface thread (ShowDirectory).
-//
-// The command groups live in files of their own: browsing (dlg_browse.cpp), tasks
-// (dlg_tasks.cpp), context menu and drops (commands_context.cpp), patch and expand
-// (commands_patch.cpp), about (commands_about.cpp), languages (dlg_language.cpp).
+// The command groups live in files of their own: browsing (dlg_browse.cpp), the view's side of
+// the core (dlg_tasks.cpp), context menu and drops (commands_context.cpp), the file commands
+// (commands_files.cpp), patch and expand (commands_patch.cpp), about (commands_about.cpp),
+// languages (dlg_language.cpp).
 #pragma once
 
 #include "localisation/zuna_langfile.h"
 #include "operations/iso_operations.h"
 #include "storage/zuna_msgtable.h"
+#include "ui/core/window_core.h"
 #include "ui/main/dlg_commands.h"
+#include "ui/main/qt_settings_store.h"
 #include "ui/common/zuna_file_dialog.h"
 
 #include <QDialog>
@@ -28,18 +25,16 @@
 #include <QMetaObject>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 #include <QTimer>
 
-#include <atomic>
+#include <functional>
+#include <optional>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-class CIsoProgress;
 class CListCtrl_SortItems;
-class CTaskProgress;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -64,42 +59,13 @@ inline constexpr char kObjProgress[] = "progress_1015";     // activity of a run
 inline constexpr char kObjCancelTask[] = "btn_cancel_task"; // stops the running operation
 inline constexpr char kObjRecent[] = "btn_recent_images";   // menu of the images opened last
 inline constexpr char kObjStatus[] = "label_status";        // what the open image is
+inline constexpr char kObjFilter[] = "edit_filter";         // filter of the list (Ctrl+F)
 
-// What a background task is given. Filled on the user-interface thread before the worker
-// starts, handed to the worker and destroyed by EndTask. Fields a task does not use stay empty.
-struct TaskRecord
-{
-    CZUNA_UMDDlg* pDlg = nullptr;
-    std::string strDir;                   // image directory of the task: the current one
-    std::string strName;                  // name inside the image
-    std::u16string strDiskPath;           // file or folder on disk
-    std::vector<std::u16string> arrPaths; // dropped paths, in drop order
-    std::vector<QString> arrRows;         // names of the selected rows, in list order
-    uint32_t uBlocks = 0;                 // blocks an expansion adds
-    // The task's progress while its operation runs (task_progress.h); EndTask lets it go.
-    std::unique_ptr<CTaskProgress> pProgress;
-
-    TaskRecord();
-    ~TaskRecord();
-    // Counts the blocks the task moves from now on, shown as a share of a_uBlocks.
-    void FollowProgress(uint64_t a_uBlocks);
-};
-
-// One entry of a directory listing, as read on the worker.
-struct ListedEntry
-{
-    bool bDir;
-    QString strName;
-    uint32_t uLba;
-    uint32_t uSize;
-};
-
-class CZUNA_UMDDlg : public QDialog
+class CZUNA_UMDDlg : public QDialog, public IWindowView, public IWindowQuery
 {
     Q_OBJECT
 
 public:
-    using TaskRoutine = void (*)(TaskRecord*);
     enum class BoxKind
     {
         Error, // caption "错误", error icon, brought to the foreground
@@ -139,65 +105,50 @@ public:
     // --- image state -------------------------------------------------------------------
     bool IsImageOpen() const;
     bool IsImageWritable() const;
-    bool IsBusy() const { return m_bBusy.load(); }
+    bool IsBusy() const { return m_core.IsBusy(); }
     // Column-0 texts of the selected rows of the file list, in list order, with a_bFilesOnly
     // those of file rows alone (user-interface thread only).
     std::vector<QString> SelectedRows(bool a_bFilesOnly = false) const;
+    // The image names of the selected rows.
+    std::vector<std::string> SelectedNames(bool a_bFilesOnly = false) const;
     void SetNoImageState();
     void SetReadOnlyState();
     void SetWriteState();
 
     // --- browsing (dlg_browse.cpp) ------------------------------------------------------
+    // Opens an image and waits for it (the window keeps painting meanwhile); true when it is
+    // open. A failed open keeps the image that was open.
     bool OpenIso(const QString& a_strPath, bool a_bWrite);
     void CloseIso();
-    // Lists m_strCurDir into the list; runs on the user-interface thread or on a worker:
-    // clears the list, reads the entries (ReadDirectory) where it runs, shows them
-    // (ShowDirectory) on the user-interface thread, and posts the texts.
-    virtual void ListDirectory();
+    // Lists m_strCurDir again: as a job (a_bAsync), or at once on this thread.
     void RefreshList(bool a_bAsync);
-    void UpdateStats();
-    // The information box's text for the directory listed last, in the current language.
-    std::u16string FormatInfo() const;
     void StatsAndRefresh(bool a_bAsync);
 
     // --- figures and status line (dlg_status.cpp) ----------------------------------------
     // The locale of the window's language, numbers grouped.
     QLocale NumberLocale() const;
-    // A file size with every digit, grouped as the window's language groups them.
+    // A file size with every digit, grouped as the window's language groups them, and in KB,
+    // MB or GB.
     QString FormatSize(uint32_t a_uBytes) const;
     // The status line of the open image: plain or raw and which mode, read-only or writable,
-    // the disk's free space; empty without an image. Where the engine may be used.
+    // the disk's free space; empty without an image.
     std::u16string FormatStatus() const;
 
-    // --- background tasks (dlg_tasks.cpp) -----------------------------------------------
-    void BeginTask();
-    // The task's last step, on its worker; destroys the record.
-    void EndTask(TaskRecord* a_pRecord);
-    // BeginTask, then the routine on a new worker thread that is never waited for.
-    void StartTask(TaskRecord* a_pRecord, TaskRoutine a_pfnRoutine);
-    // The tail of a task that may have changed the image: flush (a_bFlush), statistics,
-    // listing, EndTask.
-    void FinishTask(TaskRecord* a_pRecord, bool a_bFlush = true);
-    // After a failed operation inside a task: closes the image when writing had begun, then
-    // shows and clears the last error text.
-    void TaskFailed(int32_t a_nImageModified, BoxKind a_kind);
-    static void ListThread(TaskRecord* a_pRecord);
-    // Makes the user-interface thread show m_strPath and m_strInfo (a queued call).
-    void PostUpdateTexts();
-    // User-interface thread: the bar shows the blocks a_pProgress counted as a percentage of
-    // a_uBlocks, with the Cancel button beside it; null goes back to the plain activity sweep.
-    void ShowTaskProgress(CIsoProgress* a_pProgress, uint64_t a_uBlocks);
+    // --- the core's view (dlg_tasks.cpp) ------------------------------------------------
+    void PostToUi(std::function<void()> a_fn) override;
+    void ShowMessage(const CoreMessage& a_message) override;
+    void OnStateChanged() override;
+    void OnListChanged() override;
+    CoreAnswer Ask(const CoreQuestion& a_question) override;
+    std::optional<uint32_t> AskNumber(const CoreNumberQuestion& a_question) override;
+    std::optional<std::u16string> AskText(const std::u16string& a_strTitle,
+                                          const std::u16string& a_strPrompt,
+                                          const std::u16string& a_strValue) override;
+    std::optional<std::u16string> Pick(const CorePickerRequest& a_request) override;
+    // On a job's worker before it lists a folder (a test holds jobs there).
+    virtual void OnWorkerListing() {}
     // The Cancel button: the running operation stops at its next block.
     void OnCancelTask();
-
-    // Runs a_fn on the user-interface thread and waits for it; at once when called there.
-    template <class Fn> void RunOnUi(Fn&& a_fn)
-    {
-        if (QThread::currentThread() == thread())
-            a_fn();
-        else
-            QMetaObject::invokeMethod(this, std::forward<Fn>(a_fn), Qt::BlockingQueuedConnection);
-    }
 
     // --- command handlers ----------------------------------------------------------------
     void OnBnClickedOpenIso();
@@ -209,7 +160,6 @@ public:
     void OnBnClickedApplyPatch();
     void OnBnClickedCreatePatch();
     void OnBnClickedExpand();
-    static void ExpandThread(TaskRecord* a_pRecord);
     // commands_about.cpp
     void OnBnClickedAbout();
     // dlg_language.cpp
@@ -217,38 +167,30 @@ public:
     // commands_context.cpp
     void OnRClickFileList(const QPoint& a_pos);
     void OnMenuCommand(int a_nId);
-    void OnDropFiles(const QStringList& a_paths);
+    // Dropped files and folders, into the folder row a_strFolder when dropped on one.
+    void OnDropFiles(const QStringList& a_paths, const QString& a_strFolder = {});
 
     // --- remembered settings (dlg_settings.cpp) -----------------------------------------
     // Read when the window is made, written when it goes.
     void LoadSettings();
     void SaveSettings();
-    // Puts a_strPath first in the recent images (a_bOpened), or takes it out; saved at once.
-    void RememberImage(const QString& a_strPath, bool a_bOpened);
     // The recent images' menu: opens the image chosen; one that fails to open leaves the list.
     void OnRecentImage(const QString& a_strPath);
-    const QStringList& RecentImages() const { return m_recentImages; }
+    QStringList RecentImages() const;
 
     // --- data ----------------------------------------------------------------------------
-    // The languages found at start (dlg_language.h). Declared before m_iso and m_uiText,
-    // whose overrides point into it, so that it is destroyed after them.
+    // The languages found at start (dlg_language.h). Declared before the core, whose
+    // overrides point into it, so that it is destroyed after them.
     CLanguageSet m_languages;
-    CIsoOperations m_iso;
-    ZunaMsgTableRef m_uiText;
-    int32_t m_nLastOffset = 0;
-    std::u16string m_strOutDir;    // last export folder, ends with "/" once set
-    std::u16string m_strInfo;      // text of the information box
-    std::u16string m_strPath;      // text of the path box
-    std::u16string m_strStatus;    // text of the status line
-    std::u16string m_strImagePath; // the open image's file
-    std::string m_strCurDir;       // "" for the root, else "/A/B"
+    CQtSettingsStore m_settingsStore;
+    CWindowCore m_core;
+    // The core's parts under the names the window's code uses.
+    CIsoOperations& m_iso;
+    ZunaMsgTableRef& m_uiText;
+    std::string& m_strCurDir; // "" for the root, else "/A/B"
+    int32_t& m_nLastOffset;
+    std::u16string& m_strOutDir; // last export folder, ends with "/" once set
     QIcon m_hIcon;
-    std::atomic<bool> m_bBusy{false};
-    uint32_t m_nMaxFreeBlock = 0;
-    uint32_t m_nFreeLbaTotal = 0;
-    uint32_t m_nFreeBlockCount = 0;
-    int32_t m_nListedFolders = 0; // counts of the directory listed last
-    int32_t m_nListedFiles = 0;
     // Context menus of the file list (commands_context.cpp): the container whose submenus
     // 0-3 are the four menus, the menus themselves, and command id -> menu row.
     QMenu* m_menuContext = nullptr;
@@ -277,6 +219,7 @@ private:
     void ShowTitle();
     // The recent images into their menu; its button is enabled when there are any.
     void ShowRecentImages();
+    QStringList m_shownRecent; // what the menu shows
     // The size column again in the current language's grouping.
     void RegroupSizes();
     // Every message box of the window goes through here.
@@ -285,13 +228,8 @@ private:
                                         QMessageBox::StandardButtons a_nButtons, bool a_bForeground,
                                         const QString& a_strDetails = {});
     void OnTimer();
-    void ShowTexts(const QString& a_strPath, const QString& a_strInfo, const QString& a_strStatus);
-    // The worker part of a listing: the entries of a_strDir, read without touching a widget.
-    // False when the directory cannot be listed.
-    bool ReadDirectory(const std::string& a_strDir, std::vector<ListedEntry>& a_entries);
-    // The user-interface part: the entries into the cleared list, folders first; the numbers
-    // of folders and files shown.
-    void ShowDirectory(const std::vector<ListedEntry>& a_entries, int& a_nFolders, int& a_nFiles);
+    // The core's listing into the list, in the core's order, with the sort mark.
+    void ShowRows();
 
     bool m_bInitOk = false;
     uint32_t m_nTitleSuffix = 0; // text entry of the title's mode suffix; 0 for none
@@ -299,13 +237,17 @@ private:
     CListCtrl_SortItems* m_listFiles = nullptr;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_pBtnCancelTask = nullptr;
-    CIsoProgress* m_pTaskProgress = nullptr; // the running task's count, while it has one
-    uint64_t m_uTaskBlocks = 0;              // the blocks it is expected to move
+    bool m_bShownBusy = false;    // the busy state the controls show
+    bool m_bHadImage = false;     // an image was open in this window
+    bool m_bListHadFocus = false; // the list had the focus when the running job started
+    QLineEdit* m_pEditFilter = nullptr;
+    // The keys of the window: Backspace and Alt+Up, Alt+Left, F5, Ctrl+O, Ctrl+F, Esc.
+    void CreateShortcuts();
+    void OnEscape();
     QString m_strColumnHeadings[3];
     QPushButton* m_pBtnOpenIso = nullptr;
     QToolButton* m_pBtnRecent = nullptr; // beside the open button
     QMenu* m_pMenuRecent = nullptr;
-    QStringList m_recentImages; // most recent first, absolute paths
     QPushButton* m_pBtnApplyPatch = nullptr;
     QPushButton* m_pBtnCreatePatch = nullptr;
     QPushButton* m_pBtnExpand = nullptr;
