@@ -16,13 +16,27 @@ namespace
 using zuna_test::PatternBytes;
 using zuna_test::WriteWholeFile;
 
-// Sends drag enter, move and drop of the URLs to the list; true when the drop was accepted.
-bool DropOnList(CZUNA_UMDDlg& a_dlg, const QList<QUrl>& a_urls)
+// Sends drag enter, move and drop of the URLs to the list, below its rows or onto the row
+// a_strRow; true when the drop was accepted.
+bool DropOnList(CZUNA_UMDDlg& a_dlg, const QList<QUrl>& a_urls, const QString& a_strRow = {})
 {
     QMimeData mime;
     mime.setUrls(a_urls);
-    QWidget* pViewport = FileList(a_dlg)->viewport();
-    const QPointF pos(10, 10);
+    QTreeWidget* pList = FileList(a_dlg);
+    QWidget* pViewport = pList->viewport();
+    QPointF pos(10, 10);
+    const int nRows = pList->topLevelItemCount();
+    for (int i = 0; i < nRows; ++i)
+    {
+        const QRect rect = pList->visualItemRect(pList->topLevelItem(i));
+        if (a_strRow.isEmpty())
+            pos = QPointF(10, rect.bottom() + 10); // below the last row
+        else if (pList->topLevelItem(i)->text(0) == a_strRow)
+        {
+            pos = rect.center();
+            break;
+        }
+    }
     QDragEnterEvent enter(pos.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(pViewport, &enter);
     QDropEvent drop(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -132,4 +146,21 @@ TEST_F(CommandTest, DropOnAReadOnlyImageIsRefusedWithAMessageAndWithoutImageChan
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{Utf8(QString::fromUtf16(
                                   GetMessageText(m_dlg.m_uiText, kUiTextDropReadOnly)))});
     EXPECT_EQ(Image(), before);
+}
+
+TEST_F(CommandTest, DropOnAFolderRowGoesIntoThatFolder)
+{
+    const std::string strImage = MakeGenisoImage();
+    if (strImage.empty())
+        GTEST_SKIP() << "genisoimage is not available";
+    Open(strImage);
+    const std::string strFile = m_dir.File("INTO.BIN");
+    ASSERT_TRUE(WriteWholeFile(strFile, PatternBytes(700, 6)));
+    const std::vector<std::string> rows = ListRows();
+    ASSERT_TRUE(DropOnList(m_dlg, {LocalUrl(strFile)}, QStringLiteral("PSP_GAME")));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(m_answers.m_messages.empty());
+    EXPECT_EQ(ImageFile("/PSP_GAME/INTO.BIN"), PatternBytes(700, 6));
+    EXPECT_FALSE(ImageFile("/INTO.BIN"));
+    EXPECT_EQ(ListRows(), rows); // the folder shown is the same
 }

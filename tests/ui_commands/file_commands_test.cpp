@@ -73,7 +73,8 @@ TEST_F(CommandTest, AddFileAndAddFolderCreateTheEntriesInTheCurrentDirectory)
     Select({});
     m_answers.m_fileAnswers.push_back(QString::fromStdString(m_dir.File("NEW.BIN")));
     RunMenuCommand(kUiTextMenuAddFile);
-    EXPECT_EQ(Utf8(m_answers.m_files.at(0).m_strTitle), "选择替换用的文件…");
+    // Add's picker is titled as add's, not as replace's.
+    EXPECT_EQ(Utf8(m_answers.m_files.at(0).m_strTitle), "选择要添加的文件…");
 
     // A folder with a file and a subfolder, added with the selection on a file row.
     const std::string strFolder = m_dir.File("EXTRA");

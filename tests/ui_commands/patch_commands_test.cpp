@@ -121,7 +121,8 @@ TEST_F(PatchCommandTest, PatchCreatedFromAReadOnlyImageAppliesToACopyOfTheBase)
     m_answers.m_fileAnswers.push_back(QString::fromStdString(strPatch));
     Click(m_dlg, kObjApplyPatch);
     ASSERT_EQ(m_answers.m_files.size(), 3u);
-    EXPECT_EQ(m_answers.m_files[2].m_strTitle, QString());
+    // The picker says what it is for.
+    EXPECT_EQ(Utf8(m_answers.m_files[2].m_strTitle), "选择要应用的补丁…");
     ASSERT_EQ(m_answers.m_messages.size(), 3u);
     EXPECT_EQ(MessageTexts()[2], "打补丁成功");
     EXPECT_EQ(Utf8(m_answers.m_messages[2].m_strCaption), "ZUNA_UMD");

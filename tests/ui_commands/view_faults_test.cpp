@@ -50,7 +50,9 @@ TEST_F(CommandTest, PatchCommandsRunAsJobsWhileTheWindowAnswers)
     EXPECT_FALSE(m_dlg.findChild<QPushButton*>(kObjCancelTask)->isHidden());
     m_dlg.Release();
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"成功创建补丁"});
+    // The CRC question, then the result.
+    ASSERT_EQ(MessageTexts().size(), 2u);
+    EXPECT_EQ(MessageTexts()[1], "成功创建补丁");
 
     m_answers.m_messages.clear();
     Open(strTarget);
@@ -64,7 +66,7 @@ TEST_F(CommandTest, PatchCommandsRunAsJobsWhileTheWindowAnswers)
     bool bListed = false;
     for (const std::string& strRow : ListRows())
         bListed = bListed ||
-                  strRow.rfind("F:A.BIN|", 0) == 0 && strRow.find("|9000") != std::string::npos;
+                  (strRow.rfind("F:A.BIN|", 0) == 0 && strRow.find("|9000") != std::string::npos);
     EXPECT_TRUE(bListed);
 }
 
@@ -96,6 +98,7 @@ TEST_F(CommandTest, AfterACancelTheListStaysAndCancelIsNoError)
     const std::string strOut = m_dir.File("out");
     std::filesystem::create_directories(zuna_test::DiskPath(strOut));
     m_answers.m_folderAnswers.push_back(QString::fromStdString(strOut));
+    Select({"A.BIN"});
     RunMenuCommand(kUiTextMenuExport);
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(m_answers.m_messages.size(), 1u);
@@ -135,10 +138,10 @@ TEST_F(CommandTest, AGenericCdImageOpens)
     std::filesystem::create_directories(zuna_test::DiskPath(strTree));
     ASSERT_TRUE(WriteWholeFile(strTree + "/README.TXT", PatternBytes(300, 1)));
     const std::string strImage = m_dir.File("cd.iso");
-    ASSERT_EQ(
-        zuna_test::RunCommand({"genisoimage", "-quiet", "-V", "MY_CD", "-o", strImage, strTree})
-            .m_nStatus,
-        0);
+    ASSERT_EQ(zuna_test::RunCommand(
+                  {"genisoimage", "-quiet", "-XA", "-V", "MY_CD", "-o", strImage, strTree})
+                  .m_nStatus,
+              0);
     ASSERT_TRUE(m_dlg.OpenIso(QString::fromStdString(strImage), true));
     ASSERT_EQ(ListRows().size(), 1u);
     EXPECT_EQ(ListRows()[0].substr(0, 13), "F:README.TXT|");
@@ -203,8 +206,10 @@ TEST_F(CommandTest, KeysBrowseAndTheFocusStaysInTheList)
     Open(strImage);
     m_dlg.show();
     m_dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_dlg));
     QTreeWidget* pList = FileList(m_dlg);
     pList->setFocus();
+    ASSERT_TRUE(pList->hasFocus());
     ASSERT_EQ(pList->topLevelItem(0)->text(0), QStringLiteral("PSP_GAME"));
     pList->setCurrentItem(pList->topLevelItem(0));
     QTest::keyClick(pList, Qt::Key_Return);

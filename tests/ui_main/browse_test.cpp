@@ -242,8 +242,7 @@ TEST_F(WindowTest, InformationBoxShowsCountsAndFreeSpace)
     ASSERT_TRUE(WaitIdle());
     std::ostringstream expected;
     expected << "文件夹 1 ，文件 2\nLBA总数：" << builder.BlockCount() << " ，空闲LBA总数："
-             << nFree << " \n空闲的LBA块数为：" << nRuns << " ，最大的空闲LBA块为："
-             << nLargest;
+             << nFree << " \n空闲的LBA块数为：" << nRuns << " ，最大的空闲LBA块为：" << nLargest;
     EXPECT_EQ(InfoText(), expected.str());
     EXPECT_EQ(ListRows(),
               (std::vector<std::string>{"D:PSP_GAME||",
@@ -287,7 +286,7 @@ TEST_F(ReadOnlyImageTest, FileMarkedReadOnlyOpensInReadOnlyState)
     EXPECT_EQ(ListRows().size(), 3u);
 }
 
-TEST_F(WindowTest, FailedOpenLeavesNoImageState)
+TEST_F(WindowTest, FailedOpenKeepsTheOpenImage)
 {
     const std::string strImage = MakeGenisoImage();
     if (strImage.empty())
@@ -308,13 +307,13 @@ TEST_F(WindowTest, FailedOpenLeavesNoImageState)
     EXPECT_FALSE(box.m_strText.isEmpty());
     EXPECT_TRUE(m_dlg.m_iso.m_strError.IsEmpty());
 
-    EXPECT_FALSE(m_dlg.IsImageOpen());
-    EXPECT_EQ(Utf8(m_dlg.windowTitle()), kBaseTitle);
-    // The previous image is closed: empty list, enabled; empty path and information.
-    EXPECT_EQ(StateFlags(m_dlg), "10000");
-    EXPECT_TRUE(ListRows().empty());
+    // The image that was open stays open, as it was.
+    EXPECT_TRUE(m_dlg.IsImageWritable());
+    EXPECT_EQ(Utf8(m_dlg.windowTitle()), kBaseTitle + " [写模式]");
+    EXPECT_EQ(StateFlags(m_dlg), "11111");
+    EXPECT_EQ(ListRows().size(), 3u);
     EXPECT_EQ(PathText(), "");
-    EXPECT_EQ(InfoText(), "");
+    EXPECT_FALSE(InfoText().empty());
 
     // A cancelled picker changes nothing.
     m_dlg.findChild<QPushButton*>(kObjOpenIso)->click();

@@ -184,6 +184,9 @@ std::optional<std::u16string> CZUNA_UMDDlg::Pick(const CorePickerRequest& a_requ
 void CZUNA_UMDDlg::OnStateChanged()
 {
     const CoreWindowState& state = m_core.State();
+    // A job disables the list, which loses the focus; it gets it back when the job ends.
+    if (state.m_bBusy && !m_bShownBusy)
+        m_bListHadFocus = m_listFiles->hasFocus();
     // At start the list is disabled; once an image was open, an empty list stays enabled.
     m_bHadImage = m_bHadImage || state.m_image != CoreImageState::None;
     // The buttons follow the image state; a running job disables only the list, and the
@@ -203,8 +206,6 @@ void CZUNA_UMDDlg::OnStateChanged()
         m_bShownBusy = state.m_bBusy;
         if (state.m_bBusy)
         {
-            // The list is disabled meanwhile and loses the focus; it gets it back at the end.
-            m_bListHadFocus = m_listFiles->hasFocus();
             m_progress->setRange(0, 100);
             m_progress->setValue(0);
             m_progress->setTextVisible(false);
