@@ -297,11 +297,11 @@ TEST_F(LanguageWindowTest, SizesFollowTheLanguagesGroupingAtOnce)
     m_dlg.RefreshList(true);
     ASSERT_TRUE(WaitIdle());
     const auto SizeShown = [&] { return FileList(m_dlg)->topLevelItem(0)->text(2).toStdString(); };
-    EXPECT_EQ(SizeShown(), "5,000");
+    EXPECT_EQ(SizeShown(), "5,000 (4.9 KB)");
     ApplyLanguage(LcidDeDe(), m_dlg);
-    EXPECT_EQ(SizeShown(), "5.000");
+    EXPECT_EQ(SizeShown(), "5.000 (4.9 KB)");
     ApplyLanguage(0, m_dlg);
-    EXPECT_EQ(SizeShown(), "5,000");
+    EXPECT_EQ(SizeShown(), "5,000 (4.9 KB)");
 }
 
 TEST(ConsoleLanguage, TheCommandKeepsTheBuiltInTexts)
@@ -366,6 +366,7 @@ TEST_F(LanguageWindowTest, PatchCreationSpeaksTheWindowLanguageAndNamesAFolderTh
     const std::string strPatch = m_dir.File("new.zifp");
     seam.m_answers = {QString::fromStdString(strBase), QString::fromStdString(strPatch)};
     m_dlg.findChild<QPushButton*>(kObjCreatePatch)->click();
+    ASSERT_TRUE(WaitIdle()); // the patch is made as a job
 
     ASSERT_EQ(seam.m_messages.size(), 2u); // the checksum question, the failure
     const MessageBoxRequest& box = seam.m_messages[1];
