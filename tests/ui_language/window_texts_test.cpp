@@ -132,22 +132,33 @@ Seen WindowTextsTest::Walk()
     m_walk.m_fileAnswers = {QString::fromStdString(strNotAnImage)};
     OnImportAtOffset(m_dlg);
     EXPECT_TRUE(WaitIdle());
+    // Each command runs as a job: the next one waits for it, or it would only meet the busy
+    // message.
     OnReplaceFile(m_dlg);
+    EXPECT_TRUE(WaitIdle());
     OnAddFile(m_dlg);
+    EXPECT_TRUE(WaitIdle());
     OnAddFolder(m_dlg);
+    EXPECT_TRUE(WaitIdle());
     OnExportFiles(m_dlg);
+    EXPECT_TRUE(WaitIdle());
     m_dlg.findChild<QPushButton*>(kObjExpand)->click();
+    EXPECT_TRUE(WaitIdle());
 
     // Patches: one made and applied, then a base that is no image and a patch that is none.
     const QString strPatch = QString::fromStdString(m_dir.File("made.zifp"));
     m_walk.m_fileAnswers = {QString::fromStdString(strImage), strPatch};
     m_dlg.findChild<QPushButton*>(kObjCreatePatch)->click();
+    EXPECT_TRUE(WaitIdle());
     m_walk.m_fileAnswers = {strPatch};
     m_dlg.findChild<QPushButton*>(kObjApplyPatch)->click();
+    EXPECT_TRUE(WaitIdle());
     m_walk.m_fileAnswers = {QString::fromStdString(strNotAnImage), strPatch};
     m_dlg.findChild<QPushButton*>(kObjCreatePatch)->click();
+    EXPECT_TRUE(WaitIdle());
     m_walk.m_fileAnswers = {QString::fromStdString(strNotAnImage)};
     m_dlg.findChild<QPushButton*>(kObjApplyPatch)->click();
+    EXPECT_TRUE(WaitIdle());
 
     // The busy message.
     m_dlg.Hold();
