@@ -9,12 +9,13 @@ cd "$(dirname "$0")/.."
 LINUX_BUILD=${1:-build}
 WIN_BUILD=${2:-build-win}
 JOBS=${JOBS:-$(nproc)}
-# The suites that run on Windows. Left out: the ui_* suites (Qt), packaging (Debian tools),
+# The suites that run on Windows (the window core's, and the Win32 window's under xvfb-run).
+# Left out: the Qt window's suites, packaging (Debian tools),
 # journal (its faults are injected with LD_PRELOAD), support_selftest (checks the test
 # helpers against isoinfo, xorriso and pycdlib), localisation (zuna-iso's language test runs
 # the same loader on Windows).
 WIN_TARGETS="ZUNA_UMD zuna-iso storage_tests engine_tests operations_tests patch_tests
-console_tests zuna_iso_tests"
+console_tests zuna_iso_tests ui_core_tests ui_win32_tests"
 
 cmake -S . -B "$WIN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
