@@ -31,7 +31,13 @@ rm -rf "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1
 wineserver -w
 trap 'wineserver -k 2>/dev/null || true' EXIT
-ctest --test-dir "$WIN_BUILD" --output-on-failure -j "$JOBS"
+ctest --test-dir "$WIN_BUILD" --output-on-failure -j "$JOBS" -E '^ui_win32_tests$'
+# The Win32 window's test needs a display: Wine's processes of a session started without one
+# (above) create no windows, so it runs in a session of its own under xvfb-run.
+wineserver -k 2>/dev/null || true
+wineserver -w
+ctest --test-dir "$WIN_BUILD" --output-on-failure -R '^ui_win32_tests$'
+wineserver -k 2>/dev/null || true
 
 echo "== Windows against Linux"
 # Only here: the plain build's own test runs leave the cross-system test out.
