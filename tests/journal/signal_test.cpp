@@ -121,6 +121,10 @@ TEST_F(SignalTest, ASignalInTheMiddleOfAWriteUndoesItAndExitsWith130)
         {"console SIGINT", SIGINT, true, "Stopped on request."},
         {"console SIGTERM", SIGTERM, true, "Stopped on request."},
     };
+    // zuna-iso speaks the locale's language (English here); the console command the built-in
+    // texts.
+    const std::string strCancelledEnglish = "Cancelled; the image was left as it was.";
+    const std::string strCancelledBuiltIn = "已取消，镜像保持原样。";
     for (const Case& c : cases)
     {
         ASSERT_TRUE(WriteWholeFile(m_strImage, m_base));
@@ -135,7 +139,8 @@ TEST_F(SignalTest, ASignalInTheMiddleOfAWriteUndoesItAndExitsWith130)
         ASSERT_TRUE(r.m_bSignalled) << c.m_pszName << " ended first:\n" << r.m_strOut;
         EXPECT_EQ(r.m_nStatus, 130) << c.m_pszName << "\n" << r.m_strOut;
         EXPECT_NE(r.m_strOut.find(c.m_pszSays), std::string::npos) << c.m_pszName << r.m_strOut;
-        EXPECT_NE(r.m_strOut.find("Cancelled; the image was left as it was."), std::string::npos)
+        EXPECT_NE(r.m_strOut.find(c.m_bConsole ? strCancelledBuiltIn : strCancelledEnglish),
+                  std::string::npos)
             << c.m_pszName << r.m_strOut;
         EXPECT_FALSE(FileExists(JournalOf(m_strImage))) << c.m_pszName;
         EXPECT_TRUE(ReadWholeFile(m_strImage) == m_base) << c.m_pszName;
