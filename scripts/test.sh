@@ -4,29 +4,32 @@
 # Windows programs and runs their tests under Wine, and gives each fuzz target a short run.
 set -e
 cd "$(dirname "$0")/.."
+START=$(date +%s)
+# Each step's heading with the seconds since the start, so that a slow step shows.
+step() { echo "== $1 ($(($(date +%s) - START)) s)"; }
 scripts/deps.sh
 JOBS=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-echo "== plain build"
+step "plain build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$JOBS"
 ctest --test-dir build --output-on-failure -j "$JOBS"
 
-echo "== Debian package"
+step "Debian package"
 scripts/package-check.sh build
 
-echo "== Windows build (mingw-w64), tests under Wine"
+step "Windows build (mingw-w64), tests under Wine"
 JOBS="$JOBS" scripts/windows-test.sh build build-win
 
-echo "== sanitizer build"
+step "sanitizer build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUNA_SANITIZE=ON -DZUNA_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$JOBS"
 ctest --test-dir build-asan --output-on-failure -j "$JOBS"
 
-echo "== fuzz targets (short runs)"
+step "fuzz targets (short runs)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZUNA_BUILD_FUZZ=ON -DZUNA_BUILD_UI=OFF -DZUNA_BUILD_TESTS=OFF -DZUNA_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$JOBS" --target fuzz_all
@@ -48,4 +51,4 @@ for f in build-fuzz/fuzz/fuzz_*; do
         awk -v name="$name" '{ printf "%s: %d inputs in %d s = %d inputs/s\n", name, $1, $2,
                                ($2 > 0 ? $1 / $2 : $1) }'
 done
-echo "== all tests passed"
+step "all tests passed"
