@@ -53,6 +53,10 @@ bool CIsoOperations::TakeImageFrom(CIsoOperations& a_from)
     a_from.m_pEngine = nullptr;
     m_strReadOnlyReason = std::move(a_from.m_strReadOnlyReason);
     a_from.m_strReadOnlyReason.clear();
+    m_openJournal = a_from.m_openJournal;
+    m_strOpenNotice = std::move(a_from.m_strOpenNotice);
+    a_from.m_openJournal = IsoOpenJournal::None;
+    a_from.m_strOpenNotice.clear();
     m_pEngine->SetMessageOverride(m_pEngineMsgOverride, m_nEngineMsgOverrideCount);
     return true;
 }

@@ -40,6 +40,27 @@ TEST_F(CoreTest, OpenListsTheRootAndAFailedOpenKeepsTheOpenImage)
     EXPECT_EQ(m_core.RecentImages().size(), 1u);
 }
 
+TEST_F(CoreTest, AJournalLeftAloneIsToldAndTheImageOpensForReadingOnly)
+{
+    // A journal reached through a symbolic link could say anything someone else wanted: the
+    // open leaves it alone, and the user must hear why the image cannot be written.
+    const std::string strImage = MakeImage();
+    const std::string strTarget = m_dir.File("elsewhere");
+    WriteWholeFile(strTarget, PatternBytes(4096, 3));
+    std::filesystem::create_symlink(strTarget, strImage + ".zuna-journal");
+    const std::vector<uint8_t> before = ReadWholeFile(strImage);
+
+    ASSERT_TRUE(Open(strImage));
+    EXPECT_EQ(m_core.State().m_image, CoreImageState::ReadOnly);
+    EXPECT_EQ(Rows(), kRoot);
+    ASSERT_EQ(m_view.m_messages.size(), 1u);
+    EXPECT_EQ(m_view.m_messages[0].m_kind, CoreBoxKind::Error);
+    EXPECT_NE(U8(m_view.m_messages[0].m_strText).find("zuna-iso recover"), std::string::npos)
+        << U8(m_view.m_messages[0].m_strText);
+    EXPECT_TRUE(ReadWholeFile(strImage) == before);
+    EXPECT_TRUE(std::filesystem::is_symlink(strImage + ".zuna-journal"));
+}
+
 TEST_F(CoreTest, AGenericImageOpens)
 {
     zuna_test::IsoBuilder builder;

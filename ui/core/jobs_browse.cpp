@@ -45,12 +45,23 @@ public:
         {
             m_strError = m_iso.m_strError.ToU16();
             m_iso.m_strError.Clear();
+            // The first open may have rolled back an interrupted change: the user hears of it
+            // even when the image opens as another kind.
+            const IsoOpenJournal found = m_iso.m_openJournal;
+            std::u16string strNotice = m_iso.m_strOpenNotice;
             // Not a UMD image: a generic CD image opens by its content.
             if (!m_iso.OpenImage(m_strPath.c_str(), m_bWrite ? 1 : 0, kIsoKindGeneric))
             {
                 m_iso.CloseImage();
                 m_iso.m_strError.Clear();
+                m_openJournal = found;
+                m_strOpenNotice = std::move(strNotice);
                 return;
+            }
+            if (m_iso.m_openJournal == IsoOpenJournal::None)
+            {
+                m_iso.m_openJournal = found;
+                m_iso.m_strOpenNotice = std::move(strNotice);
             }
         }
         m_bOpened = true;
@@ -60,6 +71,8 @@ public:
     {
         if (!m_bOpened)
         {
+            if (m_openJournal != IsoOpenJournal::None)
+                a_core.Show(CoreBoxKind::Hint, m_strOpenNotice);
             a_core.ShowFailure(CoreBoxKind::Error, m_strError);
             // An image of the recent list that no longer opens leaves it.
             a_core.ForgetRecent(m_strPath);
@@ -68,6 +81,13 @@ public:
         a_core.Iso().TakeImageFrom(m_iso);
         a_core.SetImage(m_strPath);
         a_core.ApplyListing(std::move(m_listing));
+        // What the open found beside the image: an interrupted change undone, or a journal
+        // left alone that keeps the image from being written until it is dealt with.
+        const CIsoOperations& iso = a_core.Iso();
+        if (iso.m_openJournal != IsoOpenJournal::None)
+            a_core.Show(iso.m_openJournal == IsoOpenJournal::Untrusted ? CoreBoxKind::Error
+                                                                        : CoreBoxKind::Hint,
+                        iso.m_strOpenNotice);
     }
     bool Cancellable() const override { return false; }
 
@@ -77,6 +97,8 @@ private:
     bool m_bWrite;
     bool m_bOpened = false;
     std::u16string m_strError;
+    IsoOpenJournal m_openJournal = IsoOpenJournal::None; // with a failed open: what it found
+    std::u16string m_strOpenNotice;
     CoreListing m_listing;
 };
 } // namespace
