@@ -162,6 +162,16 @@ def make_image(folder):
     return image
 
 
+# Cases whose output ends with the reason the system gave.
+SYSTEM_REASON_CASES = {"image that cannot open"}
+
+
+def split_reason(out):
+    """The output without its last line, and that line."""
+    head, _, last = out.rstrip(b"\n").rpartition(b"\n")
+    return head, last
+
+
 def check_console(exe, linux, wine):
     if shutil.which("genisoimage") is None:
         print("SKIP: needs genisoimage")
@@ -212,6 +222,13 @@ def check_console(exe, linux, wine):
                 werr = werr.replace(b"windows.iso", b"linux.iso")
                 label = "%s (%s)" % (name, how)
                 check(wcode == lcode, "%s: exit code %d, Linux %d" % (label, wcode, lcode))
+                if name in SYSTEM_REASON_CASES:
+                    # The last line is the system's own reason, in its own words ("File not
+                    # found." on Windows, "No such file or directory" on Linux): there, and
+                    # everything before it the same.
+                    wout, wreason = split_reason(wout)
+                    lout, lreason = split_reason(lout)
+                    check(wreason != b"" and lreason != b"", "%s: no reason given" % label)
                 check(wout == windows_usage(lout),
                       "%s: standard output differs:\n%r\n%r" % (label, wout, lout))
                 check(werr == lerr, "%s: standard error differs:\n%r\n%r" % (label, werr, lerr))
