@@ -16,6 +16,7 @@
 // one name, or names one file system takes for the same (letter case), fail instead.
 #include "operations/iso_operations.h"
 
+#include "Common/iso/iso_names.h"
 #include "Common/iso/zuna_iso_interface.h"
 #include "operations/ops_messages.h"
 #include "operations/ops_output_file.h"
@@ -159,7 +160,7 @@ int32_t CIsoOperations::ExportFile(const char16_t* a_pszDiskPath, const char* a_
 
 int32_t CIsoOperations::ExportRecord(const char16_t* a_pszDiskPath, const ISO_DirEnt& a_dir,
                                      const char* a_pszName, const ISO_DirEnt& a_rec,
-                                     ExportRun* a_pRun)
+                                     ExportRun* a_pRun, const bool* a_pFirstOfName)
 {
     const char16_t* pszDiskPath = a_pszDiskPath != nullptr ? a_pszDiskPath : u"";
     const std::string strTarget = ZunaU16ToDiskPath(pszDiskPath);
@@ -176,14 +177,15 @@ int32_t CIsoOperations::ExportRecord(const char16_t* a_pszDiskPath, const ISO_Di
     // name differs only in letter case, or an earlier record of the same name).
     ISO_DirEnt named;
     bool bNamed = false;
-    if (m_pEngine->FindEntry(a_dir, a_pszName, named) >= 0)
+    if (a_pFirstOfName != nullptr)
+        bNamed = *a_pFirstOfName; // a walk in record order: the first of a name is the one found
+    else if (m_pEngine->FindEntry(a_dir, a_pszName, named) >= 0)
         bNamed =
             DirEntExtent(named) == DirEntExtent(a_rec) && DirEntSizeU(named) == DirEntSizeU(a_rec);
     else
         m_pEngine->m_strLastError.Clear(); // not found by its name: read from the record
-    const bool bCopied = bNamed
-                             ? m_pEngine->ReadFileByName(a_dir, a_pszName, &file, DirEntSize(a_rec))
-                             : m_pEngine->ReadFileData(a_rec, DirEntSize(a_rec), 0, &file);
+    const bool bCopied = bNamed ? m_pEngine->ReadNamedFile(a_rec, &file, DirEntSize(a_rec))
+                                : m_pEngine->ReadFileData(a_rec, DirEntSize(a_rec), 0, &file);
     // The copy is on the disk before it takes the target's name: at once for a single file,
     // with its batch in a folder export.
     const bool bStored = bCopied && (a_pRun != nullptr || file.Flush()) && file.CloseChecked();
@@ -263,6 +265,9 @@ int32_t CIsoOperations::ExportDirImpl(const char16_t* a_pszDiskFolder, const cha
     int32_t nResult = 1;
     IsoEntryInfo info;
     ISO_DirEnt rec;
+    // The names met so far, as a lookup compares them (letter case ignored): a record whose
+    // name is new is the one its name finds.
+    std::set<std::string> names;
     for (;;)
     {
         const int32_t nRead = ReadNextEntry(pFind, info, &rec);
@@ -285,12 +290,18 @@ int32_t CIsoOperations::ExportDirImpl(const char16_t* a_pszDiskFolder, const cha
             break;
         }
         const std::u16string strDiskPath = strFolder + ZunaDiskPathToU16(info.m_szName);
+        std::string strKey(IsoPlainName(info.m_szName));
+        for (char& c : strKey)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        const bool bFirstOfName = names.insert(std::move(strKey)).second;
         // A file is copied from the record listed.
         const int32_t nDone =
             info.m_bDir
                 ? ExportDirImpl(strDiskPath.c_str(), (strDirPath + info.m_szName).c_str(), true,
                                 a_run)
-                : ExportRecord(strDiskPath.c_str(), pFind->m_DirRecord, info.m_szName, rec, &a_run);
+                : ExportRecord(strDiskPath.c_str(), pFind->m_DirRecord, info.m_szName, rec, &a_run,
+                               &bFirstOfName);
         if (!nDone)
         {
             nResult = 0;

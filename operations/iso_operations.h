@@ -312,6 +312,9 @@ private:
                           ExportRun& a_run);
     // Copies the file of the record (named a_pszName in the directory a_dir) to the disk
     // path; a_pRun, when given, refuses a path that names a file the run wrote already.
+    // a_pFirstOfName, when given, says whether the record is the first of its name in the
+    // directory (the one its name finds), which spares looking the name up.
     int32_t ExportRecord(const char16_t* a_pszDiskPath, const ISO_DirEnt& a_dir,
-                         const char* a_pszName, const ISO_DirEnt& a_rec, ExportRun* a_pRun);
+                         const char* a_pszName, const ISO_DirEnt& a_rec, ExportRun* a_pRun,
+                         const bool* a_pFirstOfName = nullptr);
 };

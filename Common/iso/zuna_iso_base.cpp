@@ -431,12 +431,18 @@ bool CZUNA_ISO_Base::ReadFileByName(const ISO_DirEnt& a_DirEnt, const char* a_ps
     ISO_DirEnt rec;
     if (FindEntry(a_DirEnt, a_pszName, rec) < 0)
         return false;
-    if (rec.m_uLength != IsoXaRecordLength(rec.m_uNameLength))
+    return ReadNamedFile(rec, a_pOutput, a_nCount);
+}
+
+bool CZUNA_ISO_Base::ReadNamedFile(const ISO_DirEnt& a_rec, CZUNA_IFile* a_pOutput,
+                                   int32_t a_nCount)
+{
+    if (a_rec.m_uLength != IsoXaRecordLength(a_rec.m_uNameLength))
     {
         ZUNA_RAISE(kEngMsgReadRecordLength);
         return false;
     }
-    return ReadFileData(rec, a_nCount, 0, a_pOutput);
+    return ReadFileData(a_rec, a_nCount, 0, a_pOutput);
 }
 
 // ---------------------------------------------------------------------------------------

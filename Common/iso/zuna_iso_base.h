@@ -40,6 +40,9 @@ public:
                       CZUNA_IFile* a_pOutput);
     bool ReadFileByName(const ISO_DirEnt& a_DirEnt, const char* a_pszName, CZUNA_IFile* a_pOutput,
                         int32_t a_nCount);
+    // What ReadFileByName does once its name found a_rec: a walk that knows the record a name
+    // finds reads it without looking the name up again.
+    bool ReadNamedFile(const ISO_DirEnt& a_rec, CZUNA_IFile* a_pOutput, int32_t a_nCount);
 
     // --- block map and growth --------------------------------------------------------
     bool BuildLbaMap(uint32_t a_uTotal);
