@@ -99,16 +99,23 @@ int32_t CommitPending(CIsoOperations& a_ops, ExportRun& a_run, bool a_bKeepText)
             nResult = 0;
             continue;
         }
+        // A new name (the common case) takes one call; a name that is there already is
+        // looked at first: one this export wrote is never replaced.
         std::pair<uint64_t, uint64_t> id;
-        if (WrittenFile(pending.m_strTarget, id) && a_run.m_written.count(id) != 0)
+        int nRename = ZunaMoveFileNoReplace(pending.m_strTemp, pending.m_strTarget);
+        if (nRename == kZunaErrExists)
         {
-            ZunaRemoveFile(pending.m_strTemp);
-            if (!a_bKeepText)
-                a_ops.SetMessageError(kOpsMsgExportedTwice, {pending.m_strDisplay});
-            nResult = 0;
-            continue;
+            if (WrittenFile(pending.m_strTarget, id) && a_run.m_written.count(id) != 0)
+            {
+                ZunaRemoveFile(pending.m_strTemp);
+                if (!a_bKeepText)
+                    a_ops.SetMessageError(kOpsMsgExportedTwice, {pending.m_strDisplay});
+                nResult = 0;
+                continue;
+            }
+            nRename = ZunaReplaceFile(pending.m_strTemp, pending.m_strTarget);
         }
-        if (const int nRename = ZunaReplaceFile(pending.m_strTemp, pending.m_strTarget))
+        if (nRename != 0)
         {
             ZunaRemoveFile(pending.m_strTemp);
             if (!a_bKeepText)
@@ -164,12 +171,11 @@ int32_t CIsoOperations::ExportRecord(const char16_t* a_pszDiskPath, const ISO_Di
 {
     const char16_t* pszDiskPath = a_pszDiskPath != nullptr ? a_pszDiskPath : u"";
     const std::string strTarget = ZunaU16ToDiskPath(pszDiskPath);
-    const std::string strTemp = strTarget.empty() ? std::string() : CreateTempBeside(strTarget);
     CZUNA_File file;
-    if (strTemp.empty() || !file.OpenFile(ZunaDiskPathToU16(strTemp), OpenMode::CreateWrite))
+    const std::string strTemp =
+        strTarget.empty() ? std::string() : CreateTempBeside(strTarget, nullptr, &file);
+    if (strTemp.empty())
     {
-        if (!strTemp.empty())
-            ZunaRemoveFile(strTemp);
         SetMessageError(kOpsMsgOpenFile, {pszDiskPath});
         return 0;
     }

@@ -15,18 +15,24 @@ std::string FolderOf(const std::string& a_strPath)
 }
 } // namespace
 
-std::string CreateTempBeside(const std::string& a_strTarget, int* a_pError)
+std::string CreateTempBeside(const std::string& a_strTarget, int* a_pError, CZUNA_File* a_pOpen)
 {
     static std::atomic<unsigned> s_uCounter{0};
+    static const unsigned long s_uProcess = ZunaProcessId();
     const std::string strDir = FolderOf(a_strTarget);
     int nError = kZunaErrExists;
     for (int nTry = 0; nTry < 100 && nError == kZunaErrExists; ++nTry)
     {
         char szName[64];
-        std::snprintf(szName, sizeof(szName), ".zuna_out_%lu_%u.tmp", ZunaProcessId(),
+        std::snprintf(szName, sizeof(szName), ".zuna_out_%lu_%u.tmp", s_uProcess,
                       s_uCounter.fetch_add(1));
         const std::string strPath = strDir + szName;
-        nError = ZunaCreateNewFile(strPath);
+        if (a_pOpen == nullptr)
+            nError = ZunaCreateNewFile(strPath);
+        else
+            nError = a_pOpen->CreateNew(ZunaDiskPathToU16(strPath).c_str(), true)
+                         ? 0
+                         : a_pOpen->GetLastErrno();
         if (nError == 0)
             return strPath;
     }

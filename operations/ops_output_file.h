@@ -46,5 +46,8 @@ private:
 };
 
 // Creates a new, empty file beside a_strTarget with a name no one else uses and returns its
-// path; empty when none could be made, with the system's failure code in *a_pError.
-std::string CreateTempBeside(const std::string& a_strTarget, int* a_pError = nullptr);
+// path; empty when none could be made, with the system's failure code in *a_pError. With
+// a_pOpen the file is left open there for writing (with the permissions the user's mask
+// gives new files), which spares opening it again.
+std::string CreateTempBeside(const std::string& a_strTarget, int* a_pError = nullptr,
+                             CZUNA_File* a_pOpen = nullptr);

@@ -40,8 +40,10 @@ public:
     }
     bool OpenFile(const char16_t* a_pszPath, int a_nMode);
     // Makes a new file for writing; fails (kZunaErrExists) when the name is taken. No one else
-    // can hold a file that did not exist, so no lock is needed.
-    bool CreateNew(const char16_t* a_pszPath);
+    // can hold a file that did not exist, so no lock is needed. The file is readable by all and
+    // writable by its owner, or with a_bUserMask gets what the user's file-creation mask gives
+    // new files (a file handed to the user, like an exported one); POSIX only.
+    bool CreateNew(const char16_t* a_pszPath, bool a_bUserMask = false);
 
     uint32_t Read(void* a_pBuffer, uint32_t a_uCount) override;
     uint32_t Write(const void* a_pBuffer, uint32_t a_uCount) override;

@@ -100,7 +100,7 @@ bool CZUNA_File::OpenFile(const char16_t* a_pszPath, OpenMode a_mode)
     return true;
 }
 
-bool CZUNA_File::CreateNew(const char16_t* a_pszPath)
+bool CZUNA_File::CreateNew(const char16_t* a_pszPath, bool a_bUserMask)
 {
     Close();
     m_nLastErrno = 0;
@@ -112,7 +112,8 @@ bool CZUNA_File::CreateNew(const char16_t* a_pszPath)
     const std::string strPath = ZunaU16ToDiskPath(a_pszPath);
     int fd;
     do
-        fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    a_bUserMask ? 0666 : 0644);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
     {

@@ -100,7 +100,7 @@ bool CZUNA_File::OpenFile(const char16_t* a_pszPath, OpenMode a_mode)
     return true;
 }
 
-bool CZUNA_File::CreateNew(const char16_t* a_pszPath)
+bool CZUNA_File::CreateNew(const char16_t* a_pszPath, bool)
 {
     Close();
     m_nLastErrno = 0;

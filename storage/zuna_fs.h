@@ -79,6 +79,9 @@ int ZunaCreateNewFile(const std::string& a_strPath); // empty; kZunaErrExists wh
 int ZunaRemoveFile(const std::string& a_strPath);
 // Renames a_strFrom to a_strTo, replacing a file of that name.
 int ZunaReplaceFile(const std::string& a_strFrom, const std::string& a_strTo);
+// Renames a_strFrom to a_strTo only when nothing has that name (kZunaErrExists otherwise):
+// one call where a check and a rename would take two.
+int ZunaMoveFileNoReplace(const std::string& a_strFrom, const std::string& a_strTo);
 // Makes the names in the folder of a_strPath durable where the system can ("." for a bare
 // name); a system that cannot flush a folder counts as success.
 int ZunaFlushFolderOf(const std::string& a_strPath);

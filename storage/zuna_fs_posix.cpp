@@ -146,6 +146,19 @@ int ZunaReplaceFile(const std::string& a_strFrom, const std::string& a_strTo)
     return ::rename(a_strFrom.c_str(), a_strTo.c_str()) == 0 ? 0 : errno;
 }
 
+int ZunaMoveFileNoReplace(const std::string& a_strFrom, const std::string& a_strTo)
+{
+    if (::renameat2(AT_FDCWD, a_strFrom.c_str(), AT_FDCWD, a_strTo.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: look, then rename.
+    struct stat st;
+    if (::lstat(a_strTo.c_str(), &st) == 0)
+        return EEXIST;
+    return ::rename(a_strFrom.c_str(), a_strTo.c_str()) == 0 ? 0 : errno;
+}
+
 int ZunaFlushFolderOf(const std::string& a_strPath)
 {
     const size_t nSlash = a_strPath.rfind('/');

@@ -234,6 +234,13 @@ int ZunaReplaceFile(const std::string& a_strFrom, const std::string& a_strTo)
                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
 }
 
+int ZunaMoveFileNoReplace(const std::string& a_strFrom, const std::string& a_strTo)
+{
+    const int nResult = Result(::MoveFileExW(ZunaWin32Path(a_strFrom).c_str(),
+                                             ZunaWin32Path(a_strTo).c_str(), MOVEFILE_WRITE_THROUGH));
+    return nResult == ERROR_ALREADY_EXISTS ? kZunaErrExists : nResult;
+}
+
 int ZunaFlushFolderOf(const std::string&)
 {
     // A folder cannot be flushed here; MOVEFILE_WRITE_THROUGH makes renames durable.
