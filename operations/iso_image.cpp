@@ -30,6 +30,19 @@ IsoSectorFault ToIsoFault(SectorFault a_fault)
     }
     return IsoSectorFault::Unreadable;
 }
+IsoContainer ToIsoContainer(ZunaCsoFormat a_format)
+{
+    switch (a_format)
+    {
+    case ZunaCsoFormat::Cso1:
+        return IsoContainer::Cso1;
+    case ZunaCsoFormat::Cso2:
+        return IsoContainer::Cso2;
+    case ZunaCsoFormat::Zso:
+        return IsoContainer::Zso;
+    }
+    return IsoContainer::None;
+}
 } // namespace
 
 bool CIsoOperations::IsImageOpen() const
@@ -90,6 +103,14 @@ bool CIsoOperations::GetImageInfo(IsoImageInfo& a_info) const
     while (!strVolume.empty() && (strVolume.back() == ' ' || strVolume.back() == '\0'))
         strVolume.pop_back();
     a_info.m_strVolumeId = strVolume;
+    if (m_pEngine->m_file.IsCompressed())
+    {
+        const ZunaCsoInfo& info = m_pEngine->m_file.Compressed()->GetInfo();
+        a_info.m_container = ToIsoContainer(info.m_format);
+        a_info.m_uContainerBlock = info.m_uBlockSize;
+        a_info.m_nImageBytes = static_cast<int64_t>(info.m_uTotalBytes);
+        a_info.m_nFileBytes = static_cast<int64_t>(info.m_uStoredBytes);
+    }
     return true;
 }
 

@@ -38,6 +38,16 @@ struct ImportFolderChain;
 constexpr int32_t kIsoKindGeneric = 1; // a generic CD image
 constexpr int32_t kIsoKindUmd = 2;     // a UMD game image
 
+// The kinds of compressed image file (CSO version 1, CSO version 2, ZSO); None for a file that
+// holds the image's sectors as they are.
+enum class IsoContainer
+{
+    None,
+    Cso1,
+    Cso2,
+    Zso,
+};
+
 // What the open image is.
 struct IsoImageInfo
 {
@@ -47,6 +57,34 @@ struct IsoImageInfo
     int64_t m_nSectors = 0;    // whole sectors in the image file; -1 when its size is unknown
     std::string m_strVolumeId; // volume identifier without trailing blanks
     bool m_bWritable = false;  // opened for writing
+    // A compressed image file: its kind, the bytes of image per compressed block, and the
+    // sizes of the image it holds and of the file itself. Plain files: kind None, sizes 0.
+    IsoContainer m_container = IsoContainer::None;
+    uint32_t m_uContainerBlock = 0;
+    int64_t m_nImageBytes = 0;
+    int64_t m_nFileBytes = 0;
+};
+
+// What CompressImage writes: the kind of container (Cso1 or Zso), the bytes of image per
+// block and the compression level (kIsoMinLevel fastest to kIsoMaxLevel smallest).
+constexpr int32_t kIsoMinLevel = 1;
+constexpr int32_t kIsoMaxLevel = 12;
+constexpr int32_t kIsoDefaultLevel = 6;
+constexpr int64_t kIsoDefaultContainerBlock = 2048;
+constexpr int64_t kIsoMaxContainerBlock = 262144;
+struct IsoCompressSettings
+{
+    IsoContainer m_format = IsoContainer::Cso1;
+    int64_t m_nBlockSize = kIsoDefaultContainerBlock;
+    int64_t m_nLevel = kIsoDefaultLevel;
+};
+
+// The outcome of checking every block of a compressed image.
+struct IsoBlockReport
+{
+    int64_t m_nBlocks = 0;             // blocks in the container
+    int64_t m_nDamaged = 0;            // blocks that do not decompress to exactly their size
+    std::vector<int64_t> m_first;      // the first damaged blocks, in order
 };
 
 // The block map of the open image: its size and its free space.
@@ -157,6 +195,30 @@ public:
     // being readable), keeping the first a_nKeep damaged ones. The check's reads count in a
     // CIsoProgress (iso_progress.h). 0 without an open image.
     int32_t VerifySectors(IsoVerifyReport& a_report, size_t a_nKeep);
+    // --- compressed images (iso_compress.cpp) -------------------------------------------
+    // The container kind a user names: "cso" (CSO version 1) or "zso", in any case. False
+    // (m_strError says why) for any other name.
+    bool ParseContainerName(const char* a_pszName, IsoContainer& a_format);
+    // Whether CompressImage accepts the settings: a kind it writes, a block size that is a
+    // power of two from 2048 to kIsoMaxContainerBlock, a level from kIsoMinLevel to kIsoMaxLevel. False with
+    // the reason in m_strError.
+    bool CheckCompressSettings(const IsoCompressSettings& a_settings);
+    // Writes the open image (plain or compressed) as a new compressed image to the disk file
+    // a_pszOut, compressing on every core. Images of raw 2352-byte sectors are refused, and so
+    // is an output that is the image file itself. OUT is written under a temporary name beside
+    // it, flushed and only then renamed into place: a failure or a cancel request (CIsoProgress
+    // or the user stopping the program) leaves no new file and an existing OUT as it was. The
+    // image is only read. The progress counts the image's 2048-byte blocks as they are read.
+    int32_t CompressImage(const char16_t* a_pszOut, const IsoCompressSettings& a_settings);
+    // Writes the plain image a compressed image holds to a_pszOut, decompressing on every
+    // core, all or nothing as CompressImage. A plain image is refused (nothing to decompress).
+    int32_t DecompressImage(const char16_t* a_pszOut);
+    // Decompresses every block of the open compressed image, checking that each gives exactly
+    // its size (the index was checked when the image was opened), and keeps the first
+    // a_nKeep damaged ones. Counts in a CIsoProgress as CompressImage does. 0 without an open
+    // compressed image or when the file cannot be read (m_strError says why).
+    int32_t VerifyContainerBlocks(IsoBlockReport& a_report, size_t a_nKeep);
+
     // Gives the open image's engine object the engine texts of m_pEngineMsgOverride (the
     // caller makes sure no operation runs meanwhile).
     void SyncEngineMessageOverride();

@@ -83,6 +83,14 @@ const char16_t* const g_opsMessages[kOpsMessageCount] = {
     kOpsTextWriteBackUndone, // 56
     kOpsTextNotUndone, // 57
     kOpsTextCloseFailed, // 58
+    u"%hs\r\n不支持的压缩格式，可用 cso 或 zso", // 59
+    u"%lld\r\n块大小必须是2048到262144之间的2的幂", // 60
+    u"%lld\r\n压缩级别必须在1（最快）到12（最小）之间", // 61
+    u"ISO是2352字节的原始扇区；压缩ISO只存2048字节扇区，因此不压缩", // 62
+    u"%ls\r\n输出文件就是ISO文件本身，请另选输出文件", // 63
+    u"ISO没有压缩，无需解压或检查压缩块", // 64
+    u"%ls\r\n写输出文件失败（原有的同名文件保持不变）: %ls", // 65
+    u"读取ISO失败（第 %lld 字节处）: %ls", // 66
 };
 // clang-format on
 } // namespace

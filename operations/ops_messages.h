@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kOpsMessageCount = 59;
+constexpr uint32_t kOpsMessageCount = 67;
 
 const char16_t* const* OpsMessageTable();
 
@@ -71,6 +71,15 @@ enum : uint32_t
     kOpsMsgWriteBackUndone = 56,  // kOpsTextWriteBackUndone
     kOpsMsgNotUndone = 57,        // kOpsTextNotUndone
     kOpsMsgCloseFailed = 58,      // kOpsTextCloseFailed
+    // Compressed images made and read as a whole (iso_compress.cpp).
+    kOpsMsgContainerName = 59,  // %hs name: not a compressed image kind that is written
+    kOpsMsgContainerBlock = 60, // %lld bytes: not a block size a compressed image takes
+    kOpsMsgContainerLevel = 61, // %lld level: outside 1 to 12
+    kOpsMsgCompressRaw = 62,    // raw 2352-byte sectors are not kept compressed
+    kOpsMsgOutputIsImage = 63,  // %ls path: the output file is the image file itself
+    kOpsMsgNotCompressed = 64,  // the image is not compressed: nothing to decompress or check
+    kOpsMsgWriteOutput = 65,    // %ls path, %ls system text: the output file was not written
+    kOpsMsgReadImageAt = 66,    // %lld byte offset, %ls reason: reading the image failed
 };
 
 // Fixed texts, never shown (not looked up in the table).

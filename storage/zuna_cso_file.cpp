@@ -180,8 +180,10 @@ ZunaBlockCodec CZUNA_CsoFile::CodecOf(uint64_t a_uBlock) const
 size_t CZUNA_CsoFile::ReadLength(uint64_t a_uBlock) const
 {
     const size_t uWant = Expected(a_uBlock);
-    // Any sound DEFLATE or LZ4 form of a block is shorter than this; the rest is padding.
-    const uint64_t uLimit = IsRaw(a_uBlock) ? uWant : uWant + uWant / 16 + 64;
+    // Any sound DEFLATE or LZ4 form of a block (a short last block may be compressed whole) is
+    // shorter than this; the rest is padding.
+    const uint64_t uWhole = m_info.m_uBlockSize;
+    const uint64_t uLimit = IsRaw(a_uBlock) ? uWant : uWhole + uWhole / 16 + 64;
     return static_cast<size_t>(std::min<uint64_t>(StoredSize(a_uBlock), uLimit));
 }
 
@@ -195,8 +197,11 @@ bool CZUNA_CsoFile::DecodeFrom(uint64_t a_uBlock, const uint8_t* a_pStored, size
             return false;
         std::memcpy(a_pDest, a_pStored, uWant);
     }
-    else if (!a_decoder.Decode(CodecOf(a_uBlock), a_pStored, a_uStored, a_pDest, uWant))
-        return false;
+    else if (!a_decoder.Decode(CodecOf(a_uBlock), a_pStored, a_uStored, a_pDest, uWant) &&
+             (uWant == m_info.m_uBlockSize ||
+              !a_decoder.Decode(CodecOf(a_uBlock), a_pStored, a_uStored, a_pDest,
+                                m_info.m_uBlockSize)))
+        return false; // a short last block may also hold a whole block, zeros after the image
     if (uWant < m_info.m_uBlockSize)
         std::memset(a_pDest + uWant, 0, m_info.m_uBlockSize - uWant);
     return true;

@@ -64,8 +64,10 @@ bool ParseCliArgs(const CliCommand& a_command, int a_argc, char** a_argv, CliArg
     }
     for (const std::string& strName : a_command.m_valueOptions)
     {
-        // Every value option of these subcommands is required except --dir.
-        if (strName != "--dir" && !a_args.HasValue(strName))
+        // A value option is required unless the synopsis shows it in brackets ("[--dir DIR]").
+        const bool bOptional =
+            std::string(a_command.m_pszSynopsis).find("[" + strName) != std::string::npos;
+        if (!bOptional && !a_args.HasValue(strName))
         {
             a_strError = "missing option " + strName;
             return false;

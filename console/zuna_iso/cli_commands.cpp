@@ -10,7 +10,8 @@ const std::vector<CliCommand>& CliCommands()
          "show the sector form, volume and free space of an image",
          "Prints the sector form (2048, raw mode 1, raw mode 2 form 1), the volume identifier,\n"
          "the image kind it opens as, the total number of blocks, the free blocks, the number\n"
-         "of free runs and the largest free run.",
+         "of free runs and the largest free run; for a compressed image (CSO, ZSO) also its\n"
+         "format, its block size and the file's size against the image's.",
          1,
          1,
          {"--json"},
@@ -100,15 +101,44 @@ const std::vector<CliCommand>& CliCommands()
          CmdApplypatch},
         {"verify",
          "IMAGE",
-         "check an image and every raw sector frame",
+         "check an image, every raw sector frame and every compressed block",
          "Opens the image with every check of the volume and its block map; for raw 2352-byte\n"
          "images also checks the sync, address, mode, EDC and P/Q parity of every sector and\n"
-         "reports the first bad sectors.",
+         "reports the first bad sectors. For a compressed image (CSO, ZSO), whose header and\n"
+         "block index the open checks, it decompresses every block, checks that each gives\n"
+         "exactly its size and reports the first bad blocks.",
          1,
          1,
          {},
          {},
          CmdVerify},
+        {"compress",
+         "IMAGE OUT [--format cso|zso] [--block N] [--level 1-12]",
+         "write an image as a compressed CSO or ZSO image",
+         "Writes IMAGE (a plain image of 2048-byte sectors, or a compressed one) to OUT as a\n"
+         "compressed image: CSO, blocks of raw DEFLATE (the default), or with --format zso ZSO,\n"
+         "blocks of LZ4. --block sets the bytes of image per block, a power of two from 2048\n"
+         "(the default, which every loader reads) to 262144; --level goes from 1 (fastest) to\n"
+         "12 (smallest), 6 by default. Blocks are compressed on every core. OUT takes its name\n"
+         "only once it is whole and on the disk: a failure or Ctrl+C leaves no new file, and a\n"
+         "file OUT that was there before stays as it was. IMAGE is only read. Images of raw\n"
+         "2352-byte sectors are not compressed, and OUT may not be IMAGE itself.",
+         2,
+         2,
+         {},
+         {"--format", "--block", "--level"},
+         CmdCompress},
+        {"decompress",
+         "IMAGE OUT",
+         "write the plain image a CSO or ZSO image holds",
+         "Writes the plain image that the compressed image IMAGE holds to OUT, decompressing\n"
+         "on every core; every block must decompress to exactly its size. OUT takes its name\n"
+         "only once it is whole and on the disk, as with compress; IMAGE is only read.",
+         2,
+         2,
+         {},
+         {},
+         CmdDecompress},
         {"recover",
          "IMAGE [--rollback | --discard]",
          "show, roll back or discard the rollback journal of an interrupted change",

@@ -2,7 +2,9 @@
 
 #include "operations/iso_operations.h"
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -19,6 +21,50 @@ const char* SectorFormName(int32_t a_nMode)
     }
 }
 
+const char* ContainerName(IsoContainer a_container)
+{
+    switch (a_container)
+    {
+    case IsoContainer::Cso1:
+        return "CSO (raw DEFLATE blocks)";
+    case IsoContainer::Cso2:
+        return "CSO version 2 (DEFLATE and LZ4 blocks)";
+    case IsoContainer::Zso:
+        return "ZSO (LZ4 blocks)";
+    case IsoContainer::None:
+        break;
+    }
+    return "none";
+}
+
+const char* ContainerKey(IsoContainer a_container)
+{
+    switch (a_container)
+    {
+    case IsoContainer::Cso1:
+        return "cso";
+    case IsoContainer::Cso2:
+        return "cso2";
+    case IsoContainer::Zso:
+        return "zso";
+    case IsoContainer::None:
+        break;
+    }
+    return "";
+}
+
+// "57.3% of the image (3449255 of 6047744 bytes)".
+std::string RatioText(const IsoImageInfo& a_image)
+{
+    char szPercent[32];
+    const double dRatio = a_image.m_nImageBytes > 0 ? 100.0 * static_cast<double>(a_image.m_nFileBytes) /
+                                                          static_cast<double>(a_image.m_nImageBytes)
+                                                    : 0.0;
+    std::snprintf(szPercent, sizeof(szPercent), "%.1f%%", dRatio);
+    return std::string(szPercent) + " of the image (" + std::to_string(a_image.m_nFileBytes) +
+           " of " + std::to_string(a_image.m_nImageBytes) + " bytes)";
+}
+
 int PrintInfo(CIsoOperations& a_ops, const CliArgs& a_args)
 {
     IsoImageInfo image;
@@ -27,8 +73,16 @@ int PrintInfo(CIsoOperations& a_ops, const CliArgs& a_args)
     a_ops.GetSpaceStats(space);
     const bool bUmd = image.m_nKind == kIsoKindUmd;
     const std::string strKind = bUmd ? "UMD" : "generic CD";
+    const bool bCompressed = image.m_container != IsoContainer::None;
     if (a_args.Flag("--json"))
     {
+        const std::string strContainer =
+            bCompressed ? JsonString(ContainerKey(image.m_container)) +
+                              ", \"container_block_size\": " +
+                              std::to_string(image.m_uContainerBlock) +
+                              ", \"image_bytes\": " + std::to_string(image.m_nImageBytes) +
+                              ", \"file_bytes\": " + std::to_string(image.m_nFileBytes)
+                        : std::string("null");
         PrintOut("{\"sector_form\": " +
                  JsonString(image.m_nMode == 0   ? "2048"
                             : image.m_nMode == 1 ? "raw mode 1"
@@ -40,17 +94,26 @@ int PrintInfo(CIsoOperations& a_ops, const CliArgs& a_args)
                  ", \"total_blocks\": " + std::to_string(space.m_uTotalBlocks) +
                  ", \"free_blocks\": " + std::to_string(space.m_uFreeBlocks) +
                  ", \"free_runs\": " + std::to_string(space.m_uFreeRuns) +
-                 ", \"largest_free_run\": " + std::to_string(space.m_uLargestFree) + "}\n");
+                 ", \"largest_free_run\": " + std::to_string(space.m_uLargestFree) +
+                 ", \"container\": " + strContainer + "}\n");
         return kCliExitOk;
     }
-    PrintOut(FormatColumns({{"Sector form:", SectorFormName(image.m_nMode)},
-                            {"Volume identifier:", DisplayText(image.m_strVolumeId)},
-                            {"Opens as:", strKind + " image"},
-                            {"Total blocks:", std::to_string(space.m_uTotalBlocks)},
-                            {"Free blocks:", std::to_string(space.m_uFreeBlocks)},
-                            {"Free runs:", std::to_string(space.m_uFreeRuns)},
-                            {"Largest free run:", std::to_string(space.m_uLargestFree)}},
-                           {false, false}));
+    std::vector<std::vector<std::string>> rows = {
+        {"Sector form:", SectorFormName(image.m_nMode)},
+        {"Volume identifier:", DisplayText(image.m_strVolumeId)},
+        {"Opens as:", strKind + " image"},
+        {"Total blocks:", std::to_string(space.m_uTotalBlocks)},
+        {"Free blocks:", std::to_string(space.m_uFreeBlocks)},
+        {"Free runs:", std::to_string(space.m_uFreeRuns)},
+        {"Largest free run:", std::to_string(space.m_uLargestFree)}};
+    if (bCompressed)
+    {
+        rows.push_back({"Compressed as:", ContainerName(image.m_container)});
+        rows.push_back(
+            {"Compressed block:", std::to_string(image.m_uContainerBlock) + " bytes of image"});
+        rows.push_back({"File size:", RatioText(image)});
+    }
+    PrintOut(FormatColumns(rows, {false, false}));
     return kCliExitOk;
 }
 } // namespace

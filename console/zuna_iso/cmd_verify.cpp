@@ -112,12 +112,57 @@ bool ReportVolumeFaults(CIsoOperations& a_ops)
     return faults.empty();
 }
 
+// Every block of a compressed image decompresses to exactly its size (the index was checked
+// by the open).
+int VerifyContainer(CIsoOperations& a_ops, const IsoImageInfo& a_image, bool a_bVolumeOk)
+{
+    IsoBlockReport report;
+    int32_t bRead;
+    {
+        CIsoProgress counter({&a_ops});
+        CliProgress progress("verify", &counter,
+                             static_cast<uint64_t>(a_image.m_nImageBytes + 2047) / 2048);
+        bRead = a_ops.VerifyContainerBlocks(report, kReportedFaults);
+    }
+    if (!bRead)
+    {
+        PrintOpsError(a_ops, "cannot check the blocks of the compressed image");
+        return kCliExitFailed;
+    }
+    const std::string strBlocks = std::to_string(report.m_nBlocks);
+    if (report.m_nDamaged == 0)
+    {
+        const std::string strSound = "every one of the " + strBlocks + " blocks of " +
+                                     std::to_string(a_image.m_uContainerBlock) +
+                                     " bytes decompresses to exactly its size";
+        if (!a_bVolumeOk)
+        {
+            PrintErr("zuna-iso: the compressed image is sound: " + strSound + "\n");
+            return kCliExitFailed;
+        }
+        PrintOut("volume ok; compressed image ok: " + strSound + "\n");
+        return kCliExitOk;
+    }
+    std::string strReport;
+    for (const int64_t nBlock : report.m_first)
+        strReport += "block " + std::to_string(nBlock) +
+                     ": does not decompress to exactly its size\n";
+    PrintErr(strReport);
+    if (report.m_nDamaged > kReportedFaults)
+        PrintErr("... and " + std::to_string(report.m_nDamaged - kReportedFaults) + " more\n");
+    PrintErr("zuna-iso: " + std::to_string(report.m_nDamaged) + " of " + strBlocks +
+             " blocks of the compressed image are damaged\n");
+    return kCliExitFailed;
+}
+
 int VerifyImage(CIsoOperations& a_ops)
 {
     IsoImageInfo image;
     a_ops.GetImageInfo(image);
     const int64_t nSectors = image.m_nSectors;
     const bool bVolumeOk = ReportVolumeFaults(a_ops);
+    if (image.m_container != IsoContainer::None)
+        return VerifyContainer(a_ops, image, bVolumeOk);
     if (!bVolumeOk && image.m_nMode == 0)
         return kCliExitFailed;
     if (image.m_nMode == 0)

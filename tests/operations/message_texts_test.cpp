@@ -129,6 +129,14 @@ const std::vector<std::u16string> kOpsTexts = {
     u"写回ISO失败，本次修改已撤销",
     u"\r\n撤销修改失败，ISO可能停在修改了一半的状态；下次打开时将按回滚日志还原",
     u"关闭ISO文件失败: %ls",
+    u"%hs\r\n不支持的压缩格式，可用 cso 或 zso",
+    u"%lld\r\n块大小必须是2048到262144之间的2的幂",
+    u"%lld\r\n压缩级别必须在1（最快）到12（最小）之间",
+    u"ISO是2352字节的原始扇区；压缩ISO只存2048字节扇区，因此不压缩",
+    u"%ls\r\n输出文件就是ISO文件本身，请另选输出文件",
+    u"ISO没有压缩，无需解压或检查压缩块",
+    u"%ls\r\n写输出文件失败（原有的同名文件保持不变）: %ls",
+    u"读取ISO失败（第 %lld 字节处）: %ls",
 };
 
 const std::vector<std::u16string> kJournalTexts = {

@@ -6,6 +6,8 @@
 #include "ops_fixture.h"
 #include "compressed_image.h"
 
+#include "operations/iso_progress.h"
+#include "operations/ops_messages.h"
 #include "storage/zuna_memfile.h"
 
 #include <chrono>
@@ -266,6 +268,45 @@ TEST_F(OpsTest, PeerCompressedImagesListAndExportExactly)
         EXPECT_EQ(peer.first, plain.first) << option[0];
         EXPECT_TRUE(peer.second == plain.second) << option[0];
     }
+}
+
+// A cancel request stops compress and decompress before the output takes its name: no file of
+// either name is left, and the image stays open and as it was.
+TEST_F(OpsTest, ConversionsStopOnCancelAndLeaveNoFile)
+{
+    if (!zuna_test::HavePythonCodecs())
+        GTEST_SKIP() << "python3 with zlib and lz4 (python3-lz4) is needed";
+    BuildStandard(zuna_test::SectorForm::Plain, 120);
+    const std::string strCso = m_tmp.File("umd.cso");
+    ASSERT_EQ(zuna_test::PyCompressImage(m_strImage, strCso, "cso"), "");
+    const Bytes before = zuna_test::ReadWholeFile(strCso);
+    ASSERT_TRUE(m_ops.OpenImage(U16(strCso).c_str(), 0, kImageKindUmd)) << Error();
+    const std::string strCancelled = ZunaU16ToUtf8(OpsMessageTable()[kOpsMsgCancelled]);
+    for (const bool bCompress : {true, false})
+    {
+        const std::string strOut = m_tmp.File("out.img");
+        {
+            CIsoProgress progress({&m_ops});
+            progress.RequestCancel();
+            const int32_t bOk = bCompress ? m_ops.CompressImage(U16(strOut).c_str(), {})
+                                          : m_ops.DecompressImage(U16(strOut).c_str());
+            EXPECT_EQ(bOk, 0);
+            EXPECT_EQ(Error().rfind(strCancelled, 0), 0u) << Error();
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_tmp.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"umd.cso", "umd.iso"}));
+        // Without the request the same call writes the file.
+        EXPECT_EQ(bCompress ? m_ops.CompressImage(U16(strOut).c_str(), {})
+                            : m_ops.DecompressImage(U16(strOut).c_str()),
+                  1)
+            << Error();
+        EXPECT_TRUE(fs::exists(strOut));
+        fs::remove(strOut);
+    }
+    EXPECT_TRUE(zuna_test::ReadWholeFile(strCso) == before);
 }
 
 std::string OpName(const ::testing::TestParamInfo<Op>& a_info)
