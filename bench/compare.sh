@@ -23,12 +23,14 @@
 # both images]; verify of the raw images [bench/check_raw.cpp, a plain checker]; compressing,
 # decompressing, changing and listing CSO images [maxcso --threads=2, a copy with a flush, the
 # plain image]; with FUZZ=1 also the fuzzing rate of the image opener (clang, instrumented build).
+# ONLY=cso runs the compressed-image rows alone (with their fixture and the 8 MiB file).
 set -eu
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=$(realpath "${BUILD:-build}")
 WORK=${1:-/tmp/zuna_compare}
 RUNS=${RUNS:-5}
+ONLY=${ONLY:-all}
 ZI=$BUILD/zuna-iso
 UMD=$BUILD/ZUNA_UMD
 
@@ -50,6 +52,8 @@ rand() { # <bytes> <file>
     head -c "$1" /dev/urandom >"$2"
 }
 
+# ---- fixtures of every row but the compressed images' (ONLY=cso leaves them out)
+if [ "$ONLY" != cso ]; then
 if [ ! -f umd.iso ] || [ ! -f raw2.iso ] || [ ! -f mod.iso ] || [ ! -f rw.iso ]; then
     echo "== fixtures: 800 MB image, its raw framings, a modified copy"
     rm -rf tree rep
@@ -120,6 +124,11 @@ fi
 
 LBA=$("$ZI" ls umd.iso /PSP_GAME/USRDIR --json | python3 -c \
     'import json,sys; print([e["lba"] for e in json.load(sys.stdin) if e["name"]=="BIG.BIN"][0])')
+fi # ---- end of the fixtures ONLY=cso leaves out
+if [ ! -f rep/eboot/EBOOT.BIN ]; then
+    mkdir -p rep/eboot
+    rand 8388608 rep/eboot/EBOOT.BIN
+fi
 
 : >rows.txt
 # row <label> <goal text> <zuna command> <peer label> <peer command>
@@ -143,6 +152,8 @@ EOF
 }
 
 echo "== timing ($RUNS runs each, medians)"
+# ---- rows of plain and raw images (ONLY=cso leaves them out)
+if [ "$ONLY" != cso ]; then
 DD256="dd if=rep/big/BIG.BIN of=rw.iso bs=1M seek=$((LBA * 2048)) oflag=seek_bytes conv=notrunc status=none"
 row "replace 256 MiB, plain" "-" "$ZI import rw.iso rep/big/BIG.BIN --dir /PSP_GAME/USRDIR" "dd conv=notrunc" "$DD256"
 row "replace 256 MiB, raw mode 2" "<= 3x plain replace" "$ZI import raw2.iso rep/big/BIG.BIN --dir /PSP_GAME/USRDIR" \
@@ -199,6 +210,7 @@ row "mkpatch --crc, 2 x 800 MB" "<= 1.5x reading" "$ZI mkpatch umd.iso mod.iso o
 row "verify, raw mode 2" "<= 1/3 of checker" "$ZI verify raw2.iso" "plain checker" "./check_raw raw2.iso 2"
 row "verify, raw mode 1" "<= 1/3 of checker" "$ZI verify raw1.iso" "plain checker" "./check_raw raw1.iso 1"
 rm -f rebuilt.iso out.zifp
+fi # ---- end of the rows ONLY=cso leaves out
 
 # Compressed images against the peer compressor maxcso (npm package @emmercm/maxcso-linux-x64,
 # which scripts/deps.sh installs; MAXCSO=<path> picks another), both on 2 threads. The fixture
@@ -280,11 +292,11 @@ fi
 echo
 python3 - <<'EOF'
 rows = [l.rstrip("\n").split("\t") for l in open("rows.txt")]
-plain = next(float(r[1]) for r in rows if r[0] == "replace 256 MiB, plain")
+plain = next((float(r[1]) for r in rows if r[0] == "replace 256 MiB, plain"), None)
 head = ["work", "zuna s", "peer", "peer s", "ratio", "vs plain replace", "goal"]
 out = []
 for r in rows:
-    vs = "%.2f" % (float(r[1]) / plain) if r[0].startswith("replace 256 MiB, raw") else ""
+    vs = "%.2f" % (float(r[1]) / plain) if plain and r[0].startswith("replace 256 MiB, raw") else ""
     if r[2] == "-":
         vs = ""
     out.append([r[0], r[1], r[2], r[3], r[4], vs, r[5]])

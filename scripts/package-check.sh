@@ -35,6 +35,7 @@ done
 for f in usr/bin/ZUNA_UMD usr/bin/zuna-iso \
     usr/share/zuna-umd/lang/en-US.lang \
     usr/share/applications/zuna_umd.desktop \
+    usr/share/mime/packages/zuna_umd-zso.xml \
     usr/share/icons/hicolor/scalable/apps/zuna_umd.svg \
     usr/share/icons/hicolor/16x16/apps/zuna_umd.png \
     usr/share/icons/hicolor/48x48/apps/zuna_umd.png \

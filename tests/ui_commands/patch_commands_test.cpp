@@ -92,7 +92,7 @@ TEST_F(PatchCommandTest, PatchCreatedFromAReadOnlyImageAppliesToACopyOfTheBase)
     ASSERT_EQ(m_answers.m_files.size(), 2u);
     const FilePickRequest& base = m_answers.m_files[0];
     EXPECT_EQ(Utf8(base.m_strTitle), "选择原版ISO...");
-    EXPECT_EQ(base.m_listFilters, (QStringList{QStringLiteral("光盘镜像 (*.iso *.bin *.img)"),
+    EXPECT_EQ(base.m_listFilters, (QStringList{QStringLiteral("光盘镜像 (*.iso *.bin *.img *.cso *.zso)"),
                                                QStringLiteral("所有文件 (*)")}));
     EXPECT_FALSE(base.m_bSave);
     const FilePickRequest& save = m_answers.m_files[1];

@@ -129,7 +129,7 @@ TEST_F(WindowTest, OpensWritableImageAndListsFoldersFirst)
     ASSERT_EQ(m_seam.m_files.size(), 1u);
     EXPECT_FALSE(m_seam.m_files[0].m_bSave);
     EXPECT_EQ(m_seam.m_files[0].m_listFilters,
-              (QStringList{QStringLiteral("光盘镜像 (*.iso *.bin *.img)"),
+              (QStringList{QStringLiteral("光盘镜像 (*.iso *.bin *.img *.cso *.zso)"),
                            QStringLiteral("所有文件 (*)")}));
     EXPECT_TRUE(m_seam.m_messages.empty());
 

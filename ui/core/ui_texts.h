@@ -114,4 +114,4 @@ inline constexpr char16_t kUiCaptionHint[] = u"提示";
 inline constexpr char16_t kUiTextBusy[] = u"当前有任务进行中，请稍后。";
 inline constexpr char16_t kUiTextFileListInitError[] = u"Filelist init error!";
 inline constexpr char16_t kUiTextMenuInitError[] = u"Init menu error!";
-inline constexpr char16_t kUiFilterIso[] = u"光盘镜像|*.iso;*.bin;*.img|所有文件|*.*||";
+inline constexpr char16_t kUiFilterIso[] = u"光盘镜像|*.iso;*.bin;*.img;*.cso;*.zso|所有文件|*.*||";
