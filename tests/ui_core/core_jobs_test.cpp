@@ -44,6 +44,9 @@ TEST_F(CoreTest, AJournalLeftAloneIsToldAndTheImageOpensForReadingOnly)
 {
     // A journal reached through a symbolic link could say anything someone else wanted: the
     // open leaves it alone, and the user must hear why the image cannot be written.
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows (and Wine has none)";
+#endif
     const std::string strImage = MakeImage();
     const std::string strTarget = m_dir.File("elsewhere");
     WriteWholeFile(strTarget, PatternBytes(4096, 3));
