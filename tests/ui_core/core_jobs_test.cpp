@@ -16,10 +16,14 @@ const std::vector<std::string> kRoot = {"D:PSP_GAME", "F:A.BIN", "F:BIG.BIN"};
 
 TEST_F(CoreTest, OpenListsTheRootAndAFailedOpenKeepsTheOpenImage)
 {
+    const std::string strBase = "ZUNA_UMD R48 v1.0.2011.07030";
+    EXPECT_EQ(U8(m_core.WindowTitle()), strBase);
     const std::string strImage = MakeImage();
     ASSERT_TRUE(Open(strImage));
     EXPECT_EQ(m_core.State().m_image, CoreImageState::Writable);
     EXPECT_EQ(Rows(), kRoot);
+    // The title names the open image's file first.
+    EXPECT_EQ(U8(m_core.WindowTitle()), "game.iso - " + strBase + " [写模式]");
     EXPECT_EQ(U8(m_core.PathText()), "");
     EXPECT_NE(U8(m_core.InfoText()).find("2"), std::string::npos);
 
@@ -36,8 +40,14 @@ TEST_F(CoreTest, OpenListsTheRootAndAFailedOpenKeepsTheOpenImage)
         EXPECT_TRUE(m_core.Iso().IsImageOpen());
         EXPECT_EQ(U8(m_core.ImagePath()), strImage);
         EXPECT_EQ(Rows(), kRoot);
+        EXPECT_EQ(U8(m_core.WindowTitle()), "game.iso - " + strBase + " [写模式]");
     }
     EXPECT_EQ(m_core.RecentImages().size(), 1u);
+    m_core.CloseImage();
+    EXPECT_EQ(U8(m_core.WindowTitle()), strBase);
+    // Either separator ends a folder of the path.
+    EXPECT_EQ(U8(CoreWindowTitle(u"C:\\games\\UMD One.iso", u"[x]")),
+              "UMD One.iso - " + strBase + " [x]");
 }
 
 TEST_F(CoreTest, AJournalLeftAloneIsToldAndTheImageOpensForReadingOnly)

@@ -133,7 +133,7 @@ TEST_F(WindowTest, OpensWritableImageAndListsFoldersFirst)
                            QStringLiteral("所有文件 (*)")}));
     EXPECT_TRUE(m_seam.m_messages.empty());
 
-    EXPECT_EQ(Utf8(m_dlg.windowTitle()), kBaseTitle + " [写模式]");
+    EXPECT_EQ(Utf8(m_dlg.windowTitle()), "game.iso - " + kBaseTitle + " [写模式]");
     EXPECT_EQ(StateFlags(m_dlg), "11111");
     const std::vector<std::string> expected = IsoinfoRows(strImage, "/");
     ASSERT_EQ(expected.size(), 3u);
@@ -258,7 +258,7 @@ TEST_F(WindowTest, OpenWithoutWriteAccessGivesReadOnlyState)
         GTEST_SKIP() << "genisoimage is not available";
     ASSERT_TRUE(m_dlg.OpenIso(QString::fromStdString(strImage), false));
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Utf8(m_dlg.windowTitle()), kBaseTitle + " [只读模式]");
+    EXPECT_EQ(Utf8(m_dlg.windowTitle()), "game.iso - " + kBaseTitle + " [只读模式]");
     EXPECT_EQ(StateFlags(m_dlg), "11001");
     EXPECT_EQ(ListRows().size(), 3u);
 }
@@ -281,7 +281,7 @@ TEST_F(ReadOnlyImageTest, FileMarkedReadOnlyOpensInReadOnlyState)
     OpenThroughButton(strImage);
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(m_seam.m_messages.empty());
-    EXPECT_EQ(Utf8(m_dlg.windowTitle()), kBaseTitle + " [只读模式]");
+    EXPECT_EQ(Utf8(m_dlg.windowTitle()), "game.iso - " + kBaseTitle + " [只读模式]");
     EXPECT_EQ(StateFlags(m_dlg), "11001");
     EXPECT_EQ(ListRows().size(), 3u);
 }
@@ -309,7 +309,7 @@ TEST_F(WindowTest, FailedOpenKeepsTheOpenImage)
 
     // The image that was open stays open, as it was.
     EXPECT_TRUE(m_dlg.IsImageWritable());
-    EXPECT_EQ(Utf8(m_dlg.windowTitle()), kBaseTitle + " [写模式]");
+    EXPECT_EQ(Utf8(m_dlg.windowTitle()), "game.iso - " + kBaseTitle + " [写模式]");
     EXPECT_EQ(StateFlags(m_dlg), "11111");
     EXPECT_EQ(ListRows().size(), 3u);
     EXPECT_EQ(PathText(), "");

@@ -218,7 +218,9 @@ TEST_F(Win32ViewTest, ADroppedImageOpensAndItsFoldersAreBrowsedByKeys)
     EXPECT_EQ(ControlText(IDC_ZUNA_PATH), "/");
     wchar_t szTitle[256] = {};
     ::GetWindowTextW(m_pDlg->Handle(), szTitle, 256);
-    EXPECT_NE(U8(reinterpret_cast<const char16_t*>(szTitle)).find("game.iso"), std::string::npos);
+    // The image's file name comes first in the title.
+    EXPECT_EQ(U8(reinterpret_cast<const char16_t*>(szTitle)).rfind("game.iso - ZUNA_UMD ", 0), 0u)
+        << U8(reinterpret_cast<const char16_t*>(szTitle));
 
     // Enter opens the folder and the focus stays in the list; Backspace goes up again.
     SelectRow("PSP_GAME");

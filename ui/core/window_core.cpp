@@ -26,6 +26,28 @@ std::u16string CoreDiskName(const std::u16string& a_strPath)
     return {};
 }
 
+std::u16string CoreBaseTitle()
+{
+    return std::u16string(kUiProgramName) + u" " + kUiRevision + u" v" + kUiVersion;
+}
+
+std::u16string CoreWindowTitle(const std::u16string& a_strImagePath,
+                               const std::u16string& a_strSuffix)
+{
+    std::u16string strTitle = CoreBaseTitle();
+    if (!a_strImagePath.empty())
+    {
+        // The file's own name, whichever separator the path uses.
+        std::u16string strName = CoreDiskName(a_strImagePath);
+        if (strName.empty())
+            strName = a_strImagePath;
+        strTitle = strName + u" - " + strTitle;
+    }
+    if (!a_strSuffix.empty())
+        strTitle += u" " + a_strSuffix;
+    return strTitle;
+}
+
 CWindowCore::CWindowCore(IWindowView& a_view, IWindowQuery& a_query, ISettingsStore& a_settings)
     : m_view(a_view), m_query(a_query), m_settings(a_settings),
       m_pAlive(std::make_shared<CWindowCore*>(this))
@@ -219,6 +241,13 @@ void CWindowCore::RefreshInfoText()
                                      static_cast<int32_t>(m_space.m_uFreeBlocks),
                                      static_cast<int32_t>(m_space.m_uFreeRuns),
                                      static_cast<int32_t>(m_space.m_uLargestFree)});
+}
+
+std::u16string CWindowCore::WindowTitle() const
+{
+    const uint32_t nSuffix = TitleSuffix();
+    return CoreWindowTitle(m_iso.IsImageOpen() ? m_strImagePath : std::u16string(),
+                           nSuffix != 0 ? Text(nSuffix) : std::u16string());
 }
 
 void CWindowCore::SetFilter(const std::u16string& a_strFilter)

@@ -64,6 +64,9 @@ public:
     void RefreshInfoText();
     // The title's mode suffix entry (0 without an image).
     uint32_t TitleSuffix() const { return TitleSuffixEntry(m_state.m_image); }
+    // The window's title: the open image's file name first, then the program and its
+    // version, then the mode suffix in the current language.
+    std::u16string WindowTitle() const;
     const std::vector<std::u16string>& RecentImages() const { return m_recent.Paths(); }
     ISettingsStore& Settings() { return m_settings; }
     CoreProgress Progress() const { return m_progress.Get(); }
@@ -166,5 +169,11 @@ private:
 std::string CoreImageName(const std::u16string& a_strName);
 // The last component of a disk path ("/a/b/" gives "b"); empty for a root.
 std::u16string CoreDiskName(const std::u16string& a_strPath);
+// The program's name, revision and version: the title without an image.
+std::u16string CoreBaseTitle();
+// "game.iso - ZUNA_UMD R48 v1.0 [mode]": the image's file name (none without an image), the
+// base title and the suffix (none when empty).
+std::u16string CoreWindowTitle(const std::u16string& a_strImagePath,
+                               const std::u16string& a_strSuffix);
 // Replaces a replaced file larger than this without asking only when the user said so.
 inline constexpr uint64_t kCoreLargeReplaceBytes = 8ull * 1024 * 1024;

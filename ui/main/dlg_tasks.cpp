@@ -196,11 +196,9 @@ void CZUNA_UMDDlg::OnStateChanged()
     m_pBtnExpand->setEnabled(m_core.IsEnabled(CoreCommand::Expand));
     m_pBtnApplyPatch->setEnabled(m_core.IsEnabled(CoreCommand::ApplyPatch));
     m_pBtnCreatePatch->setEnabled(m_core.IsEnabled(CoreCommand::CreatePatch));
-    if (m_nTitleSuffix != m_core.TitleSuffix() || windowTitle().isEmpty())
-    {
-        m_nTitleSuffix = m_core.TitleSuffix();
-        ShowTitle();
-    }
+    // The title names the open image and its mode.
+    m_nTitleSuffix = m_core.TitleSuffix();
+    ShowTitle();
     if (state.m_bBusy != m_bShownBusy)
     {
         m_bShownBusy = state.m_bBusy;

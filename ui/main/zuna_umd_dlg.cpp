@@ -370,16 +370,18 @@ void CZUNA_UMDDlg::ApplyUiTexts()
 
 void CZUNA_UMDDlg::ShowTitle()
 {
-    QString strTitle = BaseTitle();
-    if (m_nTitleSuffix != 0)
-        strTitle += u' ' + UiText(m_nTitleSuffix);
-    setWindowTitle(strTitle);
+    // The open image's file name first, so that it shows on the task bar.
+    const std::u16string strSuffix =
+        m_nTitleSuffix != 0 ? GetMessageText(m_uiText, m_nTitleSuffix) : std::u16string();
+    const QString strTitle = ZunaDisplayText(
+        CoreWindowTitle(IsImageOpen() ? m_core.ImagePath() : std::u16string(), strSuffix));
+    if (windowTitle() != strTitle)
+        setWindowTitle(strTitle);
 }
 
 QString CZUNA_UMDDlg::BaseTitle()
 {
-    return FromU16(kUiProgramName) + u' ' + FromU16(kUiRevision) + QStringLiteral(" v") +
-           FromU16(kUiVersion);
+    return ZunaDisplayText(CoreBaseTitle());
 }
 
 // --- message boxes --------------------------------------------------------------------

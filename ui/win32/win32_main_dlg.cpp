@@ -289,14 +289,7 @@ void CWin32MainDlg::ApplyTexts()
 
 void CWin32MainDlg::UpdateTitle()
 {
-    const CWindowCore& core = *m_pCore;
-    std::u16string strTitle =
-        std::u16string(kUiProgramName) + u" " + kUiRevision + u" v" + kUiVersion;
-    if (!core.ImagePath().empty())
-        strTitle += u" - " + CoreDiskName(core.ImagePath());
-    if (core.TitleSuffix() != 0)
-        strTitle += u" " + core.Text(core.TitleSuffix());
-    SetWindowTextU16(m_hDlg, strTitle);
+    SetWindowTextU16(m_hDlg, m_pCore->WindowTitle());
 }
 
 // --- the view of the core ----------------------------------------------------------------------
@@ -659,7 +652,7 @@ void CWin32MainDlg::ShowAbout()
     const CWindowCore& core = *m_pCore;
     const std::u16string strTitle = core.Text(kUiTextAbout);
     const std::u16string strName =
-        std::u16string(kUiProgramName) + u" " + kUiRevision + u" v" + kUiVersion;
+        CoreBaseTitle();
     const std::u16string strText =
         core.Text(kUiTextAboutVersion) + u" : " + ZunaUtf8ToU16(ZUNA_VERSION) + u"\n" +
         core.Text(kUiTextAboutLicence) + u" : <a href=\"" + kAboutLicenceAddress + u"\">" +
