@@ -1,6 +1,7 @@
 #include "ui/common/dialog_seam.h"
 #include "ui/common/zuna_input_box.h"
 
+#include "fake_seam.h"
 #include "modal.h"
 #include "qt_print.h"
 
@@ -64,18 +65,19 @@ struct DecCase
     uint32_t nValue;
 };
 
-TEST(InputBoxTest, DecimalViewDrivesHexAndClamps)
+TEST(InputBoxTest, DecimalViewDrivesHexAndKeepsWhatWasTyped)
 {
+    // A number out of range stays as typed (OK refuses it); it is never clamped.
     const DecCase cases[] = {
-        {255, "300", "255", "FF", 255},
-        {1000, "-5", "0", "0", 0},
+        {255, "300", "300", "12C", 300},
+        {1000, "-5", "-5", "", 0},
         {1000, "0012", "0012", "C", 12},
         {1000, "", "", "0", 0},
         {1000, " +7x", " +7x", "7", 7},
         {1000, "abc", "abc", "0", 0},
         {4294967295u, "4294967295", "4294967295", "FFFFFFFF", 4294967295u},
         {4294967295u, "12345678901", "1234567890", "499602D2", 1234567890},
-        {4294967294u, "9999999999", "4294967294", "FFFFFFFE", 4294967294u},
+        {4294967294u, "9999999999", "9999999999", "FFFFFFFF", 4294967295u},
     };
     for (const DecCase& c : cases)
     {
@@ -99,12 +101,12 @@ struct HexCase
     uint32_t nValue;
 };
 
-TEST(InputBoxTest, HexViewDrivesDecimalFiltersAndClamps)
+TEST(InputBoxTest, HexViewDrivesDecimalAndFilters)
 {
     const HexCase cases[] = {
         {1000, "ff", "FF", "255", 255},
         {1000, "00a", "00A", "10", 10},
-        {255, "100", "FF", "255", 255},
+        {255, "100", "100", "256", 256},
         {1000, "", "", "0", 0},
         {4294967295u, "FFFFFFFF", "FFFFFFFF", "4294967295", 4294967295u},
         {4294967295u, "123456789", "12345678", "305419896", 305419896},
@@ -147,6 +149,34 @@ TEST(InputBoxTest, HexViewDropsOtherCharactersAndKeepsTheCaret)
     EXPECT_EQ(box.m_nValue, 0x1ABu);
 }
 
+TEST(InputBoxTest, OkRefusesANumberOutOfRangeWithAMessageAndTheBoxStaysOpen)
+{
+    CFakeSeam seam;
+    CDialogSeamScope scope(seam);
+    CInputBox box(QStringLiteral("Offset"), QString(), 0, 9);
+    box.SetOutOfRangeText(QStringLiteral("From 0 to 9 only."));
+    box.show();
+    const Views v = FindViews(box);
+    auto* pOk = box.findChild<QPushButton*>(QStringLiteral("id1"));
+    for (const char* pszTyped : {"100", "-1"})
+    {
+        SCOPED_TRACE(pszTyped);
+        seam.m_messages.clear();
+        Retype(v.pDec, QString::fromUtf8(pszTyped));
+        EXPECT_EQ(v.pDec->text(), QString::fromUtf8(pszTyped)); // 100 does not become 9
+        QTest::mouseClick(pOk, Qt::LeftButton);
+        ASSERT_EQ(seam.m_messages.size(), 1u);
+        EXPECT_EQ(seam.m_messages[0].m_strText, QStringLiteral("From 0 to 9 only."));
+        EXPECT_EQ(seam.m_messages[0].m_strCaption, QStringLiteral("Offset"));
+        EXPECT_TRUE(box.isVisible());
+        EXPECT_EQ(box.result(), 0);
+    }
+    Retype(v.pHex, QStringLiteral("9"));
+    QTest::mouseClick(pOk, Qt::LeftButton);
+    EXPECT_EQ(box.result(), static_cast<int>(QDialog::Accepted));
+    EXPECT_EQ(box.m_nValue, 9u);
+}
+
 TEST(InputBoxTest, RealSeamGivesTheValueOnOkAndNothingOnCancel)
 {
     NumberRequest req;
@@ -160,13 +190,13 @@ TEST(InputBoxTest, RealSeamGivesTheValueOnOkAndNothingOnCancel)
         [&](CInputBox* a_pBox)
         {
             strSeenTitle = a_pBox->windowTitle();
-            Retype(a_pBox->findChild<QLineEdit*>(QStringLiteral("id1003")), QStringLiteral("300"));
+            Retype(a_pBox->findChild<QLineEdit*>(QStringLiteral("id1003")), QStringLiteral("200"));
             QTest::mouseClick(a_pBox->findChild<QPushButton*>(QStringLiteral("id1")),
                               Qt::LeftButton);
         });
     uint32_t nValue = 0;
     EXPECT_TRUE(ZunaAskNumber(req, nValue));
-    EXPECT_EQ(nValue, 255u);
+    EXPECT_EQ(nValue, 200u);
     EXPECT_EQ(strSeenTitle, QStringLiteral("相对于文件的偏移"));
 
     WhenModalShown<CInputBox>(

@@ -196,6 +196,47 @@ TEST_F(CoreTest, ALargeFileIsReplacedOnlyAfterAQuestion)
     EXPECT_EQ(m_query.m_questions.size(), 2u);
 }
 
+TEST_F(CoreTest, AnOffsetOrAGrowthOutOfRangeIsRefusedWithTheRangeNotClamped)
+{
+    const std::string strImage = MakeImage();
+    ASSERT_TRUE(Open(strImage));
+    const std::vector<uint8_t> before = ReadWholeFile(strImage);
+    const std::string strPart = m_dir.File("part.bin");
+    WriteWholeFile(strPart, PatternBytes(10, 4));
+
+    // A.BIN holds 5000 bytes: the box offers 0 to 5000 and says so.
+    m_query.m_picks.push_back(U16(strPart));
+    m_query.m_numbers.push_back(5001);
+    m_core.CmdImportAtOffset("A.BIN");
+    EXPECT_FALSE(m_core.IsBusy());
+    ASSERT_EQ(m_query.m_numberQuestions.size(), 1u);
+    const CoreNumberQuestion& question = m_query.m_numberQuestions[0];
+    EXPECT_EQ(question.m_uMax, 5000u);
+    EXPECT_NE(U8(question.m_strPrompt).find("5000"), std::string::npos);
+    EXPECT_EQ(question.m_strOutOfRange, m_core.Format(kUiTextNumberOutOfRange, {5000}));
+    // A view that hands back a value above the range gets it refused with that text.
+    ASSERT_EQ(m_view.m_messages.size(), 1u);
+    EXPECT_EQ(m_view.m_messages[0].m_strText, question.m_strOutOfRange);
+    EXPECT_EQ(ReadWholeFile(strImage), before);
+
+    IsoSpaceStats space;
+    ASSERT_TRUE(m_core.Iso().GetSpaceStats(space));
+    m_query.m_numbers.push_back(0x7FFFFFFFu - space.m_uTotalBlocks + 1);
+    m_core.CmdExpand();
+    EXPECT_FALSE(m_core.IsBusy());
+    ASSERT_EQ(m_view.m_messages.size(), 2u);
+    EXPECT_EQ(m_view.m_messages[1].m_strText, m_query.m_numberQuestions[1].m_strOutOfRange);
+    EXPECT_EQ(ReadWholeFile(strImage), before);
+
+    // The rule the views' boxes apply to what is typed.
+    EXPECT_EQ(ParseBoxNumber(u" 100 ", false, 100), 100u);
+    EXPECT_EQ(ParseBoxNumber(u"101", false, 100), std::nullopt);
+    EXPECT_EQ(ParseBoxNumber(u"0x1F", true, 100), 31u);
+    EXPECT_EQ(ParseBoxNumber(u"1F", false, 100), std::nullopt);
+    EXPECT_EQ(ParseBoxNumber(u"", false, 100), std::nullopt);
+    EXPECT_EQ(ParseBoxNumber(u"FFFFFFFFF", true, 0xFFFFFFFFu), std::nullopt);
+}
+
 TEST_F(CoreTest, ACancelledExportIsAHintAndAFinishedOneSaysSo)
 {
     ASSERT_TRUE(Open(MakeImage()));

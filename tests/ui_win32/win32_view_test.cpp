@@ -371,17 +371,11 @@ TEST(Win32Settings, AnIniFileKeepsTextsAndListsThroughAWrite)
     EXPECT_EQ(ReadWholeFile(dir.File("sub/ZUNA_UMD.ini.new")).size(), 0u);
 }
 
-TEST(Win32Boxes, PickerFiltersAndNumbersAreReadAsTyped)
+TEST(Win32Boxes, PickerFiltersAreReadAsTyped)
 {
     const auto filters = SplitPickerFilter(u"ISO images|*.iso;*.img|All files|*.*||");
     ASSERT_EQ(filters.size(), 2u);
     EXPECT_EQ(filters[0].second, u"*.iso;*.img");
     EXPECT_EQ(filters[1].first, u"All files");
-    EXPECT_EQ(ParseBoxNumber(u" 100 ", false, 100), 100u);
-    EXPECT_EQ(ParseBoxNumber(u"101", false, 100), std::nullopt); // refused, not clamped
-    EXPECT_EQ(ParseBoxNumber(u"0x1F", true, 100), 31u);
-    EXPECT_EQ(ParseBoxNumber(u"1F", false, 100), std::nullopt);
-    EXPECT_EQ(ParseBoxNumber(u"", false, 100), std::nullopt);
-    EXPECT_EQ(ParseBoxNumber(u"FFFFFFFFF", true, 0xFFFFFFFFu), std::nullopt);
 }
 } // namespace

@@ -124,6 +124,8 @@ bool CQtDialogSeam::AskNumber(const NumberRequest& a_req, uint32_t& a_nValue)
     CInputBox box(a_req.m_strTitle, a_req.m_strPrompt, a_req.m_nValue, a_req.m_nMax,
                   a_req.m_pParent);
     box.SetLabels(a_req.m_strDecimalLabel, a_req.m_strHexLabel, a_req.m_strOk, a_req.m_strCancel);
+    if (!a_req.m_strOutOfRange.isEmpty())
+        box.SetOutOfRangeText(a_req.m_strOutOfRange);
     if (box.exec() != QDialog::Accepted)
         return false;
     a_nValue = box.m_nValue;

@@ -63,6 +63,7 @@ struct NumberRequest
     QString m_strHexLabel;
     QString m_strOk;
     QString m_strCancel;
+    QString m_strOutOfRange; // what the box says when it refuses a value; empty: its own text
 };
 
 class CDialogSeam

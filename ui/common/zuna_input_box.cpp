@@ -1,5 +1,7 @@
 #include "ui/common/zuna_input_box.h"
 
+#include "ui/common/dialog_seam.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,7 +104,7 @@ CInputBox::CInputBox(const QString& a_strTitle, const QString& a_strPrompt, uint
     pLayout->addLayout(pFields);
     pLayout->addLayout(pButtons);
 
-    connect(m_pOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_pOk, &QPushButton::clicked, this, &CInputBox::OnOk);
     connect(m_pCancel, &QPushButton::clicked, this, &QDialog::reject);
     // textEdited fires for the user's edits only, never for the texts set below.
     connect(m_editDec, &QLineEdit::textEdited, this, &CInputBox::OnEnChangeDec);
@@ -112,6 +114,7 @@ CInputBox::CInputBox(const QString& a_strTitle, const QString& a_strPrompt, uint
     setWindowTitle(m_strTitle);
     if (m_nValue > m_nMax)
         m_nValue = m_nMax;
+    m_nTyped = m_nValue;
     m_strDec = QString::number(m_nValue);
     m_strHex = Hex(m_nValue);
     UpdateControls();
@@ -132,6 +135,31 @@ void CInputBox::SetLabels(const QString& a_strDecimal, const QString& a_strHex,
         m_pCancel->setText(a_strCancel);
 }
 
+void CInputBox::SetOutOfRangeText(const QString& a_strText)
+{
+    m_strOutOfRange = a_strText;
+}
+
+void CInputBox::OnOk()
+{
+    if (IsInRange())
+    {
+        accept();
+        return;
+    }
+    // Refused, never clamped: the user sees the range and corrects the number.
+    MessageBoxRequest req;
+    req.m_pParent = this;
+    req.m_strCaption = windowTitle();
+    // Without a text of its own the box names the range alone.
+    req.m_strText = !m_strOutOfRange.isEmpty() ? m_strOutOfRange
+                                               : QStringLiteral("0 - %1").arg(m_nMax);
+    req.m_nIcon = QMessageBox::Warning;
+    ZunaShowMessage(req);
+    m_editDec->setFocus(Qt::OtherFocusReason);
+    m_editDec->selectAll();
+}
+
 void CInputBox::UpdateControls()
 {
     // A text is only set when it changes, so an edit the user is typing in keeps its caret.
@@ -144,22 +172,10 @@ void CInputBox::UpdateControls()
 void CInputBox::OnEnChangeDec()
 {
     m_strDec = m_editDec->text();
-    const int64_t nNumber = ParseDec64(m_strDec);
-    if (nNumber < 0)
-    {
-        m_nValue = 0;
-        m_strDec = QString::number(m_nValue);
-    }
-    else if (nNumber > static_cast<int64_t>(m_nMax))
-    {
-        m_nValue = m_nMax;
-        m_strDec = QString::number(m_nValue);
-    }
-    else
-    {
-        m_nValue = static_cast<uint32_t>(nNumber);
-    }
-    m_strHex = Hex(m_nValue);
+    // The number stays as typed, in range or not; OK judges it.
+    m_nTyped = ParseDec64(m_strDec);
+    m_nValue = static_cast<uint32_t>(std::clamp<int64_t>(m_nTyped, 0, 0xFFFFFFFF));
+    m_strHex = m_nTyped < 0 ? QString() : Hex(m_nValue);
     UpdateControls();
 }
 
@@ -179,16 +195,8 @@ void CInputBox::OnEnChangeHex()
     }
     m_strHex = strFiltered;
 
-    const uint32_t uNumber = ParseHex32(m_strHex);
-    if (uNumber > m_nMax)
-    {
-        m_nValue = m_nMax;
-        m_strHex = Hex(m_nValue);
-    }
-    else
-    {
-        m_nValue = uNumber;
-    }
+    m_nValue = ParseHex32(m_strHex);
+    m_nTyped = m_nValue;
     m_strDec = QString::number(m_nValue);
     UpdateControls();
     m_editHex->setCursorPosition(std::min<int>(nCaret, m_strHex.size()));

@@ -61,9 +61,16 @@ struct CoreNumberQuestion
     std::u16string m_strHexLabel;
     std::u16string m_strOk;
     std::u16string m_strCancel;
+    std::u16string m_strOutOfRange; // what a box says when it refuses a value
     uint32_t m_uValue = 0;
     uint32_t m_uMax = 0;
 };
+
+// A number typed in a number box: decimal, or hexadecimal (with or without "0x") when a_bHex,
+// blanks around it allowed; nothing when it is no number or exceeds a_uMax (refused, never
+// clamped).
+std::optional<uint32_t> ParseBoxNumber(const std::u16string& a_strText, bool a_bHex,
+                                       uint32_t a_uMax);
 
 // The pickers of the window. Each is kept by the view for the whole run, so that it remembers
 // the folder its own command took last.

@@ -387,16 +387,12 @@ void CWindowCore::CmdImportAtOffset(const std::string& a_strName)
     CoreNumberQuestion question;
     question.m_strTitle = Text(kUiTextOffsetTitle);
     question.m_uMax = std::min<uint32_t>(info.m_uDataLen, static_cast<uint32_t>(kIsoMax32));
-    // The box states its range.
-    question.m_strPrompt = Text(kUiTextOffsetPrompt) + u"\r\n" +
-                           Format(kUiTextNumberRange, {static_cast<int32_t>(question.m_uMax)});
+    question.m_strPrompt = Text(kUiTextOffsetPrompt);
     question.m_strDecimalLabel = Text(kUiTextOffsetDecimal);
     question.m_strHexLabel = Text(kUiTextOffsetHex);
-    question.m_strOk = Text(kUiTextOk);
-    question.m_strCancel = Text(kUiTextCancel);
-    question.m_uValue = std::min(static_cast<uint32_t>(m_nLastOffset), question.m_uMax);
-    const std::optional<uint32_t> offset = m_query.AskNumber(question);
-    if (!offset || *offset > question.m_uMax)
+    question.m_uValue = static_cast<uint32_t>(m_nLastOffset);
+    const std::optional<uint32_t> offset = AskNumber(question);
+    if (!offset)
         return;
     m_nLastOffset = static_cast<int32_t>(*offset);
     StartJob(std::make_unique<COffsetJob>(m_strCurDir, a_strName, m_nLastOffset, *file));

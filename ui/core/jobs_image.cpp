@@ -257,15 +257,11 @@ void CWindowCore::CmdExpand()
     question.m_strTitle = Text(kUiTextExpand);
     const auto uLimit = static_cast<uint32_t>(kIsoMax32);
     question.m_uMax = space.m_uTotalBlocks < uLimit ? uLimit - space.m_uTotalBlocks : 0;
-    // The box states its range.
-    question.m_strPrompt = Format(kUiTextExpandPrompt, {image.m_nSectorSize}) + u"\r\n" +
-                           Format(kUiTextNumberRange, {static_cast<int32_t>(question.m_uMax)});
+    question.m_strPrompt = Format(kUiTextExpandPrompt, {image.m_nSectorSize});
     question.m_strDecimalLabel = Text(kUiTextExpandDecimal);
     question.m_strHexLabel = Text(kUiTextExpandHex);
-    question.m_strOk = Text(kUiTextOk);
-    question.m_strCancel = Text(kUiTextCancel);
-    const std::optional<uint32_t> blocks = m_query.AskNumber(question);
-    if (!blocks || *blocks == 0 || *blocks > question.m_uMax)
+    const std::optional<uint32_t> blocks = AskNumber(question);
+    if (!blocks || *blocks == 0)
         return;
     StartJob(std::make_unique<CExpandJob>(m_strCurDir, *blocks));
 }

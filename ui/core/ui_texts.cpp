@@ -93,6 +93,7 @@ const char16_t* const g_uiTexts[kUiTextCount] = {
     u"镜像以只读方式打开，不能放入文件。",                       // 80 drop on read-only
     u"全部是",                                                   // 81 yes to all
     u"（0 到 %d）",                                              // 82 a number box's range
+    u"这个数超出了范围。请输入 0 到 %d 之间的数。",              // 83 out of range
 };
 } // namespace
 

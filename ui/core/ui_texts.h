@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kUiTextCount = 83;
+constexpr uint32_t kUiTextCount = 84;
 constexpr uint32_t kUiTextSecondRange = 26;
 
 const char16_t* const* UiTextTable();
@@ -98,6 +98,7 @@ enum : uint32_t
     kUiTextDropReadOnly = 80, // files dropped on an image opened for reading
     kUiTextYesToAll = 81,     // the "Yes to all" button of a question (views without their own)
     kUiTextNumberRange = 82,  // %d: the largest value a number box takes
+    kUiTextNumberOutOfRange = 83, // %d: the same; a number box refused a value
 };
 
 // String resources of the program.

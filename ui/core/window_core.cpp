@@ -461,6 +461,24 @@ std::optional<std::u16string> CWindowCore::Pick(CorePicker a_picker,
     return m_query.Pick(request);
 }
 
+std::optional<uint32_t> CWindowCore::AskNumber(CoreNumberQuestion a_question)
+{
+    const int32_t nMax = static_cast<int32_t>(std::min<uint32_t>(a_question.m_uMax, INT32_MAX));
+    // The box states its range, and refuses a value outside it instead of clamping it.
+    a_question.m_strPrompt += u"\r\n" + Format(kUiTextNumberRange, {nMax});
+    a_question.m_strOutOfRange = Format(kUiTextNumberOutOfRange, {nMax});
+    a_question.m_strOk = Text(kUiTextOk);
+    a_question.m_strCancel = Text(kUiTextCancel);
+    a_question.m_uValue = std::min(a_question.m_uValue, a_question.m_uMax);
+    const std::optional<uint32_t> value = m_query.AskNumber(a_question);
+    if (value && *value > a_question.m_uMax)
+    {
+        Show(CoreBoxKind::Plain, a_question.m_strOutOfRange, a_question.m_strTitle);
+        return std::nullopt;
+    }
+    return value;
+}
+
 IWindowQuery& CWindowCore::Query()
 {
     return m_query;

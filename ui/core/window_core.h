@@ -125,6 +125,10 @@ public:
     CorePickerRequest PickerRequest(CorePicker a_picker) const;
     std::optional<std::u16string> Pick(CorePicker a_picker, const std::u16string& a_strStart = {});
     IWindowQuery& Query();
+    // Asks for a number from 0 to a_question.m_uMax: the prompt gets the range, the box its
+    // buttons and what it says when it refuses a value. A value out of range that a view hands
+    // back is refused here with that text. Nothing when the user cancelled or was refused.
+    std::optional<uint32_t> AskNumber(CoreNumberQuestion a_question);
     // Run on a job's worker before it lists a folder (a view's or a test's hook; set it while
     // no job runs).
     void SetListingHook(std::function<void()> a_fn)

@@ -114,6 +114,7 @@ std::optional<uint32_t> CZUNA_UMDDlg::AskNumber(const CoreNumberQuestion& a_ques
     req.m_strHexLabel = Q(a_question.m_strHexLabel);
     req.m_strOk = Q(a_question.m_strOk);
     req.m_strCancel = Q(a_question.m_strCancel);
+    req.m_strOutOfRange = Q(a_question.m_strOutOfRange);
     req.m_nValue = a_question.m_uValue;
     req.m_nMax = a_question.m_uMax;
     uint32_t uValue = 0;

@@ -32,7 +32,3 @@ public:
 // The filter of a picker, "description|pattern|description|pattern||", as pairs.
 std::vector<std::pair<std::u16string, std::u16string>> SplitPickerFilter(
     const std::u16string& a_strFilter);
-// A number typed in the number box: decimal, or hexadecimal (with or without "0x") when
-// a_bHex; nothing when it is no number or exceeds a_uMax.
-std::optional<uint32_t> ParseBoxNumber(const std::u16string& a_strText, bool a_bHex,
-                                       uint32_t a_uMax);
