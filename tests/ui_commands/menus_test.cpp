@@ -3,6 +3,7 @@
 #include "commands_fixture.h"
 
 #include "ui/main/dlg_commands.h"
+#include "operations/ops_messages.h"
 #include "ui/main/ui_texts.h"
 
 #include <QAction>
@@ -28,6 +29,8 @@ const std::vector<std::string> kRowsOne = {"导出文件", "-",        "添加�
                                            "-",        "替换文件", "导入文件到偏移"};
 const std::vector<std::string> kRowsMany = {
     "导出文件", "-", "添加文件夹", "添加文件", "-", "替换文件(off)", "导入文件到偏移(off)"};
+const std::vector<std::string> kRowsReadOnly = {"导出文件", "-", "添加文件夹(off)", "添加文件(off)",
+                                                "-", "替换文件(off)", "导入文件到偏移(off)"};
 const std::vector<std::string> kRowsNone = {
     "导出文件(off)", "-", "添加文件夹", "添加文件", "-", "替换文件(off)", "导入文件到偏移(off)"};
 } // namespace
@@ -38,8 +41,8 @@ TEST_F(CommandTest, MenusAreBuiltFromTheTablesWithIds2000To2027)
     ASSERT_NE(m_dlg.m_menuContext, nullptr);
     const QList<QAction*> submenus = m_dlg.m_menuContext->actions();
     ASSERT_EQ(submenus.size(), kMenuCount);
-    const std::vector<std::string>* expected[kMenuCount] = {&kRowsOne, &kRowsMany, &kRowsMany,
-                                                            &kRowsNone};
+    const std::vector<std::string>* expected[kMenuCount] = {&kRowsOne, &kRowsMany,
+                                                            &kRowsReadOnly, &kRowsNone};
     for (int nMenu = 0; nMenu < kMenuCount; ++nMenu)
     {
         SCOPED_TRACE(nMenu);
@@ -119,7 +122,7 @@ TEST_F(CommandTest, GrayedRowsDoNothingAndUnknownIdsAreIgnored)
     Select({});
     EXPECT_EQ(RightClick(0), 3);
     // Ids without a handler (separators, grayed rows of menus 1 and 2) and ids of no row.
-    for (const int nId : {2001, 2012, 2013, 2019, 2028, 2999, 1999, -1, 70000})
+    for (const int nId : {2001, 2012, 2013, 2016, 2017, 2019, 2028, 2999, 1999, -1, 70000})
         m_dlg.OnMenuCommand(nId);
 
     EXPECT_FALSE(m_dlg.IsBusy());
@@ -137,14 +140,30 @@ TEST_F(CommandTest, WritingCommandsOnAReadOnlyImageSayNoWritePermission)
     Open(strImage, false);
     const std::vector<uint8_t> before = Image();
 
-    // Menu 2 offers add folder and add file; the menu-0 commands answer the same when reached.
+    // Menu 2 offers no writing command: its rows are grayed, each saying why; a click on one
+    // does nothing.
     Select({"A.BIN"});
     ASSERT_EQ(RightClick(3), 2);
     ASSERT_EQ(RightClick(2), 2);
+    EXPECT_TRUE(m_answers.m_messages.empty());
+    const QString strReason =
+        QString::fromStdU16String(m_dlg.m_iso.GetMessageText(kOpsMsgOpenedReadOnly));
+    const QList<QAction*> rows = m_dlg.m_menuPopup[2]->actions();
+    for (const int nRow : {2, 3, 5, 6})
+    {
+        EXPECT_FALSE(rows[nRow]->isEnabled()) << nRow;
+        EXPECT_EQ(rows[nRow]->toolTip(), strReason) << nRow;
+    }
+    EXPECT_NE(rows[0]->toolTip(), strReason); // export is offered
+    // So are the buttons that write, with the same reason.
+    const auto* pExpand = m_dlg.findChild<QPushButton*>(kObjExpand);
+    EXPECT_FALSE(pExpand->isEnabled());
+    EXPECT_EQ(pExpand->toolTip(), strReason);
+    // The commands answer the same when reached some other way.
     for (MenuHandler pfn : {&OnReplaceFile, &OnImportAtOffset, &OnAddFile})
         pfn(m_dlg);
 
-    ASSERT_EQ(m_answers.m_messages.size(), 5u);
+    ASSERT_EQ(m_answers.m_messages.size(), 3u);
     for (const MessageBoxRequest& req : m_answers.m_messages)
     {
         EXPECT_EQ(Utf8(req.m_strText), "没有写权限");

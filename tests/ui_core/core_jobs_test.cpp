@@ -2,6 +2,7 @@
 // Cancel. The image's bytes are the judge of what a command changed.
 #include "core_fixture.h"
 
+#include "operations/ops_messages.h"
 #include "ui/core/ui_texts.h"
 
 #include <filesystem>
@@ -85,6 +86,33 @@ TEST_F(CoreTest, AGenericImageOpens)
     builder.WriteTo(strImage);
     ASSERT_TRUE(Open(strImage));
     EXPECT_EQ(Rows(), std::vector<std::string>{"F:README.TXT"});
+}
+
+TEST_F(CoreTest, AReadOnlyImageOffersNoWritingCommandAndSaysWhy)
+{
+    const std::string strImage = MakeImage();
+    ASSERT_TRUE(m_core.OpenImage(U16(strImage), false));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(m_core.State().m_image, CoreImageState::ReadOnly);
+    const CoreSelection oneFile = m_core.SelectionOf({"A.BIN"});
+    for (const CoreCommand command :
+         {CoreCommand::AddFile, CoreCommand::AddFolder, CoreCommand::NewFolder,
+          CoreCommand::Replace, CoreCommand::ImportAtOffset, CoreCommand::Expand,
+          CoreCommand::ApplyPatch, CoreCommand::Drop, CoreCommand::Delete, CoreCommand::Rename})
+    {
+        SCOPED_TRACE(static_cast<int>(command));
+        EXPECT_FALSE(m_core.IsEnabled(command, oneFile));
+        // The reason the operations give for the image being read-only.
+        EXPECT_EQ(U8(m_core.DisabledReason(command, oneFile)),
+                  U8(m_core.Iso().GetMessageText(kOpsMsgOpenedReadOnly)));
+    }
+    // What is offered has no reason; neither has what the selection rules out.
+    EXPECT_TRUE(m_core.DisabledReason(CoreCommand::Export, oneFile).empty());
+    EXPECT_TRUE(m_core.DisabledReason(CoreCommand::Export).empty());
+
+    ASSERT_TRUE(Open(strImage));
+    EXPECT_TRUE(m_core.DisabledReason(CoreCommand::AddFile).empty());
+    EXPECT_TRUE(m_core.DisabledReason(CoreCommand::Replace).empty());
 }
 
 TEST_F(CoreTest, BrowsingDownUpAndBack)

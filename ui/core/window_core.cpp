@@ -86,6 +86,19 @@ bool CWindowCore::IsEnabled(CoreCommand a_command, const CoreSelection& a_select
     return CommandEnabled(m_state, a_command, a_selection);
 }
 
+std::u16string CWindowCore::DisabledReason(CoreCommand a_command,
+                                          const CoreSelection& a_selection) const
+{
+    if (IsEnabled(a_command, a_selection) || m_state.m_image != CoreImageState::ReadOnly ||
+        !CommandWrites(a_command))
+        return {};
+    // The operations know why the file could not be opened for writing (in use, no access,
+    // a journal left alone); without that, the plain refusal.
+    if (!m_iso.m_strReadOnlyReason.empty())
+        return SplitFailure(m_iso.m_strReadOnlyReason).m_strText;
+    return Text(kUiTextNoWritePermission);
+}
+
 CoreSelection CWindowCore::SelectionOf(const std::vector<std::string>& a_names) const
 {
     CoreSelection selection;

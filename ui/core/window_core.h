@@ -49,6 +49,10 @@ public:
     const CoreWindowState& State() const { return m_state; }
     bool IsBusy() const { return m_state.m_bBusy; }
     bool IsEnabled(CoreCommand a_command, const CoreSelection& a_selection = {}) const;
+    // Why the command is not offered, for a view to show beside it (a tool tip, a menu row):
+    // a writing command on a read-only image gives the reason the image could not be written.
+    // Empty when the command is enabled, or when the state says enough (no image, no selection).
+    std::u16string DisabledReason(CoreCommand a_command, const CoreSelection& a_selection = {}) const;
     // The selection of rows named (as the image stores them) in the current list.
     CoreSelection SelectionOf(const std::vector<std::string>& a_names) const;
     // "" for the root, else "/A/B".

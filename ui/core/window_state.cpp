@@ -51,6 +51,26 @@ bool CommandEnabled(const CoreWindowState& a_state, CoreCommand a_command,
     }
 }
 
+bool CommandWrites(CoreCommand a_command)
+{
+    switch (a_command)
+    {
+    case CoreCommand::ApplyPatch:
+    case CoreCommand::Expand:
+    case CoreCommand::AddFolder:
+    case CoreCommand::AddFile:
+    case CoreCommand::Replace:
+    case CoreCommand::ImportAtOffset:
+    case CoreCommand::NewFolder:
+    case CoreCommand::Delete:
+    case CoreCommand::Rename:
+    case CoreCommand::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool ListEnabled(const CoreWindowState& a_state)
 {
     return a_state.m_image != CoreImageState::None && !a_state.m_bBusy;

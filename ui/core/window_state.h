@@ -58,6 +58,8 @@ struct CoreWindowState
 // (ListEnabled) and Cancel: the other commands stay enabled and refuse with the busy message.
 bool CommandEnabled(const CoreWindowState& a_state, CoreCommand a_command,
                     const CoreSelection& a_selection = {});
+// Whether the command writes into the image (a read-only image offers none of them).
+bool CommandWrites(CoreCommand a_command);
 // The file list takes clicks, keys and drops: an image is open and no job runs.
 bool ListEnabled(const CoreWindowState& a_state);
 // Text entry of the title's mode suffix: "[写模式]", "[只读模式]", or 0 without an image.

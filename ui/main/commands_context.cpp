@@ -38,6 +38,18 @@ const MenuItemDef g_menuMany[kMenuRows] = {
     {kUiTextMenuImportAtOffset, nullptr, kGrayedDisabled},
 };
 
+// Rows selected on a read-only image: export only; the writing commands are grayed, each with
+// the reason as its tool tip (OnRClickFileList).
+const MenuItemDef g_menuReadOnly[kMenuRows] = {
+    {kUiTextMenuExport, &OnExportFiles, kMenuFlagString},
+    {0, nullptr, kSeparatorDisabled},
+    {kUiTextMenuAddFolder, nullptr, kGrayedDisabled},
+    {kUiTextMenuAddFile, nullptr, kGrayedDisabled},
+    {0, nullptr, kSeparatorDisabled},
+    {kUiTextMenuReplace, nullptr, kGrayedDisabled},
+    {kUiTextMenuImportAtOffset, nullptr, kGrayedDisabled},
+};
+
 // Nothing selected, writable image: only the add commands.
 const MenuItemDef g_menuNone[kMenuRows] = {
     {kUiTextMenuExport, &OnExportFiles, kMenuFlagGrayed},
@@ -88,12 +100,32 @@ const MenuItemDef* ContextMenuTable(int a_nMenu)
     case 0:
         return g_menuOne;
     case 1:
-    case 2:
         return g_menuMany;
+    case 2:
+        return g_menuReadOnly;
     case 3:
         return g_menuNone;
     default:
         return nullptr;
+    }
+}
+
+std::optional<CoreCommand> MenuRowCommand(uint32_t a_nTextIndex)
+{
+    switch (a_nTextIndex)
+    {
+    case kUiTextMenuExport:
+        return CoreCommand::Export;
+    case kUiTextMenuAddFolder:
+        return CoreCommand::AddFolder;
+    case kUiTextMenuAddFile:
+        return CoreCommand::AddFile;
+    case kUiTextMenuReplace:
+        return CoreCommand::Replace;
+    case kUiTextMenuImportAtOffset:
+        return CoreCommand::ImportAtOffset;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -127,6 +159,7 @@ bool CZUNA_UMDDlg::BuildContextMenus()
     for (int nMenu = 0; nMenu < kMenuCount; ++nMenu)
     {
         m_menuPopup[nMenu] = new QMenu(QStringLiteral("?"), m_menuContext);
+        m_menuPopup[nMenu]->setToolTipsVisible(true);
         const int nFirstId = kFirstMenuId + static_cast<int>(m_mapCommand.size());
         if (!BuildPopupMenu(*this, *m_menuPopup[nMenu], ContextMenuTable(nMenu), kMenuRows,
                             nFirstId))
@@ -147,6 +180,18 @@ void CZUNA_UMDDlg::OnRClickFileList(const QPoint& a_pos)
         ChooseContextMenu(static_cast<int>(selected.size()), IsImageWritable(), bFolderRow);
     if (nMenu < 0 || m_menuPopup[nMenu] == nullptr)
         return;
+    // A grayed row says why it is not offered (the image cannot be written, and the reason).
+    const CoreSelection selection = m_core.SelectionOf(SelectedNames());
+    for (QAction* pAction : m_menuPopup[nMenu]->actions())
+    {
+        const auto it = m_mapCommand.find(static_cast<uint16_t>(pAction->data().toInt()));
+        if (pAction->isSeparator() || it == m_mapCommand.end())
+            continue;
+        const std::optional<CoreCommand> command = MenuRowCommand(it->second->nTextIndex);
+        pAction->setToolTip(pAction->isEnabled() || !command
+                                ? QString()
+                                : ZunaDisplayText(m_core.DisabledReason(*command, selection)));
+    }
     ZunaTrackPopupMenu(*m_menuPopup[nMenu], m_listFiles->viewport()->mapToGlobal(a_pos));
 }
 

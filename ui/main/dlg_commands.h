@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ui/common/zuna_file_dialog.h"
+#include "ui/core/window_state.h"
 
 #include <QPoint>
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class CZUNA_UMDDlg;
 class QMenu;
@@ -43,9 +45,11 @@ constexpr int kFirstMenuId = 2000;
 constexpr int kLastMenuId = 3000; // command ids 2000-3000 go to OnMenuCommand
 
 // The four menu tables: 0 one file row selected on a writable image, 1 several rows or one
-// folder row on a writable image, 2 a read-only image with rows selected, 3 nothing selected on a
-// writable image.
+// folder row on a writable image, 2 a read-only image with rows selected (its writing rows
+// grayed), 3 nothing selected on a writable image.
 const MenuItemDef* ContextMenuTable(int a_nMenu);
+// The core's command of a menu row, by its text entry.
+std::optional<CoreCommand> MenuRowCommand(uint32_t a_nTextIndex);
 
 // The menu for a right click: by the number of selected rows, whether the open image is
 // writable and whether a single selected row is a folder (replace and import at an offset are

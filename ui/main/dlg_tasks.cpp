@@ -197,6 +197,9 @@ void CZUNA_UMDDlg::OnStateChanged()
     m_pBtnExpand->setEnabled(m_core.IsEnabled(CoreCommand::Expand));
     m_pBtnApplyPatch->setEnabled(m_core.IsEnabled(CoreCommand::ApplyPatch));
     m_pBtnCreatePatch->setEnabled(m_core.IsEnabled(CoreCommand::CreatePatch));
+    // A button the read-only image turns off says why.
+    m_pBtnExpand->setToolTip(Q(m_core.DisabledReason(CoreCommand::Expand)));
+    m_pBtnApplyPatch->setToolTip(Q(m_core.DisabledReason(CoreCommand::ApplyPatch)));
     // The title names the open image and its mode.
     m_nTitleSuffix = m_core.TitleSuffix();
     ShowTitle();

@@ -42,4 +42,5 @@
 #define IDM_ZUNA_BACK 2010
 #define IDM_ZUNA_FIND 2011
 #define IDM_ZUNA_ESCAPE 2012
+#define IDM_ZUNA_REASON 2013 // a grayed row saying why the rows above it are grayed
 #define IDM_ZUNA_RECENT_FIRST 2100 // the recent images: 2100 upwards

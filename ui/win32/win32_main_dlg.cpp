@@ -580,11 +580,23 @@ void CWin32MainDlg::ShowContextMenu(POINT a_ptScreen, bool a_bOnRow)
         return;
     const CoreSelection selection = core.SelectionOf(a_bOnRow ? SelectedNames() : std::vector<std::string>());
     const HMENU hMenu = ::CreatePopupMenu();
+    std::u16string strReason;
     for (const MenuSpec& row : kMenu)
     {
         const std::u16string strText = core.Text(row.m_nText);
         const UINT uFlags = MF_STRING | (core.IsEnabled(row.m_command, selection) ? 0 : MF_GRAYED);
         ::AppendMenuW(hMenu, uFlags, static_cast<UINT_PTR>(row.m_nId), WinText(strText));
+        if (strReason.empty())
+            strReason = core.DisabledReason(row.m_command, selection);
+    }
+    // Grayed writing commands of a read-only image: the last row says why.
+    if (!strReason.empty())
+    {
+        // One line: a menu row shows no line breaks.
+        strReason.erase(std::remove(strReason.begin(), strReason.end(), u'\r'), strReason.end());
+        std::replace(strReason.begin(), strReason.end(), u'\n', u' ');
+        ::AppendMenuW(hMenu, MF_SEPARATOR, 0, nullptr);
+        ::AppendMenuW(hMenu, MF_STRING | MF_GRAYED, IDM_ZUNA_REASON, WinText(strReason));
     }
     if (a_ptScreen.x == -1 && a_ptScreen.y == -1)
     {
