@@ -952,10 +952,10 @@ int64_t CZUNA_ISO_Base::AllocateGrowing(uint32_t a_uBlocks, int64_t a_nHeld, uin
 
 bool CZUNA_ISO_Base::WriteNewDirectoryBlock(const WritePlan& a_plan)
 {
-    // "." is the new record without a date, ".." the parent's record; the rest stays zero.
+    // "." is the new record with its recording date, ".." the parent's record; the rest stays
+    // zero.
     uint8_t block[kIsoBlockSize] = {};
-    IsoRecordFields self = a_plan.m_fields;
-    std::memset(self.m_Date, 0, sizeof(self.m_Date));
+    const IsoRecordFields self = a_plan.m_fields;
     const int32_t nDot = EncodeDirRecord(self, kIsoDotIdentifier, kXaDirectorySystemUse, block);
     EncodeDirRecord(IsoRecordFieldsOf(a_plan.m_parent), kIsoDotDotIdentifier, kXaDirectorySystemUse,
                     std::span<uint8_t>(block).subspan(static_cast<size_t>(nDot)));

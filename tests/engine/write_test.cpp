@@ -540,14 +540,25 @@ TEST_F(Writes, CreateDirectoryNewExistingAndOverFile)
     ISO_DirEnt end;
     EXPECT_EQ(umd.FindEntry(dir, nullptr, end), 96);
 
-    // Its block: own entry (date not specified), the parent's entry, zeros.
+    // Its block: own entry, the parent's entry, zeros.
     const Bytes image = zuna_test::ReadWholeFile(m_strPath);
     const uint8_t* p = image.data() + size_t(DirEntExtent(dir)) * 2048;
     const ISO_DirEnt& self = *reinterpret_cast<const ISO_DirEnt*>(p);
     const ISO_DirEnt& parent = *reinterpret_cast<const ISO_DirEnt*>(p + 48);
     EXPECT_EQ(self.m_uLength, 48);
     EXPECT_EQ(DirEntExtent(self), DirEntExtent(dir));
-    EXPECT_EQ(Bytes(self.m_Date, self.m_Date + 7), Bytes(7, 0));
+    // "." carries the directory's recording date, the one of its record in the parent (read
+    // back with the independent reader), not zeros.
+    const std::optional<zuna_test::RecordView> record = zuna_test::LookupPath(image, "/NEWDIR");
+    ASSERT_TRUE(record.has_value());
+    const std::vector<zuna_test::RecordView> own =
+        zuna_test::ReadDirectory(image, record->m_uExtent, record->m_uDataLength);
+    ASSERT_GE(own.size(), 2u);
+    ASSERT_EQ(own[0].m_strName, std::string(1, '\0'));
+    const Bytes dotDate(own[0].m_raw.begin() + 18, own[0].m_raw.begin() + 25);
+    EXPECT_EQ(dotDate, Bytes(record->m_raw.begin() + 18, record->m_raw.begin() + 25));
+    EXPECT_GE(dotDate[0], 100) << "years since 1900";
+    EXPECT_TRUE(dotDate[1] >= 1 && dotDate[1] <= 12 && dotDate[2] >= 1 && dotDate[2] <= 31);
     EXPECT_EQ(p[32], 1);
     EXPECT_EQ(p[33], 0);
     EXPECT_EQ(p[48 + 33], 1);
