@@ -118,7 +118,9 @@ IsoFindHandle* CIsoOperations::OpenListing(const ISO_DirEnt& a_dir)
     IsoFindHandle* pHandle = new (std::nothrow) IsoFindHandle;
     if (pHandle == nullptr)
         return nullptr;
-    pHandle->m_nOffset = kFirstListingOffset;
+    // The listing starts after the parent's entry, which follows the directory's own.
+    const int32_t nParentAt = m_pEngine != nullptr ? m_pEngine->ParentEntryOffset(a_dir) : -1;
+    pHandle->m_nOffset = nParentAt >= 0 ? nParentAt : kFirstListingOffset;
     pHandle->m_DirRecord = a_dir;
     try
     {

@@ -12,7 +12,8 @@
 
 namespace
 {
-constexpr int32_t kFirstEntryOffset = 48;    // after the directory's own and its parent's entries
+constexpr int32_t kFirstEntryOffset =
+    48; // the parent's entry where the directory's own is unreadable
 constexpr size_t kMaxDirectories = 1u << 20; // a damaged tree cannot keep the walk going
 
 int64_t BlocksFor(uint32_t a_uBytes)
@@ -216,7 +217,8 @@ std::vector<VolumeFault> CheckVolume(CIsoOperations& a_ops)
         pending.pop_back();
         std::vector<std::pair<std::string, ISO_DirEnt>> subdirs;
         CDirectoryNames names(strDir, faults);
-        int32_t nOffset = kFirstEntryOffset;
+        const int32_t nParentAt = pEngine->ParentEntryOffset(dir);
+        int32_t nOffset = nParentAt >= 0 ? nParentAt : kFirstEntryOffset;
         for (;;)
         {
             ISO_DirEnt rec;

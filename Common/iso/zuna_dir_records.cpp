@@ -44,7 +44,9 @@ bool CZUNA_ISO_Base::FilesCarryVersions(const ISO_DirEnt& a_DirEnt)
 {
     char szName[256];
     ISO_DirEnt rec;
-    for (int32_t nOffset = ReadDirEntry(a_DirEnt, IsoXaRecordLength(1), true, rec, szName);
+    const int32_t nParentAt = ParentEntryOffset(a_DirEnt);
+    for (int32_t nOffset = nParentAt < 0 ? -1
+                                         : ReadDirEntry(a_DirEnt, nParentAt, true, rec, szName);
          nOffset >= 0 && rec.m_uLength != 0; nOffset = NextDirEntry(a_DirEnt, nOffset, rec, szName))
     {
         if (!DirEntIsDir(rec))

@@ -304,14 +304,16 @@ bool CZUNA_ISO_Base::CheckDirectory(const ISO_DirEnt& a_DirEnt)
         ZUNA_RAISE(kEngMsgNoDotRecord);
         return false;
     }
-    // Its own record is there, but not of the length that the CD-XA system use area gives it.
-    if (rec.m_uLength != kDotLength)
+    // Its own record is there, but without the CD-XA record in its system use area (alone, or
+    // among other entries such as Rock Ridge's).
+    if (rec.m_uLength < kDotLength || !CarriesXaRecord(a_DirEnt, 0))
     {
         ZUNA_RAISE(kEngMsgNoXaArea);
         return false;
     }
-    if (ReadDirEntry(a_DirEnt, kDotLength, false, rec) != kDotLength ||
-        rec.m_uLength != kDotLength || rec.m_uNameLength != 1)
+    const int32_t nParentAt = rec.m_uLength;
+    if (ReadDirEntry(a_DirEnt, nParentAt, false, rec) != nParentAt || rec.m_uLength < kDotLength ||
+        rec.m_uNameLength != 1)
     {
         ZUNA_RAISE(kEngMsgNoDotDotRecord);
         return false;
@@ -320,6 +322,27 @@ bool CZUNA_ISO_Base::CheckDirectory(const ISO_DirEnt& a_DirEnt)
     m_uCheckedStamp = SectorCacheStamp();
     m_uCheckedReservedEnd = m_uReservedEnd;
     return true;
+}
+
+int32_t CZUNA_ISO_Base::ParentEntryOffset(const ISO_DirEnt& a_DirEnt)
+{
+    ISO_DirEnt rec;
+    return ReadDirEntry(a_DirEnt, 0, true, rec);
+}
+
+std::span<const uint8_t> CZUNA_ISO_Base::SystemUseAt(const ISO_DirEnt& a_DirEnt, int32_t a_nOffset)
+{
+    if (a_nOffset < 0)
+        return {};
+    const int64_t nLba = static_cast<int64_t>(DirEntExtent(a_DirEnt)) + a_nOffset / kIsoBlockSize;
+    const uint8_t* pBlock = nLba > kIsoMax32 ? nullptr : PeekSector(static_cast<int32_t>(nLba));
+    const int32_t nAt = a_nOffset % kIsoBlockSize;
+    IsoRecordView view;
+    if (pBlock == nullptr ||
+        !DecodeDirRecord(
+            std::span<const uint8_t>(pBlock + nAt, static_cast<size_t>(kIsoBlockSize - nAt)), view))
+        return {};
+    return view.m_systemUse;
 }
 
 int32_t CZUNA_ISO_Base::FindEntry(const ISO_DirEnt& a_DirEnt, const char* a_pszName,
@@ -343,7 +366,9 @@ int32_t CZUNA_ISO_Base::FindEntry(const ISO_DirEnt& a_DirEnt, const char* a_pszN
     const std::string_view wanted = a_pszName != nullptr ? IsoPlainName(a_pszName) : "";
     char szName[256];
     ISO_DirEnt rec;
-    int32_t nOffset = ReadDirEntry(a_DirEnt, IsoXaRecordLength(1), true, rec, szName);
+    int32_t nOffset = ParentEntryOffset(a_DirEnt);
+    if (nOffset >= 0)
+        nOffset = ReadDirEntry(a_DirEnt, nOffset, true, rec, szName);
     for (;;)
     {
         if (nOffset < 0)
@@ -429,15 +454,22 @@ bool CZUNA_ISO_Base::ReadFileByName(const ISO_DirEnt& a_DirEnt, const char* a_ps
         return false;
     }
     ISO_DirEnt rec;
-    if (FindEntry(a_DirEnt, a_pszName, rec) < 0)
+    const int32_t nFound = FindEntry(a_DirEnt, a_pszName, rec);
+    if (nFound < 0)
         return false;
+    if (!CarriesXaRecord(a_DirEnt, nFound))
+    {
+        ZUNA_RAISE(kEngMsgReadRecordLength);
+        return false;
+    }
     return ReadNamedFile(rec, a_pOutput, a_nCount);
 }
 
 bool CZUNA_ISO_Base::ReadNamedFile(const ISO_DirEnt& a_rec, CZUNA_IFile* a_pOutput,
                                    int32_t a_nCount)
 {
-    if (a_rec.m_uLength != IsoXaRecordLength(a_rec.m_uNameLength))
+    // Room for the CD-XA record at least; other system use entries may follow it.
+    if (a_rec.m_uLength < IsoXaRecordLength(a_rec.m_uNameLength))
     {
         ZUNA_RAISE(kEngMsgReadRecordLength);
         return false;
@@ -493,9 +525,22 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
     m_uReservedEnd = kFirstBlockAfterDescriptors;
     uint32_t uLowest = static_cast<uint32_t>(nRoot);
     char szName[256];
+    m_continuationRuns.clear();
     if (!CheckDirectory(root))
         return false;
-    stack.push_back(Level{root, IsoXaRecordLength(1), 0});
+    // Rock Ridge: every record carries POSIX attributes, the root's own entry first.
+    IsoSystemUseEntry entry;
+    const std::span<const uint8_t> rootUse = SystemUseAt(root, 0);
+    m_bRockRidge = IsoFindSystemUseEntry(rootUse, "PX", entry);
+    m_bRrEntries = m_bRockRidge && IsoFindSystemUseEntry(rootUse, "RR", entry);
+    // Continuation areas of system use entries belong to no record; they are claimed after
+    // the reserved area is known.
+    std::vector<std::pair<uint32_t, uint32_t>> continuations;
+    CollectContinuations(root, 0, continuations);
+    const int32_t nRootParent = ParentEntryOffset(root);
+    if (nRootParent < 0)
+        return false;
+    stack.push_back(Level{root, nRootParent, 0});
     while (!stack.empty())
     {
         ISO_DirEnt rec;
@@ -512,6 +557,7 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
             continue;
         }
         level.m_nOffset = nOffset;
+        CollectContinuations(level.m_dir, nOffset, continuations);
         const uint32_t uBlocks = BlocksFor(DirEntSizeU(rec));
         const int64_t nExtent = DirEntExtent(rec);
         if (uBlocks > 0 &&
@@ -528,10 +574,13 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
         {
             if (!CheckDirectory(rec))
                 return false;
+            CollectContinuations(rec, 0, continuations);
+            const int32_t nParentAt = ParentEntryOffset(rec);
+            if (nParentAt < 0)
+                return false;
             const int32_t nParent = level.m_nIndex;
             m_pathDirs.push_back(PathDir{szName, static_cast<uint32_t>(nExtent), nParent});
-            stack.push_back(
-                Level{rec, IsoXaRecordLength(1), static_cast<int32_t>(m_pathDirs.size() - 1)});
+            stack.push_back(Level{rec, nParentAt, static_cast<int32_t>(m_pathDirs.size() - 1)});
         }
     }
     // Nothing is claimed below the lowest block, so the area before it is one free run.
@@ -542,7 +591,47 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
     }
     m_uReservedEnd = uLowest;
     ClaimPathTables();
+    ClaimContinuations(continuations);
     return true;
+}
+
+void CZUNA_ISO_Base::CollectContinuations(const ISO_DirEnt& a_DirEnt, int32_t a_nOffset,
+                                          std::vector<std::pair<uint32_t, uint32_t>>& a_runs)
+{
+    // An area may name a further one; a damaged chain is followed only so far.
+    constexpr int kMaxAreas = 16;
+    std::vector<IsoContinuation> pending = IsoContinuationsOf(SystemUseAt(a_DirEnt, a_nOffset));
+    for (int nAreas = 0; !pending.empty() && nAreas < kMaxAreas; ++nAreas)
+    {
+        const IsoContinuation area = pending.back();
+        pending.pop_back();
+        if (area.m_uOffset >= kIsoBlockSize || area.m_uLength == 0 ||
+            area.m_uBlock > static_cast<uint32_t>(kIsoMax32))
+            continue;
+        const uint64_t uEnd = static_cast<uint64_t>(area.m_uOffset) + area.m_uLength;
+        const uint32_t uBlocks = static_cast<uint32_t>(
+            std::min<uint64_t>((uEnd + kIsoBlockSize - 1) / kIsoBlockSize, kMaxAreas));
+        a_runs.emplace_back(area.m_uBlock, uBlocks);
+        const uint8_t* pBlock = PeekSector(static_cast<int32_t>(area.m_uBlock));
+        if (pBlock == nullptr)
+            continue;
+        const size_t uInBlock = std::min<uint64_t>(uEnd, kIsoBlockSize) - area.m_uOffset;
+        for (const IsoContinuation& next :
+             IsoContinuationsOf(std::span<const uint8_t>(pBlock + area.m_uOffset, uInBlock)))
+            pending.push_back(next);
+    }
+}
+
+void CZUNA_ISO_Base::ClaimContinuations(const std::vector<std::pair<uint32_t, uint32_t>>& a_runs)
+{
+    // Areas in the reserved area lie in it already; those that share a block with another
+    // area, or lie in a record's extent (a damaged image), are not claimed twice.
+    for (const auto& [uFirst, uCount] : a_runs)
+        for (uint64_t b = uFirst; b < static_cast<uint64_t>(uFirst) + uCount; ++b)
+            if (b >= m_uReservedEnd && b < m_pLbaMap->GetTotal() &&
+                !m_pLbaMap->IsUsed(static_cast<uint32_t>(b)) &&
+                m_pLbaMap->MarkUsed(static_cast<int64_t>(b), 1))
+                m_continuationRuns.push_back(static_cast<uint32_t>(b));
 }
 
 void CZUNA_ISO_Base::SettleReservedArea()
@@ -551,6 +640,7 @@ void CZUNA_ISO_Base::SettleReservedArea()
         return;
     uint32_t uEnd = m_uReservedEnd;
     std::vector<uint32_t> tables;
+    std::vector<uint32_t> continuations;
     for (;;)
     {
         uint32_t uCount = 0;
@@ -559,10 +649,15 @@ void CZUNA_ISO_Base::SettleReservedArea()
             break;
         const bool bTable =
             bUsed && std::find(m_tableRuns.begin(), m_tableRuns.end(), uEnd) != m_tableRuns.end();
-        if (bUsed && !bTable)
+        const bool bContinuation =
+            bUsed && std::find(m_continuationRuns.begin(), m_continuationRuns.end(), uEnd) !=
+                         m_continuationRuns.end();
+        if (bUsed && !bTable && !bContinuation)
             break;
         if (bTable)
             tables.push_back(uEnd);
+        if (bContinuation)
+            continuations.push_back(uEnd);
         uEnd += uCount;
     }
     if (uEnd == m_uReservedEnd)
@@ -572,6 +667,12 @@ void CZUNA_ISO_Base::SettleReservedArea()
     {
         m_pLbaMap->ReleaseBlocks(uTable);
         m_tableRuns.erase(std::find(m_tableRuns.begin(), m_tableRuns.end(), uTable));
+    }
+    for (const uint32_t uArea : continuations)
+    {
+        m_pLbaMap->ReleaseBlocks(uArea);
+        m_continuationRuns.erase(
+            std::find(m_continuationRuns.begin(), m_continuationRuns.end(), uArea));
     }
     m_pLbaMap->ReleaseBlocks(0);
     m_pLbaMap->MarkUsed(0, uEnd);
@@ -678,7 +779,8 @@ struct CZUNA_ISO_Base::WritePlan
     int32_t m_nOffset;
     bool m_bResize;
     bool m_bDirectory;
-    std::string m_strIdentifier{}; // the identifier a new record gets
+    std::string m_strIdentifier{};      // the identifier a new record gets
+    std::vector<uint8_t> m_systemUse{}; // and its system use area
     int32_t m_nNameLen = 0;
     int32_t m_nRecLen = 0;       // length of the record for the name
     int32_t m_nFound = -1;       // offset of the existing record in the parent, or -1
@@ -807,7 +909,8 @@ bool CZUNA_ISO_Base::PlaceExisting(WritePlan& a_plan, MapRollback& a_rollback)
         return false;
     }
     // The record keeps its identifier as it stands (with its version, if it has one).
-    if (rec.m_uLength != IsoXaRecordLength(rec.m_uNameLength))
+    if (rec.m_uLength < IsoXaRecordLength(rec.m_uNameLength) ||
+        !CarriesXaRecord(a_plan.m_parent, a_plan.m_nFound))
     {
         ZUNA_RAISE(kEngMsgWriteRecordLength);
         return false;
@@ -880,6 +983,7 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
         a_plan.m_nNameLen = static_cast<int32_t>(a_plan.m_strIdentifier.size());
         a_plan.m_nRecLen = IsoXaRecordLength(a_plan.m_nNameLen);
     }
+    PlanSystemUse(a_plan);
     // The record goes at its place in the directory, the records after it shift; a directory
     // too full for them grows first.
     int32_t nAt = 0;
@@ -950,14 +1054,32 @@ int64_t CZUNA_ISO_Base::AllocateGrowing(uint32_t a_uBlocks, int64_t a_nHeld, uin
     return nPlaced;
 }
 
+void CZUNA_ISO_Base::PlanSystemUse(WritePlan& a_plan) const
+{
+    // On a Rock Ridge volume the record carries the name readers of it show (the identifier
+    // without its version) and attributes, as the records beside it do; a name too long for
+    // both in one record keeps the CD-XA record alone, which such readers show as the
+    // identifier.
+    a_plan.m_systemUse = IsoSystemUseFor(a_plan.m_bDirectory, m_bRockRidge, m_bRrEntries,
+                                         IsoPlainName(a_plan.m_strIdentifier));
+    a_plan.m_nRecLen =
+        IsoRecordLength(a_plan.m_nNameLen, static_cast<int32_t>(a_plan.m_systemUse.size()));
+    if (a_plan.m_nRecLen > kIsoMaxRecordLength)
+    {
+        a_plan.m_systemUse = IsoSystemUseFor(a_plan.m_bDirectory, false, false, {});
+        a_plan.m_nRecLen = IsoXaRecordLength(a_plan.m_nNameLen);
+    }
+}
+
 bool CZUNA_ISO_Base::WriteNewDirectoryBlock(const WritePlan& a_plan)
 {
     // "." is the new record with its recording date, ".." the parent's record; the rest stays
     // zero.
     uint8_t block[kIsoBlockSize] = {};
     const IsoRecordFields self = a_plan.m_fields;
-    const int32_t nDot = EncodeDirRecord(self, kIsoDotIdentifier, kXaDirectorySystemUse, block);
-    EncodeDirRecord(IsoRecordFieldsOf(a_plan.m_parent), kIsoDotDotIdentifier, kXaDirectorySystemUse,
+    const std::vector<uint8_t> use = IsoSystemUseFor(true, m_bRockRidge, m_bRrEntries, {});
+    const int32_t nDot = EncodeDirRecord(self, kIsoDotIdentifier, use, block);
+    EncodeDirRecord(IsoRecordFieldsOf(a_plan.m_parent), kIsoDotDotIdentifier, use,
                     std::span<uint8_t>(block).subspan(static_cast<size_t>(nDot)));
     return WriteSector(block, static_cast<int32_t>(a_plan.m_fields.m_uExtent));
 }
@@ -1043,9 +1165,7 @@ bool CZUNA_ISO_Base::WriteRecord(const WritePlan& a_plan)
     if (a_plan.m_nFound < 0)
     {
         uint8_t record[256];
-        const uint8_t* pUse = a_plan.m_bDirectory ? kXaDirectorySystemUse : kXaFileSystemUse;
-        return EncodeDirRecord(a_plan.m_fields, a_plan.m_strIdentifier,
-                               std::span<const uint8_t>(pUse, kXaSystemUseSize),
+        return EncodeDirRecord(a_plan.m_fields, a_plan.m_strIdentifier, a_plan.m_systemUse,
                                record) == a_plan.m_nRecLen &&
                InsertRecord(a_plan.m_parent, record);
     }

@@ -6,13 +6,16 @@
 #include "Common/iso/iso_dirent.h"
 #include "Common/iso/iso_pvd.h"
 #include "Common/iso/iso_record.h"
+#include "Common/iso/iso_system_use.h"
 #include "Common/iso/zuna_iso_raw.h"
 #include "Common/iso/zuna_lbamap.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CZUNA_IFile;
@@ -34,6 +37,11 @@ public:
     int32_t ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a_nOffset, bool a_bAdvance,
                          ISO_DirEnt& a_OutDirEnt, char* a_pszName = nullptr);
     bool CheckDirectory(const ISO_DirEnt& a_DirEnt);
+    // Offset of the directory's parent entry (".."), right after its own; a walk over the
+    // directory's other records starts there. -1 on failure.
+    int32_t ParentEntryOffset(const ISO_DirEnt& a_DirEnt);
+    // Whether the volume uses Rock Ridge (its root's own entry carries POSIX attributes).
+    bool UsesRockRidge() const { return m_bRockRidge; }
     // With a name: its offset and record (case ignored). With null: where the records end.
     int32_t FindEntry(const ISO_DirEnt& a_DirEnt, const char* a_pszName, ISO_DirEnt& a_OutDirEnt);
     bool ReadFileData(const ISO_DirEnt& a_FileDirEnt, int32_t a_nCount, int32_t a_nStart,
@@ -147,6 +155,23 @@ private:
     int32_t WritePartOfBlock(const WritePlan& a_plan, int64_t a_nLba, int32_t a_nAt,
                              int32_t a_nLeft);
     bool WriteRecord(const WritePlan& a_plan);
+    // The system use area of a new record: the CD-XA record, and on a Rock Ridge volume its
+    // name and attributes where the record still fits; sets the record's length.
+    void PlanSystemUse(WritePlan& a_plan) const;
+    // The system use area of the record at a_nOffset of the directory, read from the image
+    // (valid until the next block read); empty when it cannot be read.
+    std::span<const uint8_t> SystemUseAt(const ISO_DirEnt& a_DirEnt, int32_t a_nOffset);
+    // Whether the record at a_nOffset carries the CD-XA record, alone or among other entries.
+    bool CarriesXaRecord(const ISO_DirEnt& a_DirEnt, int32_t a_nOffset)
+    {
+        return IsoFindXaRecord(SystemUseAt(a_DirEnt, a_nOffset)) >= 0;
+    }
+    // Continuation areas of system use entries that the record at a_nOffset names, followed
+    // from area to area, as runs of blocks (first block, count).
+    void CollectContinuations(const ISO_DirEnt& a_DirEnt, int32_t a_nOffset,
+                              std::vector<std::pair<uint32_t, uint32_t>>& a_runs);
+    // Claims the blocks of continuation areas past the reserved area, which no record claims.
+    void ClaimContinuations(const std::vector<std::pair<uint32_t, uint32_t>>& a_runs);
 
     // --- directory contents (zuna_dir_records.cpp) ----------------------------------------
     // Whether new files of the directory get a ";1" version: as its files have, or, in a
@@ -226,6 +251,10 @@ private:
     void ClaimPathTables();
     // First blocks of the runs the map holds for tables (those past the reserved area).
     std::vector<uint32_t> m_tableRuns;
+    // The same for continuation areas of system use entries (Rock Ridge).
+    std::vector<uint32_t> m_continuationRuns;
+    bool m_bRockRidge = false; // the volume uses Rock Ridge
+    bool m_bRrEntries = false; // and its records carry the "RR" entry of older versions
 
     // 1 when the files of the volume carry versions, 0 when not, -1 when it has no file.
     int32_t m_nVersionedNames = -1;

@@ -22,12 +22,14 @@ using zuna_test::PatternBytes;
 
 enum class Producer
 {
-    GenisoRelaxed,  // genisoimage -XA -N: "EBOOT.BIN"
-    GenisoVersions, // genisoimage -XA: "EBOOT.BIN;1"
-    GenisoMode1,    // -N, framed as raw mode-1 sectors
-    GenisoMode2,    // without -N, framed as raw mode-2 form-1 sectors
-    Pycdlib,        // a Python ISO library, interchange level 3, CD-XA records: "EBOOT.BIN;1"
-    GenisoGeneric,  // -N, another volume identifier, opened as a generic CD image
+    GenisoRelaxed,        // genisoimage -XA -N: "EBOOT.BIN"
+    GenisoVersions,       // genisoimage -XA: "EBOOT.BIN;1"
+    GenisoMode1,          // -N, framed as raw mode-1 sectors
+    GenisoMode2,          // without -N, framed as raw mode-2 form-1 sectors
+    Pycdlib,              // a Python ISO library, interchange level 3, CD-XA records: "EBOOT.BIN;1"
+    GenisoGeneric,        // -N, another volume identifier, opened as a generic CD image
+    GenisoRockRidge,      // genisoimage -R -XA -N: Rock Ridge entries after the CD-XA record
+    GenisoRockRidgeMode2, // -R -XA with versions, framed as raw mode-2 form-1 sectors
 };
 
 // The Python that carries the ISO library.
@@ -58,11 +60,61 @@ for top, dirs, files in iso.walk(iso_path='/'):
         iso.get_file_from_iso(out, iso_path=(top.rstrip('/') + '/' + f))
 )";
 
+// The same by the Rock Ridge names.
+constexpr char kPycdlibReadRockRidge[] = R"(
+import os, sys, pycdlib
+iso = pycdlib.PyCdlib()
+iso.open(sys.argv[1])
+for top, dirs, files in iso.walk(rr_path='/'):
+    for f in files:
+        out = os.path.join(sys.argv[2] + top, f)
+        os.makedirs(os.path.dirname(out), exist_ok=True)
+        iso.get_file_from_iso(out, rr_path=(top.rstrip('/') + '/' + f))
+)";
+
 bool HavePycdlib()
 {
     static const bool bHave =
         zuna_test::RunCommand({kPython, "-c", "import pycdlib"}, true).m_nStatus == 0;
     return bHave;
+}
+
+// Readers of Rock Ridge names (isoinfo -R, the Python library) show every file under its
+// own name, not the identifier with its version or in upper case, with its bytes.
+void ExpectRockRidgeNames(zuna_test::TempDir& a_tmp, const std::string& a_strImage, int a_nMode,
+                          const std::map<std::string, Bytes>& a_expected)
+{
+    std::string strPlain = a_strImage;
+    if (a_nMode != 0)
+    {
+        strPlain = a_tmp.File("rr_plain.iso");
+        ASSERT_TRUE(zuna_test::WriteWholeFile(
+            strPlain, zuna_test::StripRawFrames(zuna_test::ReadWholeFile(a_strImage), a_nMode)));
+    }
+    const std::string strIsoinfo =
+        zuna_test::RunCommand({"isoinfo", "-R", "-f", "-i", strPlain}).m_strOut;
+    for (const auto& [strPath, data] : a_expected)
+    {
+        EXPECT_NE(("\n" + strIsoinfo).find("\n" + strPath + "\n"), std::string::npos)
+            << "isoinfo -R -f: " << strPath << "\n"
+            << strIsoinfo;
+        const zuna_test::CommandResult file =
+            zuna_test::RunCommand({"isoinfo", "-R", "-i", strPlain, "-x", strPath});
+        EXPECT_TRUE(Bytes(file.m_strOut.begin(), file.m_strOut.end()) == data)
+            << "isoinfo -R -x " << strPath;
+    }
+    const std::string strOut = a_tmp.File("rr_out");
+    fs::remove_all(strOut);
+    const zuna_test::CommandResult result =
+        zuna_test::RunCommand({kPython, "-c", kPycdlibReadRockRidge, strPlain, strOut}, true);
+    ASSERT_EQ(result.m_nStatus, 0) << result.m_strOut;
+    std::map<std::string, Bytes> got;
+    for (const auto& [strRel, data] : zuna_test::ReadDiskTree(strOut))
+        got["/" + strRel] = data;
+    EXPECT_EQ(got.size(), a_expected.size());
+    for (const auto& [strPath, data] : a_expected)
+        EXPECT_TRUE(got.count(strPath) != 0 && got[strPath] == data)
+            << "pycdlib Rock Ridge: " << strPath;
 }
 
 enum class Op
@@ -101,6 +153,7 @@ protected:
     bool m_bVersions = false;
     bool m_bPycdlib = false;
     bool m_bGeneric = false;
+    bool m_bRockRidge = false;
 
     void SetUp() override
     {
@@ -109,9 +162,14 @@ protected:
         const Producer producer = GetParam().m_producer;
         m_bPycdlib = producer == Producer::Pycdlib;
         m_bGeneric = producer == Producer::GenisoGeneric;
-        m_bVersions =
-            producer == Producer::GenisoVersions || producer == Producer::GenisoMode2 || m_bPycdlib;
-        m_nMode = producer == Producer::GenisoMode1 ? 1 : producer == Producer::GenisoMode2 ? 2 : 0;
+        m_bRockRidge =
+            producer == Producer::GenisoRockRidge || producer == Producer::GenisoRockRidgeMode2;
+        m_bVersions = producer == Producer::GenisoVersions || producer == Producer::GenisoMode2 ||
+                      producer == Producer::GenisoRockRidgeMode2 || m_bPycdlib;
+        m_nMode = producer == Producer::GenisoMode1 ? 1
+                  : producer == Producer::GenisoMode2 || producer == Producer::GenisoRockRidgeMode2
+                      ? 2
+                      : 0;
         m_expected["/UMD_DATA.BIN"] = PatternBytes(16, 1);
         m_expected["/PSP_GAME/PARAM.SFO"] = PatternBytes(300, 2);
         m_expected[kEboot] = PatternBytes(5000, 3);
@@ -133,6 +191,8 @@ protected:
                                          m_bGeneric ? "SOME CD" : "PSP GAME"};
         if (!m_bVersions)
             argv.push_back("-N");
+        if (m_bRockRidge)
+            argv.push_back("-R");
         argv.insert(argv.end(), {"-o", strImage, strTree});
         if (m_bPycdlib)
             argv = {kPython, "-c", kPycdlibMake, strTree, strImage};
@@ -372,14 +432,21 @@ TEST_P(StandardImage, StaysStandardForEveryReader)
 {
     Run(GetParam().m_op);
     ExpectStandardAndReadable();
+    if (m_bRockRidge)
+        ExpectRockRidgeNames(m_tmp, m_strImage, m_nMode, m_expected);
 }
 
 std::vector<CStandardCase> AllCases()
 {
     const std::pair<Producer, const char*> producers[] = {
-        {Producer::GenisoRelaxed, "Relaxed"}, {Producer::GenisoVersions, "Versions"},
-        {Producer::GenisoMode1, "RawMode1"},  {Producer::GenisoMode2, "RawMode2Versions"},
-        {Producer::Pycdlib, "Pycdlib"},       {Producer::GenisoGeneric, "Generic"}};
+        {Producer::GenisoRelaxed, "Relaxed"},
+        {Producer::GenisoVersions, "Versions"},
+        {Producer::GenisoMode1, "RawMode1"},
+        {Producer::GenisoMode2, "RawMode2Versions"},
+        {Producer::Pycdlib, "Pycdlib"},
+        {Producer::GenisoGeneric, "Generic"},
+        {Producer::GenisoRockRidge, "RockRidge"},
+        {Producer::GenisoRockRidgeMode2, "RockRidgeRawMode2Versions"}};
     const std::pair<Op, const char*> ops[] = {{Op::ReplaceSameSize, "ReplaceSameSize"},
                                               {Op::Grow, "Grow"},
                                               {Op::GrowImage, "GrowImage"},
@@ -406,6 +473,51 @@ std::vector<CStandardCase> AllCases()
             cases.push_back(CStandardCase{names.back().c_str(), producer, op});
         }
     return cases;
+}
+
+// Names in lower case live only in the Rock Ridge entries: a replaced file keeps its name, and a
+// new one is shown under the name it was given, by the readers of those names.
+TEST_F(OpsTest, RockRidgeNamesStayThroughWrites)
+{
+    if (!zuna_test::HaveTool("genisoimage") || !zuna_test::HaveTool("isoinfo") || !HavePycdlib())
+        GTEST_SKIP() << "genisoimage, isoinfo or the Python ISO library is not installed";
+    std::map<std::string, Bytes> expected = {{"/PSP_GAME/SYSDIR/EBOOT.BIN", PatternBytes(5000, 3)},
+                                             {"/docs/read_me.txt", PatternBytes(700, 4)},
+                                             {"/docs/keep_me.txt", PatternBytes(10, 5)}};
+    const std::string strTree = m_tmp.File("tree");
+    for (const auto& [strPath, data] : expected)
+    {
+        fs::create_directories(fs::path(strTree + strPath).parent_path());
+        ASSERT_TRUE(zuna_test::WriteWholeFile(strTree + strPath, data));
+    }
+    m_strImage = m_tmp.File("rr.iso");
+    const zuna_test::CommandResult made = zuna_test::RunCommand(
+        {"genisoimage", "-quiet", "-R", "-XA", "-V", "PSP GAME", "-o", m_strImage, strTree}, true);
+    ASSERT_EQ(made.m_nStatus, 0) << made.m_strOut;
+    ASSERT_TRUE(m_ops.OpenImage(U16(m_strImage).c_str(), 1, kImageKindUmd))
+        << Utf8(m_ops.m_strError);
+    const auto Put = [&](const std::string& a_strName, const Bytes& a_data)
+    {
+        const std::string strDisk = m_tmp.File("in/" + a_strName);
+        fs::create_directories(fs::path(strDisk).parent_path());
+        EXPECT_TRUE(zuna_test::WriteWholeFile(strDisk, a_data));
+        int32_t nModified = 0;
+        EXPECT_TRUE(m_ops.ImportFile(&nModified, "docs", a_strName.c_str(), U16(strDisk).c_str()))
+            << a_strName << ": " << Utf8(m_ops.m_strError);
+        expected["/docs/" + a_strName] = a_data;
+    };
+    Put("read_me.txt", PatternBytes(9000, 6)); // moves to a larger run
+    Put("new_name.txt", PatternBytes(30, 7));
+    int32_t nModified = 0;
+    ASSERT_TRUE(m_ops.CreateDir(&nModified, "docs", "more")) << Utf8(m_ops.m_strError);
+    ASSERT_TRUE(m_ops.CloseImage());
+    ExpectRockRidgeNames(m_tmp, m_strImage, 0, expected);
+    const std::string strList =
+        zuna_test::RunCommand({"isoinfo", "-R", "-f", "-i", m_strImage}).m_strOut;
+    EXPECT_NE(strList.find("\n/docs/more\n"), std::string::npos) << strList;
+    for (const std::string& strFault :
+         zuna_test::CheckStandardImage(zuna_test::ReadWholeFile(m_strImage)))
+        ADD_FAILURE() << strFault;
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, StandardImage, ::testing::ValuesIn(AllCases()),
