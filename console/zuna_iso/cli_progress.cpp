@@ -5,6 +5,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
+
+namespace
+{
+constexpr size_t kLineWidth = 60; // the widest line Draw writes
+}
 
 CliProgress::CliProgress(const std::string& a_strLabel, const CIsoProgress* a_pCounter,
                          uint64_t a_uTotal)
@@ -17,11 +23,20 @@ CliProgress::CliProgress(const std::string& a_strLabel, const CIsoProgress* a_pC
 
 CliProgress::~CliProgress()
 {
-    if (!m_bActive)
+    Finish(true);
+}
+
+void CliProgress::Finish(bool a_bDone)
+{
+    if (!m_bActive || m_bFinished)
         return;
+    m_bFinished = true;
     m_bStop.store(true);
     m_thread.join();
-    Draw(true);
+    if (a_bDone)
+        Draw(true);
+    else
+        ZunaWriteStderr("\r" + std::string(kLineWidth, ' ') + "\r");
 }
 
 void CliProgress::Run()

@@ -20,6 +20,10 @@ public:
     CliProgress& operator=(const CliProgress&) = delete;
 
     void SetTotal(uint64_t a_uTotal) { m_uTotal.store(a_uTotal); }
+    // Stops drawing: a finished operation leaves its last line, a failed one no bar at all, so
+    // that its message stands alone. Called before a failure is printed; the destructor
+    // finishes as done when nothing did before.
+    void Finish(bool a_bDone);
 
 private:
     void Run();
@@ -30,5 +34,6 @@ private:
     std::atomic<uint64_t> m_uTotal;
     std::atomic<bool> m_bStop{false};
     bool m_bActive;
+    bool m_bFinished = false;
     std::thread m_thread;
 };

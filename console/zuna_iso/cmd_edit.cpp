@@ -69,6 +69,7 @@ int Expand(CIsoOperations& a_ops, int32_t a_nBlocks)
         CIsoProgress counter({&a_ops});
         CliProgress progress("expand", &counter, static_cast<uint64_t>(a_nBlocks));
         bOk = a_ops.ExpandImage(a_nBlocks);
+        progress.Finish(bOk != 0);
     }
     if (!bOk)
     {

@@ -69,11 +69,12 @@ int ImportInto(CIsoOperations& a_ops, const CliArgs& a_args)
     int32_t nFailed = -1;
     if (!a_ops.ImportPaths(&nModified, paths, strDir.c_str(), &nFailed))
     {
+        progress.Finish(false);
         const std::string strWhat =
             nFailed >= 0 ? a_args.m_positionals[static_cast<size_t>(nFailed) + 1] : strDir;
-        PrintOpsError(a_ops, "cannot import " + strWhat +
-                                 (nModified ? " (the image was partly written)"
-                                            : "; nothing was imported"));
+        PrintOpsError(
+            a_ops, "cannot import " + strWhat +
+                       (nModified ? " (the image was partly written)" : "; nothing was imported"));
         return kCliExitFailed;
     }
     return kCliExitOk;

@@ -32,6 +32,7 @@ int MakePatchFile(CIsoOperations& a_base, CIsoOperations& a_modified, const CliA
         CIsoProgress counter({&a_base, &a_modified});
         CliProgress progress("mkpatch", &counter, uTotal);
         bOk = a_modified.MakePatch(&a_base, &patch.File(), a_args.Flag("--crc") ? 1 : 0);
+        progress.Finish(bOk != 0);
     }
     if (!bOk)
     {
@@ -63,6 +64,7 @@ int ApplyPatchFile(CIsoOperations& a_ops, CZUNA_File& a_patch)
         CliProgress progress("applypatch", &counter,
                              nPatchBytes > 0 ? static_cast<uint64_t>(nPatchBytes) / 2048 : 0);
         bOk = a_ops.ApplyPatch(&a_patch, &nModified);
+        progress.Finish(bOk != 0);
     }
     if (!bOk)
     {

@@ -367,26 +367,27 @@ TEST(ZunaIso, FailuresSpeakTheLanguageOfTheLocale)
                 if (bVerbose)
                     args.insert(args.begin(), "--verbose");
                 const CommandResult r = ZunaInLocale(locale.strLocale, args);
-                const std::string strWhat = locale.strLocale + " " + args[0] + " " + args[1] +
-                                            "\n" + r.m_strOut;
+                const std::string strWhat =
+                    locale.strLocale + " " + args[0] + " " + args[1] + "\n" + r.m_strOut;
                 EXPECT_EQ(r.m_nStatus, 1) << strWhat;
-                EXPECT_NE(r.m_strOut.find(locale.bChinese ? failure.strChinese
-                                                          : failure.strEnglish),
-                          std::string::npos)
+                EXPECT_NE(
+                    r.m_strOut.find(locale.bChinese ? failure.strChinese : failure.strEnglish),
+                    std::string::npos)
                     << strWhat;
                 std::istringstream lines(r.m_strOut);
                 bool bSawLocation = false;
                 for (std::string strLine; std::getline(lines, strLine);)
                 {
-                    EXPECT_FALSE(!locale.bChinese && HasChinese(strLine))
-                        << strLine << "\n" << strWhat;
+                    EXPECT_FALSE(!locale.bChinese && HasChinese(strLine)) << strLine << "\n"
+                                                                          << strWhat;
                     bSawLocation = bSawLocation || std::regex_search(strLine, sourceFile);
                 }
                 EXPECT_EQ(bSawLocation, bVerbose) << strWhat;
                 const bool bNotChanged = r.m_strOut.find("not changed") != std::string::npos ||
                                          r.m_strOut.find("未被改动") != std::string::npos;
-                const bool bNotUndone = r.m_strOut.find("could not be undone") != std::string::npos ||
-                                        r.m_strOut.find("撤销修改失败") != std::string::npos;
+                const bool bNotUndone =
+                    r.m_strOut.find("could not be undone") != std::string::npos ||
+                    r.m_strOut.find("撤销修改失败") != std::string::npos;
                 EXPECT_FALSE(bNotChanged && bNotUndone) << strWhat;
             }
     // --lang chooses over the environment.
@@ -472,3 +473,30 @@ TEST(ZunaIso, BackslashesSeparateFoldersInsideTheImage)
         EXPECT_EQ(r.m_strOut.rfind("usage: zuna-iso", 0), 0u) << r.m_strOut;
     }
 }
+
+#ifndef _WIN32
+// With standard error on a terminal, the progress bar of a command that fails is taken away
+// before the failure is told, and nothing is drawn after it.
+TEST(ZunaIso, NoProgressIsDrawnAfterAFailure)
+{
+    if (!HaveTool("python3"))
+        GTEST_SKIP() << "python3 is not installed";
+    TempDir dir;
+    const std::string strImage = dir.File("cd.iso");
+    WriteSmallCdImage(strImage);
+    const std::string strBad = dir.File("BAD-NAME.BIN");
+    WriteWholeFile(strBad, PatternBytes(100000, 9));
+    // The command runs on a terminal of its own, whose output is copied to ours.
+    const CommandResult r =
+        RunCommand({"python3", "-c",
+                    "import os, pty, sys\n"
+                    "sys.exit(os.waitstatus_to_exitcode(pty.spawn(sys.argv[1:])))",
+                    ZUNA_ISO_BIN, "--generic", "import", strImage, strBad},
+                   true, {"", {"LC_ALL=C"}});
+    EXPECT_EQ(r.m_nStatus, 1) << r.m_strOut;
+    const size_t uFailure = r.m_strOut.find("cannot import");
+    ASSERT_NE(uFailure, std::string::npos) << r.m_strOut;
+    EXPECT_EQ(r.m_strOut.find("MiB", uFailure), std::string::npos) << r.m_strOut;
+    EXPECT_EQ(r.m_strOut.find('[', uFailure), std::string::npos) << r.m_strOut;
+}
+#endif
