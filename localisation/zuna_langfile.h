@@ -21,7 +21,7 @@
 
 // Slots of each table a language can fill (the built-in tables' entry counts).
 constexpr uint32_t kLangEngineSlots = 77; // the table and the messages numbered after it
-constexpr uint32_t kLangOpsSlots = 67;
+constexpr uint32_t kLangOpsSlots = 68;
 
 // Key ranges of a language file.
 constexpr int32_t kLangKeyEngineFirst = 1;

@@ -18,6 +18,7 @@
 
 #include "Common/iso/iso_names.h"
 #include "Common/iso/zuna_iso_interface.h"
+#include "operations/ops_disk_name.h"
 #include "operations/ops_messages.h"
 #include "operations/ops_output_file.h"
 #include "storage/zuna_disk_path.h"
@@ -231,6 +232,7 @@ int32_t CIsoOperations::ExportRecord(const char16_t* a_pszDiskPath, const ISO_Di
 int32_t CIsoOperations::ExportDir(const char16_t* a_pszDiskFolder, const char* a_pszDirPath)
 {
     ExportRun run;
+    m_notes.clear();
     const int32_t nWalked = ExportDirImpl(a_pszDiskFolder, a_pszDirPath, false, run);
     // The files written before a failure keep their names, as they would one by one.
     const int32_t nCommitted = CommitPending(*this, run, nWalked == 0);
@@ -295,7 +297,16 @@ int32_t CIsoOperations::ExportDirImpl(const char16_t* a_pszDiskFolder, const cha
             nResult = 0;
             break;
         }
-        const std::u16string strDiskPath = strFolder + ZunaDiskPathToU16(info.m_szName);
+        // A device name of Windows goes to the disk under another name, told in a note.
+        const std::string strDiskName = DiskNameFor(info.m_szName);
+        if (strDiskName != info.m_szName)
+        {
+            const std::string strShown =
+                (strDirPath.front() == '/' ? "" : "/") + strDirPath + info.m_szName;
+            m_notes.push_back(ZunaFormat(GetMessageText(kOpsMsgDeviceName),
+                                         {strShown.c_str(), strDiskName.c_str()}));
+        }
+        const std::u16string strDiskPath = strFolder + ZunaDiskPathToU16(strDiskName);
         std::string strKey(IsoPlainName(info.m_szName));
         for (char& c : strKey)
             if (c >= 'A' && c <= 'Z')

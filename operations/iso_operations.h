@@ -321,6 +321,9 @@ public:
     // for reading only and how to go on ("zuna-iso recover").
     IsoOpenJournal m_openJournal = IsoOpenJournal::None;
     std::u16string m_strOpenNotice;
+    // What the last folder export has to tell beside its success: the names it exported under
+    // another name (DiskNameFor), one sentence each.
+    std::vector<std::u16string> m_notes;
     std::vector<IsoFindHandle*> m_findHandles;
     CZUNA_StringW m_strError;
     const char16_t* const* m_pMsgTable;

@@ -19,6 +19,7 @@ const char16_t kOpsTextWriteBackUndone[] = u"写回ISO失败，本次修改已�
 const char16_t kOpsTextNotUndone[] =
     u"\r\n撤销修改失败，ISO可能停在修改了一半的状态；下次打开时将按回滚日志还原";
 const char16_t kOpsTextCloseFailed[] = u"关闭ISO文件失败: %ls";
+const char16_t kOpsTextDeviceName[] = u"%hs 在 Windows 上是设备名，已导出为 %hs";
 
 namespace
 {
@@ -91,6 +92,7 @@ const char16_t* const g_opsMessages[kOpsMessageCount] = {
     u"ISO没有压缩，无需解压或检查压缩块", // 64
     u"%ls\r\n写输出文件失败（原有的同名文件保持不变）: %ls", // 65
     u"读取ISO失败（第 %lld 字节处）: %ls", // 66
+    kOpsTextDeviceName, // 67
 };
 // clang-format on
 } // namespace

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kOpsMessageCount = 67;
+constexpr uint32_t kOpsMessageCount = 68;
 
 const char16_t* const* OpsMessageTable();
 
@@ -80,6 +80,7 @@ enum : uint32_t
     kOpsMsgNotCompressed = 64,  // the image is not compressed: nothing to decompress or check
     kOpsMsgWriteOutput = 65,    // %ls path, %ls system text: the output file was not written
     kOpsMsgReadImageAt = 66,    // %lld byte offset, %ls reason: reading the image failed
+    kOpsMsgDeviceName = 67,     // kOpsTextDeviceName
 };
 
 // Fixed texts, never shown (not looked up in the table).
@@ -114,3 +115,5 @@ extern const char16_t kOpsTextWriteBackUndone[];
 extern const char16_t kOpsTextNotUndone[];
 // %ls system text: closing the image file failed.
 extern const char16_t kOpsTextCloseFailed[];
+// %hs image name, %hs disk name: a device name on Windows, exported under another name.
+extern const char16_t kOpsTextDeviceName[];

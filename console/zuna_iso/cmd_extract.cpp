@@ -2,6 +2,8 @@
 
 #include "console/zuna_iso/cli_progress.h"
 #include "operations/iso_operations.h"
+#include "operations/ops_disk_name.h"
+#include "operations/ops_messages.h"
 #include "operations/ops_image_path.h"
 #include "operations/iso_progress.h"
 #include "storage/zuna_disk_path.h"
@@ -92,8 +94,19 @@ int ExtractFrom(CIsoOperations& a_ops, const CliArgs& a_args)
     CliProgress progress("extract", &counter, uTotal);
     for (const Job& job : jobs)
     {
+        // A device name of Windows is extracted under another name, on every system.
+        const std::string strDiskName = DiskNameFor(job.m_strName);
+        std::vector<std::u16string> notes;
+        if (strDiskName != job.m_strName)
+        {
+            const std::string strShown =
+                job.m_strDir + (job.m_strDir.empty() || job.m_strDir.back() != '/' ? "/" : "") +
+                job.m_strName;
+            notes.push_back(ZunaFormat(a_ops.GetMessageText(kOpsMsgDeviceName),
+                                       {strShown.c_str(), strDiskName.c_str()}));
+        }
         const std::string strTarget =
-            job.m_strName.empty() ? strFolder : strFolder + "/" + job.m_strName;
+            job.m_strName.empty() ? strFolder : strFolder + "/" + strDiskName;
         const std::u16string strTarget16 = ZunaDiskPathToU16(strTarget);
         int32_t bOk;
         if (job.m_bDir)
@@ -104,9 +117,14 @@ int ExtractFrom(CIsoOperations& a_ops, const CliArgs& a_args)
                                    job.m_strName.c_str());
         if (!bOk)
         {
+            progress.Finish(false);
             PrintOpsError(a_ops, "cannot extract " + job.m_strDir + "/" + job.m_strName);
             return kCliExitFailed;
         }
+        if (job.m_bDir)
+            notes.insert(notes.end(), a_ops.m_notes.begin(), a_ops.m_notes.end());
+        for (const std::u16string& strNote : notes)
+            PrintErr("zuna-iso: " + ZunaU16ToUtf8(strNote) + "\n");
     }
     return kCliExitOk;
 }

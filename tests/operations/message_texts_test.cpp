@@ -137,6 +137,7 @@ const std::vector<std::u16string> kOpsTexts = {
     u"ISO没有压缩，无需解压或检查压缩块",
     u"%ls\r\n写输出文件失败（原有的同名文件保持不变）: %ls",
     u"读取ISO失败（第 %lld 字节处）: %ls",
+    u"%hs 在 Windows 上是设备名，已导出为 %hs",
 };
 
 const std::vector<std::u16string> kJournalTexts = {

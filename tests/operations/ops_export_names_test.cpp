@@ -3,6 +3,7 @@
 // silently replace another. Folder import finds disk files whose names are not UTF-8.
 #include "ops_fixture.h"
 
+#include "operations/ops_disk_name.h"
 #include "operations/ops_messages.h"
 #include "storage/zuna_disk_path.h"
 
@@ -101,4 +102,56 @@ TEST(OpsImportNames, ADiskNameThatIsNotUtf8IsFoundAndMeetsTheNameRule)
     EXPECT_EQ(zuna_test::ReadWholeFile(strImage), before);
 }
 
+} // namespace
+
+namespace
+{
+// Names Windows keeps for its devices, with any extension and in any letter case, and names
+// that only look like them.
+TEST(OpsExportNames, DeviceNamesOfWindowsAreKnown)
+{
+    const struct
+    {
+        const char* m_pszName;
+        bool m_bDevice;
+    } cases[] = {{"CON", true},       {"aux.bin", true},      {"AUX.BIN", true},
+                 {"Nul.Txt", true},   {"PRN.X.Y", true},      {"COM1.BIN", true},
+                 {"com9", true},      {"LPT1", true},         {"lpt9.dat", true},
+                 {"NUL .TXT", true},  {"COM0.BIN", false},    {"COM10", false},
+                 {"LPT", false},      {"CONSOLE.BIN", false}, {"AUXX.BIN", false},
+                 {"_AUX.BIN", false}, {"X.AUX", false},       {"EBOOT.BIN", false}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(IsDeviceName(c.m_pszName), c.m_bDevice) << c.m_pszName;
+        EXPECT_EQ(DiskNameFor(c.m_pszName),
+                  c.m_bDevice ? std::string("_") + c.m_pszName : std::string(c.m_pszName));
+    }
+}
+
+// A folder export writes a device name under its safe name, says so in a note, and goes on
+// with the rest of the folder.
+TEST(OpsExportNames, DeviceNamesAreExportedUnderASafeNameWithANote)
+{
+    zuna_test::TempDir tmp;
+    IsoBuilder builder;
+    const auto sub = builder.AddDir(IsoBuilder::kRoot, "DATA");
+    const std::map<std::string, Bytes> files = {
+        {"AUX.BIN", PatternBytes(10, 1)},     {"COM1.BIN", PatternBytes(20, 2)},
+        {"CON", PatternBytes(30, 3)},         {"LPT9.DAT", PatternBytes(40, 4)},
+        {"CONSOLE.BIN", PatternBytes(50, 5)}, {"Z.BIN", PatternBytes(60, 6)}};
+    for (const auto& [strName, data] : files)
+        builder.AddFile(sub, strName, data);
+    CIsoOperations ops;
+    OpenImageOf(tmp, builder, ops);
+    const std::string strOut = tmp.File("out");
+    ASSERT_TRUE(ops.ExportDir(U16(strOut).c_str(), "DATA")) << Utf8(ops.m_strError);
+    std::map<std::string, Bytes> expected;
+    for (const auto& [strName, data] : files)
+        expected[DiskNameFor(strName)] = data;
+    EXPECT_EQ(FolderFiles(strOut), expected);
+    ASSERT_EQ(ops.m_notes.size(), 4u);
+    const std::string strNote = ZunaU16ToUtf8(ops.m_notes[0]);
+    EXPECT_NE(strNote.find("/DATA/AUX.BIN"), std::string::npos) << strNote;
+    EXPECT_NE(strNote.find("_AUX.BIN"), std::string::npos) << strNote;
+}
 } // namespace

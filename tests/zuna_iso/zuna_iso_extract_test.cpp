@@ -107,4 +107,35 @@ TEST(ZunaIsoExtract, NamesFilesOnlyOnceTheyAreOnTheDisk)
 }
 
 #endif
+
+// An entry named like a device of Windows is extracted under a safe name with a note, on every
+// system, and the rest of the tree follows.
+TEST(ZunaIsoExtract, DeviceNamesGetASafeNameAndStopNothing)
+{
+    TempDir dir;
+    IsoBuilder b;
+    const auto data = b.AddDir(IsoBuilder::kRoot, "DATA");
+    b.AddFile(data, "AUX.BIN", PatternBytes(100, 1));
+    b.AddFile(data, "COM1.BIN", PatternBytes(200, 2));
+    b.AddFile(data, "Z.BIN", PatternBytes(300, 3));
+    b.AddFile(IsoBuilder::kRoot, "NUL", PatternBytes(400, 4));
+    const std::string strImage = dir.File("game.iso");
+    b.WriteTo(strImage);
+
+    CommandResult r = ZunaInLocale("C", {"extract", strImage, "/", "-o", dir.File("all")});
+    ASSERT_EQ(r.m_nStatus, 0) << r.m_strOut;
+    EXPECT_EQ(ReadWholeFile(dir.File("all/DATA/_AUX.BIN")), PatternBytes(100, 1));
+    EXPECT_EQ(ReadWholeFile(dir.File("all/DATA/_COM1.BIN")), PatternBytes(200, 2));
+    EXPECT_EQ(ReadWholeFile(dir.File("all/DATA/Z.BIN")), PatternBytes(300, 3));
+    EXPECT_EQ(ReadWholeFile(dir.File("all/_NUL")), PatternBytes(400, 4));
+    EXPECT_NE(r.m_strOut.find("/DATA/AUX.BIN is a device name on Windows; it was exported as "
+                              "_AUX.BIN"),
+              std::string::npos)
+        << r.m_strOut;
+
+    r = ZunaInLocale("C", {"extract", strImage, "/DATA/COM1.BIN", "-o", dir.File("one")});
+    ASSERT_EQ(r.m_nStatus, 0) << r.m_strOut;
+    EXPECT_EQ(ReadWholeFile(dir.File("one/_COM1.BIN")), PatternBytes(200, 2));
+    EXPECT_NE(r.m_strOut.find("/DATA/COM1.BIN is a device name"), std::string::npos) << r.m_strOut;
+}
 } // namespace
