@@ -317,13 +317,16 @@ TEST_F(JournalTest, TheConsoleImportWarnsOfACloseThatFailsAfterTheCommit)
                                            "--file=" + NewEboot(), "--importdir=PSP_GAME/SYSDIR"};
     FaultCounts counts;
     ASSERT_EQ(RunWithFault(args, "", &counts).m_nStatus, 0);
-    const Bytes after = ReadWholeFile(m_strImage);
     ASSERT_TRUE(WriteWholeFile(m_strImage, m_base));
     const FaultRun r = RunWithFault(args, "close:" + std::to_string(counts.m_nCloses));
     EXPECT_EQ(r.m_nStatus, 0) << r.m_strOut;
     EXPECT_NE(r.m_strOut.find("Warning: "), std::string::npos) << r.m_strOut;
     EXPECT_NE(r.m_strOut.find("Import ok."), std::string::npos) << r.m_strOut;
-    EXPECT_TRUE(ReadWholeFile(m_strImage) == after);
+    // The import is kept. (The image is not compared with the first run's: the new record
+    // carries the second it was written in.)
+    EXPECT_EQ(
+        *ReadImageFile(StripRawFrames(ReadWholeFile(m_strImage), 1), "/PSP_GAME/SYSDIR/EBOOT.BIN"),
+        PatternBytes(19000, 21));
     EXPECT_FALSE(FileExists(JournalOf(m_strImage)));
 }
 
