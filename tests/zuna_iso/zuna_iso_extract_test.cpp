@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -24,10 +25,16 @@ CommandResult ZunaWithFault(std::vector<std::string> a_args, const std::string& 
                             const std::string& a_strCounts)
 {
     a_args.insert(a_args.begin(), ZUNA_ISO_BIN);
+    // A sanitizer build's runtime must come first among the libraries unless told that the
+    // preloaded shim may come before it.
+    const char* pszAsan = std::getenv("ASAN_OPTIONS");
+    std::string strAsan = "ASAN_OPTIONS=verify_asan_link_order=0";
+    if (pszAsan != nullptr && *pszAsan != 0)
+        strAsan += std::string(":") + pszAsan;
     return RunCommand(a_args, true,
                       {"",
                        {std::string("LD_PRELOAD=") + ZUNA_FAULT_SHIM, "ZUNA_FAULT=" + a_strFault,
-                        "ZUNA_FAULT_COUNT=" + a_strCounts, "LC_ALL=C"}});
+                        "ZUNA_FAULT_COUNT=" + a_strCounts, "LC_ALL=C", strAsan}});
 }
 
 // Regular files below a folder, by path relative to it.
