@@ -76,8 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* a_pData, size_t a_uSize)
     for (uint64_t n = 0; n < uBlocks; ++n)
     {
         const uint64_t uBlock = info.m_uBlocks - 1 - n;
-        cso.Seek(static_cast<int64_t>(uBlock * uBlockSize + 1));
-        if (cso.Read(buffer.data(), 100) == 0 && cso.GetFault() == ZunaCsoFault::None)
+        const uint64_t uAt = uBlock * uBlockSize + 1;
+        cso.Seek(static_cast<int64_t>(uAt));
+        // Inside the image a read gives bytes or names its fault; at its end it gives none.
+        if (cso.Read(buffer.data(), 100) == 0 && cso.GetFault() == ZunaCsoFault::None &&
+            uAt < info.m_uTotalBytes)
             abort();
     }
     // Changes stay in memory: a write, a cut, a growth, then forgotten.

@@ -149,7 +149,11 @@ uint64_t CZUNA_CsoFile::StoredSize(uint64_t a_uBlock) const
 
 size_t CZUNA_CsoFile::Expected(uint64_t a_uBlock) const
 {
-    const uint64_t uLeft = m_info.m_uTotalBytes - a_uBlock * m_info.m_uBlockSize;
+    // A block past the image's bytes (an index longer than the size needs) holds none of them.
+    const uint64_t uStart = a_uBlock * m_info.m_uBlockSize;
+    if (uStart >= m_info.m_uTotalBytes)
+        return 0;
+    const uint64_t uLeft = m_info.m_uTotalBytes - uStart;
     return static_cast<size_t>(std::min<uint64_t>(uLeft, m_info.m_uBlockSize));
 }
 
@@ -315,7 +319,9 @@ uint32_t CZUNA_CsoFile::Read(void* a_pBuffer, uint32_t a_uCount)
             const size_t uMax = (a_uCount - uDone) / uBlockSize;
             size_t uRun = 0;
             while (uRun < uMax && IsCopyable(uBlock + uRun) &&
-                   Expected(uBlock + uRun) == uBlockSize)
+                   Expected(uBlock + uRun) == uBlockSize &&
+                   static_cast<uint64_t>(m_nPos) + (uRun + 1) * uBlockSize <=
+                       static_cast<uint64_t>(m_nSize))
                 ++uRun;
             if (uRun >= kFastReadBlocks)
             {
