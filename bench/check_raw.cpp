@@ -1,7 +1,7 @@
 // A plain raw-sector checker, the yardstick for `zuna-iso verify`: reads the image in 1 MiB
 // pieces and checks every 2352-byte sector's sync, address, EDC (table, a byte at a time)
 // and P/Q parity (recomputed column by column and compared), as a straightforward C++ tool
-// would. Not built by CMake; bench/compare.sh compiles it.
+// would. Built as bench/check_raw in the build folder.
 //
 //   check_raw <raw image> <mode 1|2>
 #include <array>

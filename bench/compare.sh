@@ -9,7 +9,7 @@
 # The fixtures are made once and kept in the work folder:
 #   umd.iso     800 MB UMD-like image (genisoimage -XA): 180 files of 3 MiB, an 8 MiB and a
 #               256 MiB file; raw1.iso / raw2.iso the same framed as raw mode 1 / mode 2 form 1
-#               sectors by bench/make_raw.cpp (the test suite's own sector encoder);
+#               sectors by bench/make_raw (the test suite's own sector encoder);
 #   mod.iso     umd.iso with three files changed in place, for patches; rw.iso a copy of
 #               umd.iso that the replacing rows write into;
 #   tree10k.iso, tree100k.iso   10,000 and 100,000 empty files in 1,110 folders;
@@ -20,7 +20,7 @@
 # conv=notrunc,fsync]; growing the 256 MiB file to 300 MiB, which moves it and grows the
 # image [dd appending 300 MiB]; the console command replacing the 8 MiB file [zuna-iso
 # import]; ls -R [isoinfo -l]; extracting 30,000 small files [7z x]; mkpatch --crc [cat of
-# both images]; verify of the raw images [bench/check_raw.cpp, a plain checker]; compressing,
+# both images]; verify of the raw images [bench/check_raw, a plain checker]; compressing,
 # decompressing, changing and listing CSO images [maxcso --threads=2, a copy with a flush, the
 # plain image]; with FUZZ=1 also the fuzzing rate of the image opener (clang, instrumented build).
 # ONLY=cso runs the compressed-image rows alone (with their fixture and the 8 MiB file).
@@ -34,7 +34,7 @@ ONLY=${ONLY:-all}
 ZI=$BUILD/zuna-iso
 UMD=$BUILD/ZUNA_UMD
 
-for tool in hyperfine genisoimage isoinfo dd g++ python3; do
+for tool in hyperfine genisoimage isoinfo dd python3; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/deps.sh installs it)" >&2; exit 1; }
 done
 [ -x "$ZI" ] || { echo "no zuna-iso in $BUILD: do the plain build first" >&2; exit 1; }
@@ -42,8 +42,10 @@ mkdir -p "$WORK"
 cd "$WORK"
 
 echo "== helpers"
-g++ -O2 -std=c++20 -I"$ROOT/tests/support" "$ROOT/bench/make_raw.cpp" "$ROOT/tests/support/raw_frame.cpp" -o make_raw
-g++ -O2 -std=c++20 "$ROOT/bench/check_raw.cpp" -o check_raw
+for helper in make_raw check_raw; do
+    [ -x "$BUILD/bench/$helper" ] || { echo "no $helper in $BUILD/bench: build it first" >&2; exit 1; }
+    cp "$BUILD/bench/$helper" .
+done
 
 mkiso() { # <out> <source folder>
     genisoimage -quiet -XA -N -sysid "PSP GAME" -V "PSP GAME" -o "$1" "$2" 2>/dev/null

@@ -2,7 +2,7 @@
 // for the benchmarks' raw images. Uses the test images' own encoder, not the engine's.
 //
 //   make_raw <plain in> <raw out> <mode 1|2> [first block number, default 0]
-#include "raw_frame.h"
+#include "tests/support/raw_frame.h"
 
 #include <algorithm>
 #include <cstdio>

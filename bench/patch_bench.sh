@@ -19,12 +19,9 @@ mkdir -p "$WORK"
 
 echo "== building the driver"
 cmake -S . -B build-bench-patch -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUNA_BUILD_UI=OFF \
-    -DZUNA_BUILD_TESTS=OFF -DZUNA_BUILD_BENCH=OFF >/dev/null
-cmake --build build-bench-patch --target zuna_operations >/dev/null
-TOOL=$ROOT/build-bench-patch/patch_bench_tool
-g++ -std=c++20 -O2 -I"$ROOT" bench/patch_bench_tool.cpp -o "$TOOL" \
-    build-bench-patch/operations/libzuna_operations.a build-bench-patch/Common/iso/libzuna_engine.a \
-    build-bench-patch/storage/libzuna_storage.a
+    -DZUNA_BUILD_TESTS=OFF -DZUNA_BUILD_BENCH=ON >/dev/null
+cmake --build build-bench-patch --target patch_bench_tool >/dev/null
+TOOL=$ROOT/build-bench-patch/bench/patch_bench_tool
 
 iso() { # iso <tree> <image>
     genisoimage -quiet -XA -N -sysid "PSP GAME" -V "PSP GAME" -o "$2" "$1" 2>/dev/null

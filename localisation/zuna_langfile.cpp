@@ -2,12 +2,11 @@
 
 #include "localisation/zuna_memtext.h"
 #include "operations/ops_messages.h"
-#include "Common/iso/engine_messages.h"
 
 #include <cstring>
 
-static_assert(kLangEngineSlots == kEngineJournalMessageEnd);
-static_assert(kLangOpsSlots == kOpsMessageCount);
+const uint32_t kLangEngineSlots = kOpsEngineTextSlots;
+const uint32_t kLangOpsSlots = kOpsMessageCount;
 
 namespace
 {

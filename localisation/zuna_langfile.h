@@ -19,9 +19,10 @@
 #include <utility>
 #include <vector>
 
-// Slots of each table a language can fill (the built-in tables' entry counts).
-constexpr uint32_t kLangEngineSlots = 77; // the table and the messages numbered after it
-constexpr uint32_t kLangOpsSlots = 68;
+// Slots of each table a language can fill: the built-in tables' own entry counts (the
+// engine's table and the messages numbered after it; the image operations' table).
+extern const uint32_t kLangEngineSlots;
+extern const uint32_t kLangOpsSlots;
 
 // Key ranges of a language file.
 constexpr int32_t kLangKeyEngineFirst = 1;

@@ -4,26 +4,20 @@
 
 #include "Common/iso/zuna_iso_interface.h"
 #include "storage/zuna_disk_path.h"
+#include "storage/zuna_blocks.h"
 
 #include <filesystem>
 #include <system_error>
 
 namespace
 {
-constexpr uint64_t kBlockBytes = 2048;
-
-uint64_t BlocksOfBytes(uint64_t a_uBytes)
-{
-    return (a_uBytes + kBlockBytes - 1) / kBlockBytes;
-}
-
 // Blocks of a directory's entries, depth first, from a listing.
 uint64_t ImageDirBlocks(CIsoOperations& a_iso, const IsoEntryInfo& a_dir, int a_nDepth)
 {
     // Deeper than any image the engine accepts: a directory that loops ends here.
     if (a_nDepth > 64)
         return 0;
-    uint64_t uBlocks = BlocksOfBytes(a_dir.m_uDataLen);
+    uint64_t uBlocks = BlocksFor<uint64_t>(a_dir.m_uDataLen);
     std::vector<IsoEntryInfo> folders;
     if (IsoFindHandle* pFind = a_iso.FindFirstEntryAt(a_dir))
     {
@@ -33,7 +27,7 @@ uint64_t ImageDirBlocks(CIsoOperations& a_iso, const IsoEntryInfo& a_dir, int a_
             if (info.m_bDir != 0)
                 folders.push_back(info);
             else
-                uBlocks += BlocksOfBytes(info.m_uDataLen);
+                uBlocks += BlocksFor<uint64_t>(info.m_uDataLen);
         }
         a_iso.CloseFind(pFind);
     }
@@ -69,7 +63,7 @@ uint64_t CIsoOperations::DiskTreeBlocks(const char16_t* a_pszDiskPath)
     if (!fs::is_directory(path, ec))
     {
         const uintmax_t uSize = fs::file_size(path, ec);
-        return ec ? 0 : BlocksOfBytes(uSize);
+        return ec ? 0 : BlocksFor<uint64_t>(uSize);
     }
     uint64_t uBlocks = 1;
     for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
@@ -81,7 +75,7 @@ uint64_t CIsoOperations::DiskTreeBlocks(const char16_t* a_pszDiskPath)
         {
             const uintmax_t uSize = it->file_size(ecEntry);
             if (!ecEntry)
-                uBlocks += BlocksOfBytes(uSize);
+                uBlocks += BlocksFor<uint64_t>(uSize);
         }
     }
     return uBlocks;
@@ -97,8 +91,8 @@ uint64_t CIsoOperations::ImageTreeBlocks(const char* a_pszDirPath,
         IsoEntryInfo info{};
         if (!GetEntryInfo(info, strDir.c_str(), strName.c_str()))
             continue;
-        uBlocks +=
-            info.m_bDir != 0 ? ImageDirBlocks(*this, info, 0) : BlocksOfBytes(info.m_uDataLen);
+        uBlocks += info.m_bDir != 0 ? ImageDirBlocks(*this, info, 0)
+                                    : BlocksFor<uint64_t>(info.m_uDataLen);
     }
     m_strError.Clear();
     return uBlocks;

@@ -1,9 +1,11 @@
 #include "operations/iso_volume_check.h"
 
 #include "Common/iso/iso_names.h"
+#include "Common/iso/iso_path_record.h"
 #include "Common/iso/zuna_iso_interface.h"
 #include "operations/iso_engine_access.h"
 #include "operations/iso_operations.h"
+#include "storage/zuna_blocks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,16 +18,11 @@ constexpr int32_t kFirstEntryOffset =
     48; // the parent's entry where the directory's own is unreadable
 constexpr size_t kMaxDirectories = 1u << 20; // a damaged tree cannot keep the walk going
 
-int64_t BlocksFor(uint32_t a_uBytes)
-{
-    return (static_cast<int64_t>(a_uBytes) + kIsoBlockSize - 1) / kIsoBlockSize;
-}
-
 // A fault when the record's extent does not lie within the file's sectors.
 void CheckExtent(const ISO_DirEnt& a_rec, const std::string& a_strPath, int64_t a_nFileSectors,
                  std::vector<VolumeFault>& a_faults)
 {
-    const int64_t nBlocks = BlocksFor(DirEntSizeU(a_rec));
+    const int64_t nBlocks = BlocksFor<int64_t>(DirEntSizeU(a_rec));
     const int64_t nFirst = static_cast<int64_t>(IsoGetLe32(a_rec.m_ExtentLe));
     if (nBlocks > 0 && nFirst + nBlocks > a_nFileSectors)
         a_faults.push_back({VolumeFault::Kind::ExtentPastEnd, a_strPath, nFirst, nFirst + nBlocks});
@@ -96,21 +93,18 @@ CParsedTable ParsePathTable(const uint8_t* a_pData, size_t a_uSize, bool a_bBigE
     size_t uAt = 0;
     while (uAt < a_uSize)
     {
-        const size_t uIdLength = a_pData[uAt];
-        if (uIdLength == 0 || uAt + 8 + uIdLength > a_uSize)
+        IsoPathEntry entry;
+        if (!IsoReadPathRecord(a_pData, a_uSize, a_bBigEndian, uAt, entry))
         {
             table.m_nDamagedAt = static_cast<int64_t>(table.m_records.size()) + 1;
             break;
         }
         VolumePathRecord rec;
         rec.m_bPresent = true;
-        rec.m_uExtent =
-            a_bBigEndian ? IsoGetBe32(a_pData + uAt + 2) : IsoGetLe32(a_pData + uAt + 2);
-        rec.m_uParent =
-            a_bBigEndian ? IsoGetBe16(a_pData + uAt + 6) : IsoGetLe16(a_pData + uAt + 6);
-        rec.m_strId.assign(reinterpret_cast<const char*>(a_pData + uAt + 8), uIdLength);
+        rec.m_uExtent = entry.m_uExtent;
+        rec.m_uParent = entry.m_uParent;
+        rec.m_strId = std::move(entry.m_strId);
         table.m_records.push_back(rec);
-        uAt += 8 + uIdLength + (uIdLength % 2);
     }
     return table;
 }
@@ -134,7 +128,7 @@ void CheckPathTables(CZUNA_ISO_Interface& a_engine, int64_t a_nFileSectors,
         a_faults.push_back({VolumeFault::Kind::PathTableSize, std::string(), uStated,
                             static_cast<int64_t>(expected[0].size())});
     const uint32_t uBytes = std::min(uStated, kMaxPathTableBytes);
-    const int64_t nBlocks = (static_cast<int64_t>(uBytes) + kIsoBlockSize - 1) / kIsoBlockSize;
+    const int64_t nBlocks = BlocksFor<int64_t>(uBytes);
     const uint8_t* fields[4] = {pvd.m_PathTableL, pvd.m_PathTableLCopy, pvd.m_PathTableM,
                                 pvd.m_PathTableMCopy};
     for (int nTable = 0; nTable < 4; ++nTable)

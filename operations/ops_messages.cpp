@@ -1,6 +1,10 @@
 // The image operations' built-in message texts, numbered as raised by this layer.
 #include "operations/ops_messages.h"
 
+#include "Common/iso/engine_messages.h"
+
+const uint32_t kOpsEngineTextSlots = kEngineJournalMessageEnd;
+
 
 const char16_t kOpsTextUnknown[] = u"???";
 const char16_t kOpsTextListingEnd[] = u"OK";
@@ -24,7 +28,7 @@ const char16_t kOpsTextDeviceName[] = u"%hs 在 Windows 上是设备名，已导
 namespace
 {
 // clang-format off
-const char16_t* const g_opsMessages[kOpsMessageCount] = {
+const char16_t* const g_opsMessages[] = {
     u"???", // 0
     u"GetHead error", // 1
     u"写补丁文件头部失败", // 2
@@ -94,6 +98,8 @@ const char16_t* const g_opsMessages[kOpsMessageCount] = {
     u"读取ISO失败（第 %lld 字节处）: %ls", // 66
     kOpsTextDeviceName, // 67
 };
+// The count the numbering declares is the table's own.
+static_assert(sizeof(g_opsMessages) / sizeof(g_opsMessages[0]) == kOpsMessageCount);
 // clang-format on
 } // namespace
 

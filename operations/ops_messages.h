@@ -5,6 +5,8 @@
 #include <cstdint>
 
 constexpr uint32_t kOpsMessageCount = 68;
+// The engine's messages a language can replace (its table and those numbered after it).
+extern const uint32_t kOpsEngineTextSlots;
 
 const char16_t* const* OpsMessageTable();
 

@@ -30,11 +30,6 @@ const CrcFoldConstants g_fold = MakeCrcFoldConstants(0xEDB88320u);
 constexpr size_t kFoldMinimum = 128;
 } // namespace
 
-const uint32_t* Crc32Table()
-{
-    return g_crcTables[0].data();
-}
-
 uint32_t Crc32Feed(uint32_t a_uRegister, const void* a_pData, size_t a_nSize)
 {
     if (a_nSize >= kFoldMinimum && CrcFoldAvailable())

@@ -4,9 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// The shared 256-entry table of the reflected polynomial 0xEDB88320.
-const uint32_t* Crc32Table();
-
 // Feeds bytes into a running (not inverted) register and returns the new register. Uses
 // carry-less multiplication for long runs when the processor has it, else the tables.
 uint32_t Crc32Feed(uint32_t a_uRegister, const void* a_pData, size_t a_nSize);

@@ -3,7 +3,7 @@
 
 namespace
 {
-const char16_t* const g_engineMessages[kEngineMessageCount] = {
+const char16_t* const g_engineMessages[] = {
     u"???", // 0
     u"未知的 2352 Mode", // 1
     u"创建LBA分配表失败", // 2
@@ -56,6 +56,8 @@ const char16_t* const g_engineMessages[kEngineMessageCount] = {
     u"文件结构版本不为 2 or 1", // 49
     u"读取ISO信息失败", // 50
 };
+// The count the numbering declares is the table's own.
+static_assert(sizeof(g_engineMessages) / sizeof(g_engineMessages[0]) == kEngineMessageCount);
 } // namespace
 
 const char16_t* const* EngineMessageTable()
@@ -65,7 +67,7 @@ const char16_t* const* EngineMessageTable()
 
 namespace
 {
-const char16_t* const g_journalMessages[kEngineJournalMessageEnd - kEngineMessageCount] = {
+const char16_t* const g_journalMessages[] = {
     u"无法建立回滚日志 %ls ，ISO未被改动: %ls",                          // 51
     u"写回滚日志 %ls 失败，ISO未被改动: %ls",                            // 52
     u"回滚日志 %ls 不属于此ISO文件，已拒绝打开；\"zuna-iso recover\" 可显示它的内容并在确认无用后丢弃它", // 53
@@ -98,6 +100,9 @@ const char16_t* const g_journalMessages[kEngineJournalMessageEnd - kEngineMessag
     u"压缩镜像的第 %d 块已损坏：为空、过短或解压后的大小不符",                  // 75
     u"压缩镜像只能包含 2048 字节扇区的ISO，此镜像包含 2352 字节的原始扇区",     // 76
 };
+// The count the numbering declares is the table's own.
+static_assert(sizeof(g_journalMessages) / sizeof(g_journalMessages[0]) ==
+              kEngineJournalMessageEnd - kEngineMessageCount);
 } // namespace
 
 const char16_t* EngineJournalMessage(uint32_t a_nMessage)

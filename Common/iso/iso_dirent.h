@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Common/iso/iso_limits.h"
+#include "storage/zuna_blocks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +42,7 @@ static_assert(offsetof(ISO_DirEnt, m_VolSeqLe) == 28);
 static_assert(offsetof(ISO_DirEnt, m_VolSeqBe) == 30);
 static_assert(offsetof(ISO_DirEnt, m_uNameLength) == 32);
 
-constexpr int kIsoBlockSize = 2048;
+constexpr int kIsoBlockSize = static_cast<int>(kZunaBlockBytes);
 constexpr uint8_t kIsoFlagDirectory = 0x02;
 
 inline uint32_t IsoGetLe32(const uint8_t* p)

@@ -1,5 +1,6 @@
 #include "Common/iso/sector_codec.h"
 
+#include "Common/iso/raw_frame.h"
 #include "Common/iso/split_run.h"
 #include "Common/iso/zuna_iso_raw.h"
 #include "storage/crc_fold.h"
@@ -72,10 +73,10 @@ V16 MulAlpha(V16 a_v)
 // steps run on sixteen columns at once; the final division is one table lookup per column.
 constexpr int kRowBytes = 86; // one row of the 24 x 43 (P) or 26 x 43 (Q) word matrix
 
-// P: 86 byte columns over 24 rows of the data starting at byte 12.
+// P: 86 byte columns over 24 rows of the data starting at the address.
 void ParityP(uint8_t* a_pSector, bool a_bZeroHeader)
 {
-    const uint8_t* pData = a_pSector + 12;
+    const uint8_t* pData = a_pSector + kRawAddressAt;
     V16 a[6] = {};
     V16 s[6] = {};
     for (int r = 0; r < 24; ++r)
@@ -101,7 +102,7 @@ void ParityP(uint8_t* a_pSector, bool a_bZeroHeader)
         Store16(quot + 16 * k, MulAlpha(a[k]) ^ s[k]);
         Store16(sums + 16 * k, s[k]);
     }
-    uint8_t* pOut = a_pSector + 2076;
+    uint8_t* pOut = a_pSector + kRawParityPAt;
     for (int c = 0; c < kRowBytes; ++c)
     {
         const uint8_t p = g_tables.b[quot[c]];
@@ -115,7 +116,7 @@ void ParityP(uint8_t* a_pSector, bool a_bZeroHeader)
 // diagonal d sits at word d, then the columns are summed 16 bytes at a time.
 void ParityQ(uint8_t* a_pSector, bool a_bZeroHeader)
 {
-    const uint8_t* pData = a_pSector + 12;
+    const uint8_t* pData = a_pSector + kRawAddressAt;
     constexpr int kCols = 43;
     constexpr int kColBytes = 64; // 52 bytes, then slack for the last 16-byte load
     alignas(16) uint8_t cols[kCols][kColBytes];
@@ -157,7 +158,7 @@ void ParityQ(uint8_t* a_pSector, bool a_bZeroHeader)
         Store16(quot + 16 * k, MulAlpha(a[k]) ^ s[k]);
         Store16(sums + 16 * k, s[k]);
     }
-    uint8_t* pOut = a_pSector + 2248;
+    uint8_t* pOut = a_pSector + kRawParityQAt;
     for (int m = 0; m < 52; ++m)
     {
         const uint8_t q = g_tables.b[quot[m]];
@@ -177,7 +178,8 @@ uint8_t ToBcd(uint32_t a_u)
     return static_cast<uint8_t>((a_u / 10) << 4 | (a_u % 10));
 }
 
-const uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+const uint8_t kSync[kRawSyncBytes] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
 void StoreLe32(uint8_t* a_p, uint32_t a_u)
 {
@@ -223,31 +225,38 @@ uint32_t SectorEdc(const uint8_t* a_pData, uint32_t a_uSize)
     return EdcTable(0, a_pData, a_uSize);
 }
 
-void SectorComputeEcc(uint8_t* a_pSector)
+namespace
 {
-    ComputeEcc(a_pSector, false);
+// The address of block a_nLba as the frame stores it.
+void MakeAddress(int32_t a_nLba, uint8_t* a_pAddress)
+{
+    const uint32_t uFrames = static_cast<uint32_t>(a_nLba) + 150;
+    a_pAddress[0] = ToBcd(uFrames / (60 * 75) % 100);
+    a_pAddress[1] = ToBcd(uFrames / 75 % 60);
+    a_pAddress[2] = ToBcd(uFrames % 75);
 }
+
+// The EDC a frame of a_nMode calls for.
+uint32_t FrameEdc(const uint8_t* a_pSector, int a_nMode)
+{
+    return SectorEdc(a_pSector + RawEdcFirst(a_nMode), static_cast<uint32_t>(RawEdcCount(a_nMode)));
+}
+
+constexpr size_t kMode1ZeroAt = offsetof(RawFrameMode1, m_Zero);
+constexpr size_t kMode1ZeroBytes = sizeof(RawFrameMode1::m_Zero);
+} // namespace
 
 void SectorBuildFrame(uint8_t* a_pSector, int32_t a_nLba, int a_nMode)
 {
     std::memcpy(a_pSector, kSync, sizeof(kSync));
-    const uint32_t uFrames = static_cast<uint32_t>(a_nLba) + 150;
-    a_pSector[12] = ToBcd(uFrames / (60 * 75) % 100);
-    a_pSector[13] = ToBcd(uFrames / 75 % 60);
-    a_pSector[14] = ToBcd(uFrames % 75);
-    a_pSector[15] = static_cast<uint8_t>(a_nMode);
+    MakeAddress(a_nLba, a_pSector + kRawAddressAt);
+    a_pSector[kRawModeAt] = static_cast<uint8_t>(a_nMode);
+    // Mode 1 has zeros between EDC and parity; mode 2 parity is computed as if the address
+    // and mode were zero.
+    StoreLe32(a_pSector + RawEdcAt(a_nMode), FrameEdc(a_pSector, a_nMode));
     if (a_nMode == 1)
-    {
-        StoreLe32(a_pSector + 2064, SectorEdc(a_pSector, 2064));
-        std::memset(a_pSector + 2068, 0, 8);
-        ComputeEcc(a_pSector, false);
-    }
-    else
-    {
-        // Mode 2 parity is computed as if the four header bytes were zero.
-        StoreLe32(a_pSector + 2072, SectorEdc(a_pSector + 16, 2056));
-        ComputeEcc(a_pSector, true);
-    }
+        std::memset(a_pSector + kMode1ZeroAt, 0, kMode1ZeroBytes);
+    ComputeEcc(a_pSector, a_nMode == 2);
 }
 
 void SectorBuildFrames(uint8_t* a_pSectors, size_t a_uCount, int32_t a_nFirstLba, int a_nMode)
@@ -265,24 +274,22 @@ SectorFault SectorCheckFrame(const uint8_t* a_pSector, int32_t a_nLba, int a_nMo
 {
     if (std::memcmp(a_pSector, kSync, sizeof(kSync)) != 0)
         return SectorFault::Sync;
-    const uint32_t uFrames = static_cast<uint32_t>(a_nLba) + 150;
-    if (a_pSector[12] != ToBcd(uFrames / (60 * 75) % 100) ||
-        a_pSector[13] != ToBcd(uFrames / 75 % 60) || a_pSector[14] != ToBcd(uFrames % 75))
+    uint8_t address[3];
+    MakeAddress(a_nLba, address);
+    if (std::memcmp(a_pSector + kRawAddressAt, address, sizeof(address)) != 0)
         return SectorFault::Address;
-    if (a_pSector[15] != a_nMode)
+    if (a_pSector[kRawModeAt] != a_nMode)
         return SectorFault::Mode;
     // The EDC as stored, then the parity the stored user bytes call for.
-    const int nEdcAt = a_nMode == 1 ? 2064 : 2072;
-    const uint32_t uEdc =
-        a_nMode == 1 ? SectorEdc(a_pSector, 2064) : SectorEdc(a_pSector + 16, 2056);
-    if (Load32(a_pSector + nEdcAt) != uEdc)
+    if (Load32(a_pSector + RawEdcAt(a_nMode)) != FrameEdc(a_pSector, a_nMode))
         return SectorFault::Edc;
     uint8_t rebuilt[kRawSectorSize];
     std::memcpy(rebuilt, a_pSector, kRawSectorSize);
     if (a_nMode == 1)
-        std::memset(rebuilt + 2068, 0, 8);
+        std::memset(rebuilt + kMode1ZeroAt, 0, kMode1ZeroBytes);
     ComputeEcc(rebuilt, a_nMode == 2);
-    if (std::memcmp(rebuilt + 2076, a_pSector + 2076, kRawSectorSize - 2076) != 0)
+    if (std::memcmp(rebuilt + kRawParityPAt, a_pSector + kRawParityPAt,
+                    kRawSectorSize - kRawParityPAt) != 0)
         return SectorFault::Ecc;
     return SectorFault::None;
 }

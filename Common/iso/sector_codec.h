@@ -7,9 +7,6 @@
 // EDC: CRC with the reflected polynomial 0xD8018001, register starting at 0, no inversion.
 uint32_t SectorEdc(const uint8_t* a_pData, uint32_t a_uSize);
 
-// Computes P and Q parity into bytes 2076-2351 from bytes 12-2075 of the sector.
-void SectorComputeEcc(uint8_t* a_pSector);
-
 enum class SectorFault;
 
 // The first fault of a stored raw sector's frame (SectorFault::None when it is sound).

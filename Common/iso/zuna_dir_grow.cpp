@@ -4,6 +4,7 @@
 // the root), its own "." (and the root's ".."), the ".." of each subdirectory, and the path
 // tables (the root's entry among them).
 #include "Common/iso/zuna_iso_base.h"
+#include "storage/zuna_blocks.h"
 
 #include <cstring>
 #include <vector>
@@ -211,7 +212,7 @@ bool CZUNA_ISO_Base::MoveDirectoryAfterParent(DirContents& a_parent, uint32_t a_
     std::memcpy(&rec, a_parent.m_data.data() + a_nRecordAt, sizeof(rec));
     const int64_t nOld = DirEntExtent(rec);
     const uint32_t uSize = DirEntSizeU(rec);
-    const uint32_t uBlocks = (uSize + kIsoBlockSize - 1) / kIsoBlockSize;
+    const uint32_t uBlocks = BlocksFor(uSize);
     DirContents self;
     if (uBlocks == 0 || !LoadDirContents(rec, self) || self.m_offsets.size() < 2)
         return false;

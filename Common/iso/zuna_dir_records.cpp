@@ -2,6 +2,7 @@
 // at their place in ISO 9660 order.
 #include "Common/iso/iso_names.h"
 #include "Common/iso/zuna_iso_base.h"
+#include "storage/zuna_blocks.h"
 
 #include <cstring>
 
@@ -191,7 +192,7 @@ bool CZUNA_ISO_Base::FindRoomFor(const ISO_DirEnt& a_DirEnt, std::string_view a_
         ZUNA_RAISE(kEngMsgDirectoryFull);
         return false;
     }
-    a_uBlocks = static_cast<uint32_t>((nEnd + kIsoBlockSize - 1) / kIsoBlockSize);
+    a_uBlocks = static_cast<uint32_t>(BlocksFor(nEnd));
     return true;
 }
 

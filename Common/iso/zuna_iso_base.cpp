@@ -4,6 +4,7 @@
 
 #include "storage/zuna_ifile.h"
 #include "storage/zuna_text.h"
+#include "storage/zuna_blocks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,9 +19,9 @@ namespace
 {
 constexpr int32_t kLastRecordStart = kIsoBlockSize - IsoXaRecordLength(0); // 2000
 
-uint32_t BlocksFor(int64_t a_nBytes)
+uint32_t Blocks32(int64_t a_nBytes)
 {
-    return static_cast<uint32_t>((a_nBytes + kIsoBlockSize - 1) / kIsoBlockSize);
+    return static_cast<uint32_t>(BlocksFor(a_nBytes));
 }
 
 const ISO_DirEnt& RecordAt(const uint8_t* a_pBlock, int32_t a_nOffset)
@@ -413,8 +414,7 @@ bool CZUNA_ISO_Base::ReadFileData(const ISO_DirEnt& a_FileDirEnt, int32_t a_nCou
     // Runs of blocks move in one read each; a run is cut where the data ends.
     while (nLeft > 0)
     {
-        const int64_t nNeeded =
-            (static_cast<int64_t>(i) + nLeft + kIsoBlockSize - 1) / kIsoBlockSize;
+        const int64_t nNeeded = BlocksFor(static_cast<int64_t>(i) + nLeft);
         const int32_t nBlocks =
             static_cast<int32_t>(nNeeded < kMaxSectorRun ? nNeeded : kMaxSectorRun);
         if (nLba + nBlocks - 1 > kIsoMax32 ||
@@ -558,7 +558,7 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
         }
         level.m_nOffset = nOffset;
         CollectContinuations(level.m_dir, nOffset, continuations);
-        const uint32_t uBlocks = BlocksFor(DirEntSizeU(rec));
+        const uint32_t uBlocks = Blocks32(DirEntSizeU(rec));
         const int64_t nExtent = DirEntExtent(rec);
         if (uBlocks > 0 &&
             (nExtent < kFirstBlockAfterDescriptors || !m_pLbaMap->MarkUsed(nExtent, uBlocks)))
@@ -609,8 +609,8 @@ void CZUNA_ISO_Base::CollectContinuations(const ISO_DirEnt& a_DirEnt, int32_t a_
             area.m_uBlock > static_cast<uint32_t>(kIsoMax32))
             continue;
         const uint64_t uEnd = static_cast<uint64_t>(area.m_uOffset) + area.m_uLength;
-        const uint32_t uBlocks = static_cast<uint32_t>(
-            std::min<uint64_t>((uEnd + kIsoBlockSize - 1) / kIsoBlockSize, kMaxAreas));
+        const uint32_t uBlocks =
+            static_cast<uint32_t>(std::min<uint64_t>(BlocksFor(uEnd), kMaxAreas));
         a_runs.emplace_back(area.m_uBlock, uBlocks);
         const uint8_t* pBlock = PeekSector(static_cast<int32_t>(area.m_uBlock));
         if (pBlock == nullptr)
@@ -686,8 +686,7 @@ bool CZUNA_ISO_Base::ClearNewBlocks(int64_t a_nFrom, int64_t a_nTo, int64_t a_nK
     // only the blocks the file held already written (it may hold more than the volume); raw
     // sectors need their frames. Blocks a write covers next are left to it.
     const int64_t nFileBytes = m_file.GetSize();
-    const int64_t nNowBlocks =
-        nFileBytes >= 0 ? (nFileBytes + m_nSectorSize - 1) / m_nSectorSize : a_nTo;
+    const int64_t nNowBlocks = nFileBytes >= 0 ? BlocksFor(nFileBytes, m_nSectorSize) : a_nTo;
     if (a_nFileBlocks < 0)
         a_nFileBlocks = nNowBlocks;
     if (nNowBlocks < a_nTo)
@@ -918,8 +917,8 @@ bool CZUNA_ISO_Base::PlaceExisting(WritePlan& a_plan, MapRollback& a_rollback)
     const int64_t nWanted = static_cast<int64_t>(a_plan.m_nCount) + a_plan.m_nOffset;
     const int64_t nOldSize = DirEntSizeU(rec);
     const int64_t nNewSize = a_plan.m_bResize ? nWanted : (nOldSize > nWanted ? nOldSize : nWanted);
-    const uint32_t k0 = BlocksFor(nOldSize);
-    const uint32_t k1 = BlocksFor(nNewSize);
+    const uint32_t k0 = Blocks32(nOldSize);
+    const uint32_t k1 = Blocks32(nNewSize);
     const int32_t nExtent = DirEntExtent(rec);
     a_plan.m_fields = IsoRecordFieldsOf(rec);
     if (k1 != k0)
@@ -974,7 +973,7 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
         return false;
     }
     const uint32_t uBlocks =
-        a_plan.m_bDirectory ? 1 : (a_plan.m_nCount == 0 ? 1 : BlocksFor(a_plan.m_nCount));
+        a_plan.m_bDirectory ? 1 : (a_plan.m_nCount == 0 ? 1 : Blocks32(a_plan.m_nCount));
     // A new file follows the files beside it: where they carry ";1", so does it.
     if (!a_plan.m_bDirectory && !IsoHasVersion(a_plan.m_strIdentifier) &&
         FilesCarryVersions(a_plan.m_parent))
@@ -995,7 +994,7 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
         return false;
     // A directory's block, and each block of a file's data, is written in full next.
     const uint32_t uCovered =
-        a_plan.m_bDirectory ? 1 : (a_plan.m_nCount == 0 ? 0 : BlocksFor(a_plan.m_nCount));
+        a_plan.m_bDirectory ? 1 : (a_plan.m_nCount == 0 ? 0 : Blocks32(a_plan.m_nCount));
     // A directory goes after its parent, as readers that read the image in one pass want it.
     const int64_t nFrom = a_plan.m_bDirectory ? DirEntExtent(a_plan.m_parent) : 0;
     const int64_t nPlaced = AllocateGrowing(uBlocks, -1, 0, a_rollback, uCovered, nFrom);
@@ -1023,7 +1022,7 @@ int64_t CZUNA_ISO_Base::AllocateGrowing(uint32_t a_uBlocks, int64_t a_nHeld, uin
     // The new blocks are cleared once the run is known, all but those the caller covers.
     const int64_t nOld = m_pLbaMap->GetTotal();
     const int64_t nFileBytes = m_file.GetSize();
-    const int64_t nFileBlocks = nFileBytes >= 0 ? (nFileBytes + m_nSectorSize - 1) / m_nSectorSize
+    const int64_t nFileBlocks = nFileBytes >= 0 ? BlocksFor(nFileBytes, m_nSectorSize)
                                                 : nOld + static_cast<int64_t>(a_uBlocks);
     if (a_uBlocks > static_cast<uint32_t>(INT32_MAX) ||
         !GrowVolume(static_cast<int32_t>(a_uBlocks), false))
@@ -1094,10 +1093,8 @@ bool CZUNA_ISO_Base::WriteData(WritePlan& a_plan)
     // block that the record is written into next: one flush of the journal for both.
     const int64_t nRecordLba = static_cast<int64_t>(DirEntExtent(a_plan.m_parent)) +
                                a_plan.m_nRecordOffset / kIsoBlockSize;
-    if (nLeft > 0 &&
-        !ProtectBlocks(nExtent + nPos / kIsoBlockSize,
-                       (nPos % kIsoBlockSize + nLeft + kIsoBlockSize - 1) / kIsoBlockSize,
-                       nRecordLba))
+    if (nLeft > 0 && !ProtectBlocks(nExtent + nPos / kIsoBlockSize,
+                                    BlocksFor(nPos % kIsoBlockSize + nLeft), nRecordLba))
         return false;
     while (nLeft > 0)
     {
@@ -1196,8 +1193,8 @@ bool CZUNA_ISO_Base::OffsetWriteFits(const ISO_DirEnt& a_rec, int32_t a_nOffset,
         ZUNA_RAISE(kEngMsgBadArgument);
         return false;
     }
-    const uint32_t k0 = BlocksFor(DirEntSizeU(a_rec));
-    const uint32_t k1 = BlocksFor(nWanted);
+    const uint32_t k0 = Blocks32(DirEntSizeU(a_rec));
+    const uint32_t k1 = Blocks32(nWanted);
     if (a_nOffset == 0 || DirEntIsDir(a_rec) || k1 <= k0)
         return true; // WriteFile itself says what is wrong with a directory
     // The same rule as PlaceExisting: the file keeps its extent only when the blocks after

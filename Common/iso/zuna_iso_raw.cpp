@@ -12,8 +12,10 @@
 
 namespace
 {
-const uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-const uint8_t kDefaultSubheader[8] = {0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x08, 0x00};
+const uint8_t kSync[kRawSyncBytes] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+const uint8_t kDefaultSubheader[kRawSubheaderBytes] = {0x00, 0x00, 0x08, 0x00,
+                                                       0x00, 0x00, 0x08, 0x00};
 
 // Copies one block's user bytes. A memcpy of this fixed size is expanded inline into
 // "rep movsq", several times slower than the C library's copy, and directory walks copy a
@@ -27,7 +29,9 @@ void CopyBlock(void* a_pDest, const void* a_pSrc)
 // A mode-2 subheader worth keeping: both copies agree and the sector is form 1.
 bool IsForm1Subheader(const uint8_t* a_pSub)
 {
-    return std::memcmp(a_pSub, a_pSub + 4, 4) == 0 && (a_pSub[2] & 0x20) == 0;
+    const RawSubheader& sub = *reinterpret_cast<const RawSubheader*>(a_pSub);
+    return std::memcmp(a_pSub, sub.m_copy, sizeof(sub.m_copy)) == 0 &&
+           (sub.m_uSubmode & kSubmodeForm2) == 0;
 }
 
 // Submode bits that mark the last sector of a record or a file, not data as such.
@@ -124,22 +128,19 @@ bool CZUNA_ISO_Raw::OpenImageFile(const char16_t* a_pszPath, bool a_bWantWrite)
         m_nMode = 0;
         m_nDataOffset = 0;
     }
-    else if (sector[15] == 1)
+    else if (sector[kRawModeAt] == 1 || sector[kRawModeAt] == 2)
     {
-        m_nMode = 1;
-        m_nDataOffset = 16;
-    }
-    else if (sector[15] == 2)
-    {
-        m_nMode = 2;
-        m_nDataOffset = 24;
-        // The volume descriptor's subheader stands for the image's data sectors.
-        std::memcpy(m_dataSubheader, kDefaultSubheader, 8);
-        if (IsForm1Subheader(sector + 16))
+        m_nMode = sector[kRawModeAt];
+        m_nDataOffset = RawDataOffset(m_nMode);
+        // The volume descriptor's subheader stands for a mode-2 image's data sectors.
+        std::memcpy(m_dataSubheader, kDefaultSubheader, kRawSubheaderBytes);
+        if (m_nMode == 2 && IsForm1Subheader(sector + kRawSubheaderAt))
         {
-            std::memcpy(m_dataSubheader, sector + 16, 8);
-            m_dataSubheader[2] &= static_cast<uint8_t>(~kSubmodeEndMarks);
-            m_dataSubheader[6] = m_dataSubheader[2];
+            RawSubheader sub;
+            std::memcpy(&sub, sector + kRawSubheaderAt, sizeof(sub));
+            sub.m_uSubmode &= static_cast<uint8_t>(~kSubmodeEndMarks);
+            sub.m_copy[offsetof(RawSubheader, m_uSubmode)] = sub.m_uSubmode;
+            std::memcpy(m_dataSubheader, &sub, sizeof(sub));
         }
     }
     else
@@ -241,10 +242,11 @@ bool CZUNA_ISO_Raw::WriteSector(const void* a_pSrc, int32_t a_nLba)
     case 2:
     {
         // Keep the subheader of the sector being replaced when it is a sound form-1 one.
-        uint8_t sub[8];
-        const bool bKeep = !IsUnframed(a_nLba) && m_file.CanRead() && m_file.Seek(nPos + 16) &&
-                           m_file.Read(sub, 8) == 8 && IsForm1Subheader(sub);
-        std::memcpy(sector + 16, bKeep ? sub : m_dataSubheader, 8);
+        uint8_t sub[kRawSubheaderBytes];
+        const bool bKeep = !IsUnframed(a_nLba) && m_file.CanRead() &&
+                           m_file.Seek(nPos + static_cast<int64_t>(kRawSubheaderAt)) &&
+                           m_file.Read(sub, sizeof(sub)) == sizeof(sub) && IsForm1Subheader(sub);
+        std::memcpy(sector + kRawSubheaderAt, bKeep ? sub : m_dataSubheader, sizeof(sub));
         SectorBuildFrame(sector, a_nLba, 2);
         break;
     }
@@ -317,10 +319,11 @@ bool CZUNA_ISO_Raw::WriteSectors(const void* a_pSrc, int32_t a_nLba, int32_t a_n
             uint8_t* pSector = m_runBuffer.data() + static_cast<size_t>(n) * m_nSectorSize;
             if (m_nMode == 2)
             {
-                const bool bKeep = uOld >= static_cast<uint32_t>(n) * m_nSectorSize + 24 &&
-                                   !IsUnframed(a_nLba + n) && IsForm1Subheader(pSector + 16);
+                const bool bKeep =
+                    uOld >= static_cast<uint32_t>(n) * m_nSectorSize + RawDataOffset(2) &&
+                    !IsUnframed(a_nLba + n) && IsForm1Subheader(pSector + kRawSubheaderAt);
                 if (!bKeep)
-                    std::memcpy(pSector + 16, m_dataSubheader, 8);
+                    std::memcpy(pSector + kRawSubheaderAt, m_dataSubheader, kRawSubheaderBytes);
             }
             CopyBlock(pSector + m_nDataOffset, pSrc + static_cast<size_t>(n) * kIsoUserBytes);
         }
@@ -348,13 +351,6 @@ int64_t CZUNA_ISO_Raw::GetSectorCount()
 {
     const int64_t nSize = m_file.GetSize();
     return nSize < 0 ? -1 : nSize / m_nSectorSize;
-}
-
-SectorFault CZUNA_ISO_Raw::VerifySector(int32_t a_nLba)
-{
-    SectorFault fault = SectorFault::Unreadable;
-    VerifySectors(a_nLba, 1, &fault);
-    return fault;
 }
 
 void CZUNA_ISO_Raw::VerifySectors(int32_t a_nLba, int32_t a_nCount, SectorFault* a_pFaults)

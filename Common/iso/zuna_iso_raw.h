@@ -6,6 +6,7 @@
 #include "Common/iso/engine_error_text.h"
 #include "Common/iso/engine_messages.h"
 #include "Common/iso/iso_limits.h"
+#include "Common/iso/raw_frame.h"
 #include "storage/zuna_file.h"
 #include "storage/zuna_format.h"
 #include "storage/zuna_image_file.h"
@@ -22,8 +23,6 @@
 #include <vector>
 
 class CZUNA_Journal;
-
-constexpr int kRawSectorSize = 2352;
 
 // Counts of blocks moved, for progress displays; another thread may read them at any time.
 struct ZunaSectorCounter
@@ -74,11 +73,9 @@ public:
     // each block is framed exactly as by WriteSector.
     bool ReadSectors(int32_t a_nLba, int32_t a_nCount, void* a_pDest);
     bool WriteSectors(const void* a_pSrc, int32_t a_nLba, int32_t a_nCount);
-    // Checks the frame of one raw sector as stored: sync, address, mode, EDC, P/Q parity.
-    // Plain images have no frame to check.
-    SectorFault VerifySector(int32_t a_nLba);
-    // The same for a_nCount consecutive sectors, read in large runs and checked on every
-    // core; a_pFaults receives one result per sector.
+    // Checks the frames of a_nCount consecutive raw sectors as stored (sync, address, mode,
+    // EDC, P/Q parity), read in large runs and checked on every core; a_pFaults receives one
+    // result per sector. Plain images have no frame to check.
     void VerifySectors(int32_t a_nLba, int32_t a_nCount, SectorFault* a_pFaults);
     // Number of whole sectors the image file holds.
     int64_t GetSectorCount();
@@ -128,7 +125,7 @@ public:
     bool m_bCancelled = false;               // a read or write stopped on a cancel request
     // Mode 2: the subheader of the image's data sectors (from its volume descriptor, the end
     // of record and end of file marks cleared); new sectors and sectors without a sound one get it.
-    uint8_t m_dataSubheader[8] = {0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x08, 0x00};
+    uint8_t m_dataSubheader[kRawSubheaderBytes] = {0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x08, 0x00};
     ZunaOpenJournal m_openJournal = ZunaOpenJournal::None; // what the last open found
     ZunaTrust m_journalTrust = ZunaTrust::Trusted;         // with Untrusted: why
     std::string m_strJournalOwner;                         // with Untrusted: its owner

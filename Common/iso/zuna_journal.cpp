@@ -1,11 +1,15 @@
 #include "Common/iso/zuna_journal.h"
 
 #include "Common/iso/engine_messages.h"
+#include "Common/iso/iso_dirent.h"
+#include "Common/iso/journal_layout.h"
+#include "Common/iso/raw_frame.h"
 #include "storage/crc32.h"
 #include "storage/zuna_disk_path.h"
 #include "storage/zuna_file.h"
 #include "storage/zuna_fs.h"
 #include "storage/zuna_sync.h"
+#include "storage/zuna_blocks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,50 +17,42 @@
 
 namespace
 {
-const char kMagic[16] = "ZUNA-IsoJournal";
-constexpr uint32_t kVersion = 3;
-constexpr uint32_t kOldVersion = 2; // recognises its image by device and inode only
-constexpr size_t kStateAt = 48;     // header byte: 0 while active, 1 once committed
-constexpr size_t kPrintAt = 52;     // fingerprint, then its count of leading blocks
-constexpr uint8_t kStateCommitted = 1;
-constexpr size_t kHeaderSize = 64;
-constexpr size_t kMarkSize = 16;
-constexpr uint32_t kHeadTag = 0x48424A5Au; // "ZJBH"
-constexpr uint32_t kTailTag = 0x54424A5Au; // "ZJBT"
-constexpr size_t kChunkBytes = 1u << 20;   // journal data gathered per write
+constexpr size_t kHeaderSize = sizeof(JournalHeaderRecord);
+constexpr size_t kMarkSize = sizeof(JournalMarkRecord);
+constexpr size_t kEntryHead = sizeof(JournalEntryHead); // the frame follows
+constexpr size_t kChunkBytes = 1u << 20;                // journal data gathered per write
 
-void Put32(uint8_t* a_p, uint32_t a_u)
-{
-    for (int i = 0; i < 4; ++i)
-        a_p[i] = static_cast<uint8_t>(a_u >> (8 * i));
-}
-void Put64(uint8_t* a_p, uint64_t a_u)
-{
-    for (int i = 0; i < 8; ++i)
-        a_p[i] = static_cast<uint8_t>(a_u >> (8 * i));
-}
-uint32_t Get32(const uint8_t* a_p)
-{
-    return a_p[0] | (a_p[1] << 8) | (a_p[2] << 16) | (static_cast<uint32_t>(a_p[3]) << 24);
-}
-uint64_t Get64(const uint8_t* a_p)
-{
-    return Get32(a_p) | (static_cast<uint64_t>(Get32(a_p + 4)) << 32);
-}
 uint32_t Crc(const void* a_p, size_t a_n)
 {
     return Crc32Feed(0xFFFFFFFFu, a_p, a_n) ^ 0xFFFFFFFFu;
 }
+const JournalEntryHead& EntryHead(const uint8_t* a_pEntry)
+{
+    return *reinterpret_cast<const JournalEntryHead*>(a_pEntry);
+}
+// The CRC of an entry: its block number and its frame.
 uint32_t EntryCrc(const uint8_t* a_pEntry, size_t a_nFrame)
 {
-    uint32_t uReg = Crc32Feed(0xFFFFFFFFu, a_pEntry, 4);
-    return Crc32Feed(uReg, a_pEntry + 8, a_nFrame) ^ 0xFFFFFFFFu;
+    const JournalEntryHead& head = EntryHead(a_pEntry);
+    const uint32_t uReg = Crc32Feed(0xFFFFFFFFu, head.m_Block, sizeof(head.m_Block));
+    return Crc32Feed(uReg, a_pEntry + kEntryHead, a_nFrame) ^ 0xFFFFFFFFu;
 }
-void MakeMark(uint8_t* a_p, uint32_t a_uTag, uint32_t a_uSequence, uint32_t a_uCount)
+// The tail's running CRC takes in each entry's CRC field.
+uint32_t FeedEntryCrc(uint32_t a_uReg, const uint8_t* a_pEntry)
 {
-    Put32(a_p, a_uTag);
-    Put32(a_p + 4, a_uSequence);
-    Put32(a_p + 8, a_uCount);
+    const JournalEntryHead& head = EntryHead(a_pEntry);
+    return Crc32Feed(a_uReg, head.m_Crc, sizeof(head.m_Crc));
+}
+// A mark's bytes: the head's CRC covers its own fields, the tail's a_uCrc is given.
+JournalMarkRecord MakeMark(uint32_t a_uTag, uint32_t a_uSequence, uint32_t a_uCount,
+                           uint32_t a_uCrc = 0)
+{
+    JournalMarkRecord rec;
+    EncodeJournalMark(JournalMark{a_uTag, a_uSequence, a_uCount, a_uCrc}, rec);
+    if (a_uTag == kJournalHeadTag)
+        EncodeJournalMark(JournalMark{a_uTag, a_uSequence, a_uCount, Crc(&rec, kJournalMarkBody)},
+                          rec);
+    return rec;
 }
 
 // Sequential reads of the journal through one buffer.
@@ -152,25 +148,12 @@ private:
 
 } // namespace
 
-// The header's fields.
-struct JournalHeader
-{
-    int32_t m_nSectorSize = 0;
-    uint64_t m_uDevice = 0;
-    uint64_t m_uInode = 0;
-    int64_t m_nOldSize = 0;
-    bool m_bCommitted = false;
-    uint32_t m_uPrint = 0;       // the fingerprint
-    uint32_t m_uPrintBlocks = 0; // leading blocks it covers
-    uint32_t m_uVersion = kVersion;
-};
-
 namespace
 {
 
 int64_t OldBlocksOf(const JournalHeader& a_h)
 {
-    return (a_h.m_nOldSize + a_h.m_nSectorSize - 1) / a_h.m_nSectorSize;
+    return BlocksFor(a_h.m_nOldSize, a_h.m_nSectorSize);
 }
 
 // The blocks the fingerprint covers, in order: the leading ones and the last.
@@ -196,40 +179,14 @@ bool ReadOldFrame(CZUNA_File& a_image, const JournalHeader& a_h, int64_t a_nBloc
     return a_image.Seek(nAt) && a_image.Read(a_pFrame, uWant) == uWant;
 }
 
-void BuildHeader(uint8_t* a_p, const JournalHeader& a_h)
+bool ParseHeader(const JournalHeaderRecord& a_rec, JournalHeader& a_h)
 {
-    std::memset(a_p, 0, kHeaderSize);
-    std::memcpy(a_p, kMagic, 16);
-    Put32(a_p + 16, kVersion);
-    Put32(a_p + 20, static_cast<uint32_t>(a_h.m_nSectorSize));
-    Put64(a_p + 24, a_h.m_uDevice);
-    Put64(a_p + 32, a_h.m_uInode);
-    Put64(a_p + 40, static_cast<uint64_t>(a_h.m_nOldSize));
-    a_p[kStateAt] = a_h.m_bCommitted ? kStateCommitted : 0;
-    Put32(a_p + kPrintAt, a_h.m_uPrint);
-    Put32(a_p + kPrintAt + 4, a_h.m_uPrintBlocks);
-    Put32(a_p + 60, Crc(a_p, 60));
-}
-
-bool ParseHeader(const uint8_t* a_p, JournalHeader& a_h)
-{
-    a_h.m_uVersion = Get32(a_p + 16);
-    if (std::memcmp(a_p, kMagic, 16) != 0 ||
-        (a_h.m_uVersion != kVersion && a_h.m_uVersion != kOldVersion) ||
-        Get32(a_p + 60) != Crc(a_p, 60))
+    if (!DecodeJournalHeader(a_rec, a_h))
         return false;
-    a_h.m_nSectorSize = static_cast<int32_t>(Get32(a_p + 20));
-    a_h.m_uDevice = Get64(a_p + 24);
-    a_h.m_uInode = Get64(a_p + 32);
-    a_h.m_nOldSize = static_cast<int64_t>(Get64(a_p + 40));
-    if (a_p[kStateAt] > kStateCommitted)
+    if ((a_h.m_nSectorSize != kIsoBlockSize && a_h.m_nSectorSize != kRawSectorSize) ||
+        a_h.m_nOldSize < 0)
         return false;
-    a_h.m_bCommitted = a_p[kStateAt] == kStateCommitted;
-    a_h.m_uPrint = Get32(a_p + kPrintAt);
-    a_h.m_uPrintBlocks = Get32(a_p + kPrintAt + 4);
-    if ((a_h.m_nSectorSize != 2048 && a_h.m_nSectorSize != 2352) || a_h.m_nOldSize < 0)
-        return false;
-    if (a_h.m_uVersion == kOldVersion)
+    if (a_h.m_uVersion == kJournalOldVersion)
         return true;
     // The fingerprint covers every block when the image has few, else kJournalPrintBlocks.
     return static_cast<int64_t>(a_h.m_uPrintBlocks) ==
@@ -262,20 +219,20 @@ WalkResult WalkBatches(CZUNA_File& a_journal, const JournalHeader& a_h, CZUNA_Fi
     std::vector<uint32_t> batchBlocks;
     std::vector<std::pair<int64_t, std::vector<uint8_t>>> batchPrints;
     CJournalReader reader(a_journal, kHeaderSize);
-    std::vector<uint8_t> entry(8 + nFrame);
-    uint8_t mark[kMarkSize];
+    std::vector<uint8_t> entry(kEntryHead + nFrame);
+    JournalMarkRecord mark;
     for (uint32_t uSequence = 0;; ++uSequence)
     {
-        if (!reader.Next(mark, kMarkSize))
+        if (!reader.Next(reinterpret_cast<uint8_t*>(&mark), kMarkSize))
             break;
-        if (Get32(mark) != kHeadTag || Get32(mark + 4) != uSequence ||
-            Get32(mark + 12) != Crc(mark, 12))
+        const JournalMark head = DecodeJournalMark(mark);
+        if (head.m_uTag != kJournalHeadTag || head.m_uSequence != uSequence ||
+            head.m_uCrc != Crc(&mark, kJournalMarkBody))
             return WalkResult::Damaged;
-        const uint32_t uCount = Get32(mark + 8);
+        const uint32_t uCount = head.m_uCount;
         const int64_t nBatchStart = reader.Pos() - static_cast<int64_t>(kMarkSize);
-        uint8_t expect[12];
-        MakeMark(expect, kTailTag, uSequence, uCount);
-        uint32_t uTailReg = Crc32Feed(0xFFFFFFFFu, expect, 12);
+        const JournalMarkRecord expect = MakeMark(kJournalTailTag, uSequence, uCount);
+        uint32_t uTailReg = Crc32Feed(0xFFFFFFFFu, &expect, kJournalMarkBody);
         // Check the whole batch before writing any of it back.
         batchBlocks.clear();
         batchPrints.clear();
@@ -287,20 +244,20 @@ WalkResult WalkBatches(CZUNA_File& a_journal, const JournalHeader& a_h, CZUNA_Fi
                 bComplete = false;
                 break;
             }
-            const uint32_t uBlock = Get32(entry.data());
+            const uint32_t uBlock = JournalEntryBlock(EntryHead(entry.data()));
             if (static_cast<int64_t>(uBlock) >= nOldBlocks ||
-                Get32(entry.data() + 4) != EntryCrc(entry.data(), nFrame))
+                JournalEntryCrc(EntryHead(entry.data())) != EntryCrc(entry.data(), nFrame))
                 return WalkResult::Damaged;
-            uTailReg = Crc32Feed(uTailReg, entry.data() + 4, 4);
+            uTailReg = FeedEntryCrc(uTailReg, entry.data());
             if (a_pFind != nullptr)
             {
                 batchBlocks.push_back(uBlock);
                 if (uBlock < a_h.m_uPrintBlocks || static_cast<int64_t>(uBlock) == nLastBlock)
-                    batchPrints.emplace_back(uBlock,
-                                             std::vector<uint8_t>(entry.begin() + 8, entry.end()));
+                    batchPrints.emplace_back(
+                        uBlock, std::vector<uint8_t>(entry.begin() + kEntryHead, entry.end()));
             }
         }
-        if (bComplete && !reader.Next(mark, kMarkSize))
+        if (bComplete && !reader.Next(reinterpret_cast<uint8_t*>(&mark), kMarkSize))
             bComplete = false;
         if (!bComplete)
         {
@@ -311,7 +268,8 @@ WalkResult WalkBatches(CZUNA_File& a_journal, const JournalHeader& a_h, CZUNA_Fi
             }
             break; // cut short while being written: none of it reached the image
         }
-        if (std::memcmp(mark, expect, 12) != 0 || Get32(mark + 12) != (uTailReg ^ 0xFFFFFFFFu))
+        if (std::memcmp(&mark, &expect, kJournalMarkBody) != 0 ||
+            DecodeJournalMark(mark).m_uCrc != (uTailReg ^ 0xFFFFFFFFu))
             return WalkResult::Damaged;
         if (a_pFind != nullptr)
         {
@@ -332,7 +290,8 @@ WalkResult WalkBatches(CZUNA_File& a_journal, const JournalHeader& a_h, CZUNA_Fi
                 a_nErrno = again.m_bShort ? kZunaErrIo : again.m_nErrno;
                 return WalkResult::Failed;
             }
-            if (!writer.Add(Get32(entry.data()), entry.data() + 8) ||
+            if (!writer.Add(JournalEntryBlock(EntryHead(entry.data())),
+                            entry.data() + kEntryHead) ||
                 (i + 1 == uCount && !writer.Flush()))
             {
                 a_nErrno = a_pImage->GetLastErrno() != 0 ? a_pImage->GetLastErrno() : kZunaErrIo;
@@ -375,14 +334,12 @@ bool ImagePrint(CZUNA_File& a_image, const JournalHeader& a_h,
 // the process stopped while making the journal.
 bool IsHeaderStart(const uint8_t* a_p, size_t a_n)
 {
-    uint8_t header[kHeaderSize] = {};
-    std::memcpy(header, kMagic, 16);
-    Put32(header + 16, kVersion);
-    uint8_t old[kHeaderSize] = {};
-    std::memcpy(old, kMagic, 16);
-    Put32(old + 16, kOldVersion);
-    const size_t nFixed = std::min<size_t>(a_n, 20);
-    return std::memcmp(a_p, header, nFixed) == 0 || std::memcmp(a_p, old, nFixed) == 0;
+    JournalHeaderRecord header;
+    EncodeJournalHeaderStart(kJournalVersion, header);
+    JournalHeaderRecord old;
+    EncodeJournalHeaderStart(kJournalOldVersion, old);
+    const size_t nFixed = std::min<size_t>(a_n, kJournalHeaderFixed);
+    return std::memcmp(a_p, &header, nFixed) == 0 || std::memcmp(a_p, &old, nFixed) == 0;
 }
 
 // Removes a file by name once the name still shows the file of that identity.
@@ -444,13 +401,13 @@ bool CZUNA_Journal::Begin(CZUNA_File* a_pImage, const std::string& a_strImagePat
     m_nSectorSize = a_nSectorSize;
     m_nOldSize = a_pImage != nullptr ? a_pImage->GetSize() : -1;
     if (a_pImage == nullptr || m_nOldSize < 0 || !a_pImage->GetIdentity(m_uDevice, m_uInode) ||
-        (a_nSectorSize != 2048 && a_nSectorSize != 2352))
+        (a_nSectorSize != kIsoBlockSize && a_nSectorSize != kRawSectorSize))
     {
         m_nErrno = kZunaErrBadHandle;
         return false;
     }
-    m_nOldBlocks = (m_nOldSize + a_nSectorSize - 1) / a_nSectorSize;
-    m_journaled.assign(static_cast<size_t>((m_nOldBlocks + 63) / 64), 0);
+    m_nOldBlocks = BlocksFor(m_nOldSize, a_nSectorSize);
+    m_journaled.assign(static_cast<size_t>(BlocksFor<int64_t>(m_nOldBlocks, 64)), 0);
     m_pImage = a_pImage;
     return true;
 }
@@ -497,9 +454,9 @@ bool RemoveIfCommitted(const std::string& a_strPath, CZUNA_File& a_image)
     std::string strOwner;
     if (ZunaCheckCompanionTrust(a_strPath, old, a_image, strOwner) != ZunaTrust::Trusted)
         return false;
-    uint8_t header[kHeaderSize];
+    JournalHeaderRecord header;
     JournalHeader h;
-    if (old.Read(header, sizeof(header)) != sizeof(header) || !ParseHeader(header, h) ||
+    if (old.Read(&header, sizeof(header)) != sizeof(header) || !ParseHeader(header, h) ||
         !h.m_bCommitted)
         return false;
     return RemoveOpen(old, a_strPath) == 0;
@@ -572,9 +529,9 @@ bool CZUNA_Journal::Create()
     }
     m_uPrint = h.m_uPrint;
     m_uPrintBlocks = h.m_uPrintBlocks;
-    uint8_t header[kHeaderSize];
-    BuildHeader(header, h);
-    if (!WriteAll(header, sizeof(header)))
+    JournalHeaderRecord header;
+    EncodeJournalHeader(h, header);
+    if (!WriteAll(&header, sizeof(header)))
     {
         m_bCreateFailed = true;
         return false;
@@ -632,15 +589,14 @@ bool CZUNA_Journal::Protect(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra
     if (uCount > 0)
     {
         const size_t nFrame = static_cast<size_t>(m_nSectorSize);
-        const size_t nEntry = 8 + nFrame;
+        const size_t nEntry = kEntryHead + nFrame;
         const size_t nPerChunk = std::max<size_t>(1, kChunkBytes / nEntry);
         m_buffer.resize(kMarkSize + nPerChunk * nEntry + kMarkSize);
         uint8_t* pBuf = m_buffer.data();
-        MakeMark(pBuf, kHeadTag, m_uSequence, uCount);
-        Put32(pBuf + 12, Crc(pBuf, 12));
-        uint8_t tail[kMarkSize];
-        MakeMark(tail, kTailTag, m_uSequence, uCount);
-        uint32_t uTailReg = Crc32Feed(0xFFFFFFFFu, tail, 12);
+        const JournalMarkRecord head = MakeMark(kJournalHeadTag, m_uSequence, uCount);
+        std::memcpy(pBuf, &head, kMarkSize);
+        const JournalMarkRecord tailBody = MakeMark(kJournalTailTag, m_uSequence, uCount);
+        uint32_t uTailReg = Crc32Feed(0xFFFFFFFFu, &tailBody, kJournalMarkBody);
         size_t nFill = kMarkSize;
         bool bOk = true;
         for (int r = 0; r < nRanges && bOk; ++r)
@@ -679,11 +635,13 @@ bool CZUNA_Journal::Protect(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra
                 for (int64_t k = 0; k < nRun; ++k)
                 {
                     uint8_t* pEntry = pBuf + nFill;
-                    Put32(pEntry, static_cast<uint32_t>(n + k));
-                    std::memcpy(pEntry + 8, frames.data() + static_cast<size_t>(k) * nFrame,
-                                nFrame);
-                    Put32(pEntry + 4, EntryCrc(pEntry, nFrame));
-                    uTailReg = Crc32Feed(uTailReg, pEntry + 4, 4);
+                    JournalEntryHead& entryHead = *reinterpret_cast<JournalEntryHead*>(pEntry);
+                    EncodeJournalEntryHead(static_cast<uint32_t>(n + k), 0, entryHead);
+                    std::memcpy(pEntry + kEntryHead,
+                                frames.data() + static_cast<size_t>(k) * nFrame, nFrame);
+                    EncodeJournalEntryHead(static_cast<uint32_t>(n + k), EntryCrc(pEntry, nFrame),
+                                           entryHead);
+                    uTailReg = FeedEntryCrc(uTailReg, pEntry);
                     nFill += nEntry;
                 }
                 n += nRun;
@@ -696,8 +654,9 @@ bool CZUNA_Journal::Protect(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra
         }
         if (bOk)
         {
-            Put32(tail + 12, uTailReg ^ 0xFFFFFFFFu);
-            std::memcpy(pBuf + nFill, tail, kMarkSize);
+            const JournalMarkRecord tail =
+                MakeMark(kJournalTailTag, m_uSequence, uCount, uTailReg ^ 0xFFFFFFFFu);
+            std::memcpy(pBuf + nFill, &tail, kMarkSize);
             nFill += kMarkSize;
             bOk = WriteChunk(pBuf, nFill);
         }
@@ -754,9 +713,9 @@ bool CZUNA_Journal::Remove()
     if (m_file.IsOpen())
     {
         m_nErrno = 0;
-        uint8_t header[kHeaderSize];
-        BuildHeader(header, Header(true));
-        if (!m_file.Seek(0) || !WriteAll(header, sizeof(header)) || !m_file.FlushData() ||
+        JournalHeaderRecord header;
+        EncodeJournalHeader(Header(true), header);
+        if (!m_file.Seek(0) || !WriteAll(&header, sizeof(header)) || !m_file.FlushData() ||
             !m_file.CloseChecked())
         {
             if (m_nErrno == 0)
@@ -766,8 +725,8 @@ bool CZUNA_Journal::Remove()
             if (m_file.IsOpen() ||
                 m_file.OpenFile(ZunaDiskPathToU16(m_strPath), OpenMode::ReadWrite))
             {
-                BuildHeader(header, Header(false));
-                if (m_file.Seek(0) && m_file.Write(header, sizeof(header)) == sizeof(header))
+                EncodeJournalHeader(Header(false), header);
+                if (m_file.Seek(0) && m_file.Write(&header, sizeof(header)) == sizeof(header))
                     m_file.FlushData();
             }
             return false;
@@ -836,10 +795,10 @@ JournalRecovery CZUNA_Journal::Recover(CZUNA_File& a_image, const std::string& a
     const bool bLookOnly = a_options.m_bLookOnly;
     report.m_nImageSize = a_image.GetSize();
 
-    uint8_t header[kHeaderSize];
+    JournalHeaderRecord header;
     CJournalReader reader(journal, 0);
     JournalHeader h;
-    if (!reader.Next(header, sizeof(header)))
+    if (!reader.Next(reinterpret_cast<uint8_t*>(&header), sizeof(header)))
     {
         if (!reader.m_bShort)
         {
@@ -851,12 +810,12 @@ JournalRecovery CZUNA_Journal::Recover(CZUNA_File& a_image, const std::string& a
         // what holds the start of a header is one of ours.
         const int64_t nHave = journal.GetSize();
         if (nHave < 0 || nHave >= static_cast<int64_t>(kHeaderSize) || !journal.Seek(0) ||
-            journal.Read(header, static_cast<uint32_t>(nHave)) != static_cast<uint32_t>(nHave))
+            journal.Read(&header, static_cast<uint32_t>(nHave)) != static_cast<uint32_t>(nHave))
         {
             a_nErrno = journal.GetLastErrno() != 0 ? journal.GetLastErrno() : kZunaErrIo;
             return JournalRecovery::Failed;
         }
-        if (!IsHeaderStart(header, static_cast<size_t>(nHave)))
+        if (!IsHeaderStart(reinterpret_cast<const uint8_t*>(&header), static_cast<size_t>(nHave)))
             return JournalRecovery::Damaged;
         report.m_bCutHeader = true;
         if (bLookOnly)
@@ -890,7 +849,7 @@ JournalRecovery CZUNA_Journal::Recover(CZUNA_File& a_image, const std::string& a
     const int64_t nSize = report.m_nImageSize;
     if (nSize < h.m_nOldSize)
         return JournalRecovery::Foreign;
-    if (h.m_uVersion == kOldVersion)
+    if (h.m_uVersion == kJournalOldVersion)
     {
         uint64_t uDevice = 0, uInode = 0;
         if (!a_image.GetIdentity(uDevice, uInode))
@@ -913,7 +872,7 @@ JournalRecovery CZUNA_Journal::Recover(CZUNA_File& a_image, const std::string& a
         break;
     }
     AddRuns(findings.m_blocks, report);
-    if (h.m_uVersion != kOldVersion)
+    if (h.m_uVersion != kJournalOldVersion)
     {
         uint32_t uPrint = 0;
         if (!ImagePrint(a_image, h, &findings.m_prints, uPrint))

@@ -1,5 +1,7 @@
 // The L and M path tables (and their optional copies), kept describing the directory tree.
 #include "Common/iso/zuna_iso_base.h"
+#include "Common/iso/iso_path_record.h"
+#include "storage/zuna_blocks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,11 +47,6 @@ void PutTableBlock(ISO_PrimaryDescriptor& a_pvd, int a_nSlot, uint32_t a_uBlock)
 
 // The first block after the primary descriptor and the terminator.
 constexpr uint32_t kFirstTableBlock = 18;
-
-uint32_t BlocksOf(uint32_t a_uBytes)
-{
-    return (a_uBytes + kIsoBlockSize - 1) / kIsoBlockSize;
-}
 
 // Directory identifiers in ascending order, the shorter padded with spaces.
 bool DirIdBefore(const std::string& a_a, const std::string& a_b)
@@ -110,21 +107,10 @@ void CZUNA_ISO_Base::BuildPathTables(std::vector<uint8_t>& a_little,
     for (const int32_t nIndex : order)
     {
         const PathDir& dir = m_pathDirs[static_cast<size_t>(nIndex)];
-        const std::string strId = nIndex == 0 ? std::string(1, '\0') : dir.m_strId;
-        const uint16_t uParent = number[static_cast<size_t>(dir.m_nParent)];
-        uint8_t head[8] = {static_cast<uint8_t>(strId.size()), 0};
-        IsoPutLe32(head + 2, dir.m_uExtent);
-        IsoPutLe16(head + 6, uParent);
-        a_little.insert(a_little.end(), head, head + 8);
-        IsoPutBe32(head + 2, dir.m_uExtent);
-        IsoPutBe16(head + 6, uParent);
-        a_big.insert(a_big.end(), head, head + 8);
-        for (std::vector<uint8_t>* pTable : {&a_little, &a_big})
-        {
-            pTable->insert(pTable->end(), strId.begin(), strId.end());
-            if (strId.size() % 2 != 0)
-                pTable->push_back(0);
-        }
+        const IsoPathEntry entry{nIndex == 0 ? std::string(1, '\0') : dir.m_strId, dir.m_uExtent,
+                                 number[static_cast<size_t>(dir.m_nParent)]};
+        IsoAppendPathRecord(a_little, false, entry);
+        IsoAppendPathRecord(a_big, true, entry);
     }
 }
 
@@ -133,8 +119,8 @@ bool CZUNA_ISO_Base::WritePathTables()
     std::vector<uint8_t> little, big;
     BuildPathTables(little, big);
     const uint32_t uSize = static_cast<uint32_t>(little.size());
-    const uint32_t uOldBlocks = BlocksOf(IsoGetLe32(Pvd().m_PathTableSizeLe));
-    const uint32_t uBlocks = BlocksOf(uSize);
+    const uint32_t uOldBlocks = BlocksFor(IsoGetLe32(Pvd().m_PathTableSizeLe));
+    const uint32_t uBlocks = BlocksFor(uSize);
     uint32_t places[4];
     for (int i = 0; i < 4; ++i)
         places[i] = TableBlock(Pvd(), i);
@@ -241,7 +227,7 @@ void CZUNA_ISO_Base::ClaimPathTables()
 {
     // Tables past the reserved area belong to no directory record: they are claimed, or new
     // files would be put over them. Tables before it lie in the reserved area already.
-    const uint32_t uBlocks = BlocksOf(IsoGetLe32(Pvd().m_PathTableSizeLe));
+    const uint32_t uBlocks = BlocksFor(IsoGetLe32(Pvd().m_PathTableSizeLe));
     m_tableRuns.clear();
     for (int i = 0; i < 4; ++i)
     {

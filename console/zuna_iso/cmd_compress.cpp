@@ -4,6 +4,7 @@
 #include "operations/iso_operations.h"
 #include "operations/iso_progress.h"
 #include "storage/zuna_text.h"
+#include "storage/zuna_blocks.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -37,7 +38,7 @@ uint64_t ImageBlocks(const CIsoOperations& a_ops)
     const int64_t nBytes = image.m_container != IsoContainer::None
                                ? image.m_nImageBytes
                                : image.m_nSectors * image.m_nSectorSize;
-    return nBytes > 0 ? static_cast<uint64_t>(nBytes + 2047) / 2048 : 0;
+    return nBytes > 0 ? BlocksFor(static_cast<uint64_t>(nBytes)) : 0;
 }
 
 int Compress(CIsoOperations& a_ops, const CliArgs& a_args)

@@ -9,6 +9,7 @@
 #include "storage/zuna_disk_path.h"
 #include "storage/zuna_fs.h"
 #include "storage/zuna_text.h"
+#include "storage/zuna_blocks.h"
 
 namespace
 {
@@ -30,7 +31,7 @@ uint64_t BlocksBelow(CIsoOperations& a_ops, const std::string& a_strDir, int a_n
         if (info.m_bDir)
             subdirs.push_back(a_strDir + info.m_szName + "/");
         else
-            uBlocks += (info.m_uDataLen + 2047) / 2048;
+            uBlocks += BlocksFor<uint64_t>(info.m_uDataLen);
     }
     a_ops.CloseFind(pFind);
     for (const std::string& strSub : subdirs)
@@ -86,7 +87,7 @@ int ExtractFrom(CIsoOperations& a_ops, const CliArgs& a_args)
             job.m_uSize = info.m_uDataLen;
         }
         uTotal += job.m_bDir ? BlocksBelow(a_ops, job.m_strDir + "/" + job.m_strName + "/", 0)
-                             : (job.m_uSize + 2047) / 2048;
+                             : BlocksFor<uint64_t>(job.m_uSize);
         jobs.push_back(job);
     }
 

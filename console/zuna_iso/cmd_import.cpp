@@ -5,6 +5,7 @@
 #include "operations/iso_progress.h"
 #include "storage/zuna_fs.h"
 #include "storage/zuna_text.h"
+#include "storage/zuna_blocks.h"
 
 #include <vector>
 
@@ -20,7 +21,7 @@ uint64_t DiskBlocks(const std::string& a_strPath, std::vector<ZunaPathInfo>& a_c
     if (ZunaGetPathInfo(a_strPath, info) != 0)
         return 0;
     if (info.m_kind == ZunaPathKind::File)
-        return (info.m_uSize + 2047) / 2048;
+        return BlocksFor(info.m_uSize);
     if (info.m_kind != ZunaPathKind::Folder)
         return 0;
     for (const ZunaPathInfo& folder : a_chain)

@@ -4,6 +4,7 @@
 #include "operations/iso_operations.h"
 #include "operations/iso_progress.h"
 #include "operations/iso_volume_check.h"
+#include "storage/zuna_blocks.h"
 
 namespace
 {
@@ -121,7 +122,7 @@ int VerifyContainer(CIsoOperations& a_ops, const IsoImageInfo& a_image, bool a_b
     {
         CIsoProgress counter({&a_ops});
         CliProgress progress("verify", &counter,
-                             static_cast<uint64_t>(a_image.m_nImageBytes + 2047) / 2048);
+                             BlocksFor(static_cast<uint64_t>(a_image.m_nImageBytes)));
         bRead = a_ops.VerifyContainerBlocks(report, kReportedFaults);
     }
     if (!bRead)

@@ -7,7 +7,7 @@ static_assert(kUiTextSecondRange == kLangUiSecondRange);
 
 namespace
 {
-const char16_t* const g_uiTexts[kUiTextCount] = {
+const char16_t* const g_uiTexts[] = {
     u"???",            // 0 placeholder
     u"导出文件",       // 1 export files
     u"添加文件夹",     // 2 add folder
@@ -95,6 +95,8 @@ const char16_t* const g_uiTexts[kUiTextCount] = {
     u"（0 到 %d）",                                              // 82 a number box's range
     u"这个数超出了范围。请输入 0 到 %d 之间的数。",              // 83 out of range
 };
+// The count the numbering declares is the table's own.
+static_assert(sizeof(g_uiTexts) / sizeof(g_uiTexts[0]) == kUiTextCount);
 } // namespace
 
 const char16_t* const* UiTextTable()
