@@ -572,7 +572,7 @@ TEST_F(PatchTest, FailureAfterTheFirstBlockUndoesTheWholePatch)
     std::vector<BlockSpec> blocks;
     for (int i = 0; i < 10; ++i)
     {
-        char szName[16];
+        char szName[32];
         std::snprintf(szName, sizeof(szName), "F%02d.BIN", i);
         blocks.push_back({"", szName, zuna_test::PatternBytes(3000, static_cast<uint32_t>(i)), 0});
     }
