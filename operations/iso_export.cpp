@@ -173,11 +173,12 @@ int32_t CIsoOperations::ExportRecord(const char16_t* a_pszDiskPath, const ISO_Di
     const char16_t* pszDiskPath = a_pszDiskPath != nullptr ? a_pszDiskPath : u"";
     const std::string strTarget = ZunaU16ToDiskPath(pszDiskPath);
     CZUNA_File file;
+    int nCreateError = kZunaErrNotFound;
     const std::string strTemp =
-        strTarget.empty() ? std::string() : CreateTempBeside(strTarget, nullptr, &file);
+        strTarget.empty() ? std::string() : CreateTempBeside(strTarget, &nCreateError, &file);
     if (strTemp.empty())
     {
-        SetMessageError(kOpsMsgOpenFile, {pszDiskPath});
+        SetMessageErrorBecause(kOpsMsgOpenFile, {pszDiskPath}, ReasonText(nCreateError));
         return 0;
     }
     // The file is read through its name, unless the name finds another record (one whose
@@ -263,9 +264,10 @@ int32_t CIsoOperations::ExportDirImpl(const char16_t* a_pszDiskFolder, const cha
     const std::string strFolderBare = strFolderDisk.size() > 1
                                           ? strFolderDisk.substr(0, strFolderDisk.size() - 1)
                                           : strFolderDisk;
-    if (!IsFolder(strFolderBare, a_bNested) && ZunaMakeFolder(strFolderBare) != 0)
+    int nMakeError = 0;
+    if (!IsFolder(strFolderBare, a_bNested) && (nMakeError = ZunaMakeFolder(strFolderBare)) != 0)
     {
-        SetMessageError(kOpsMsgCreateFolder, {strFolder});
+        SetMessageErrorBecause(kOpsMsgCreateFolder, {strFolder}, ReasonText(nMakeError));
         CloseFind(pFind);
         return 0;
     }

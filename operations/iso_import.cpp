@@ -96,7 +96,7 @@ int32_t CIsoOperations::CheckImportPath(const char16_t* a_pszDiskPath)
     }
     if (info.m_kind != ZunaPathKind::Folder && info.m_kind != ZunaPathKind::File)
     {
-        SetMessageError(kOpsMsgOpenFile, {strDiskPath});
+        SetMessageErrorBecause(kOpsMsgOpenFile, {strDiskPath}, ReasonText(kZunaErrNotRegular));
         return 0;
     }
     if (!IsValidName(strName.c_str()))
@@ -138,7 +138,7 @@ int32_t CIsoOperations::ImportImpl(int32_t* a_pImageModified, const char16_t* a_
         // Pipes, sockets and devices are no files to copy (opening a pipe would wait forever).
         if (info.m_kind != ZunaPathKind::File)
         {
-            SetMessageError(kOpsMsgOpenFile, {strDiskPath});
+            SetMessageErrorBecause(kOpsMsgOpenFile, {strDiskPath}, ReasonText(kZunaErrNotRegular));
             return 0;
         }
         return ImportFile(pFlag, strDirPath.c_str(), strName.c_str(), strDiskPath.c_str());
@@ -179,7 +179,7 @@ int32_t CIsoOperations::ImportFolderImpl(int32_t* a_pImageModified, const char* 
     ZunaPathInfo info;
     if (const int nError = reader.Open(ZunaU16ToDiskPath(strFolder), info))
     {
-        SetMessageError(kOpsMsgFolderUnreadable, {strFolder, ZunaSystemErrorText(nError)});
+        SetMessageError(kOpsMsgFolderUnreadable, {strFolder, ReasonText(nError)});
         return 0;
     }
     if (a_chain.Contains(info))
@@ -198,7 +198,7 @@ int32_t CIsoOperations::ImportFolderImpl(int32_t* a_pImageModified, const char* 
         {
             if (nError != 0)
             {
-                SetMessageError(kOpsMsgFolderUnreadable, {strFolder, ZunaSystemErrorText(nError)});
+                SetMessageError(kOpsMsgFolderUnreadable, {strFolder, ReasonText(nError)});
                 nResult = 0;
             }
             break;
@@ -223,7 +223,7 @@ int32_t CIsoOperations::ImportFileStep(int32_t* a_pImageModified, const char* a_
     CZUNA_File file;
     if (!file.OpenFile(pszDiskFile, OpenMode::Read))
     {
-        SetMessageError(kOpsMsgOpenFile, {pszDiskFile});
+        SetMessageErrorBecause(kOpsMsgOpenFile, {pszDiskFile}, ReasonText(file.GetLastErrno()));
         return 0;
     }
     const int32_t nResult =

@@ -8,6 +8,7 @@
 #include "Common/iso/zuna_journal.h"
 #include "Common/iso/zuna_umd.h"
 #include "operations/ops_messages.h"
+#include "storage/zuna_disk_path.h"
 #include "storage/zuna_fs.h"
 #include "storage/zuna_msgtable.h"
 #include "storage/zuna_text.h"
@@ -48,6 +49,11 @@ const char16_t* CIsoOperations::GetMessageText(uint32_t a_nMessage) const
 void CIsoOperations::SetError(const char16_t* a_pszFormat, std::initializer_list<ZunaFmtArg> a_args)
 {
     m_strError.Assign(ZunaFormat(a_pszFormat, a_args));
+    AppendEngineError();
+}
+
+void CIsoOperations::AppendEngineError()
+{
     if (m_pEngine != nullptr)
     {
         m_strError.AppendFormat(u"%ls", kErrorSeparator);
@@ -59,6 +65,27 @@ void CIsoOperations::SetError(const char16_t* a_pszFormat, std::initializer_list
 void CIsoOperations::SetMessageError(uint32_t a_nMessage, std::initializer_list<ZunaFmtArg> a_args)
 {
     SetError(GetMessageText(a_nMessage), a_args);
+}
+
+void CIsoOperations::SetMessageErrorBecause(uint32_t a_nMessage,
+                                            std::initializer_list<ZunaFmtArg> a_args,
+                                            const std::u16string& a_strReason)
+{
+    m_strError.Assign(ZunaFormat(GetMessageText(a_nMessage), a_args));
+    if (!a_strReason.empty())
+        m_strError.AppendFormat(u"\r\n%ls", a_strReason.c_str());
+    AppendEngineError();
+}
+
+std::u16string CIsoOperations::ReasonText(int a_nCode) const
+{
+    if (ZunaErrorIsInUse(a_nCode))
+        return GetMessageText(kOpsMsgImageInUse);
+    if (a_nCode == kZunaErrIsFolder)
+        return GetMessageText(kOpsMsgIsFolder);
+    if (a_nCode == kZunaErrNotRegular)
+        return GetMessageText(kOpsMsgNotRegular);
+    return a_nCode != 0 ? ZunaSystemErrorText(a_nCode) : std::u16string();
 }
 
 int32_t CIsoOperations::OpenImage(const char16_t* a_pszPath, int32_t a_bWritable, int32_t a_nKind)
@@ -83,6 +110,17 @@ int32_t CIsoOperations::OpenImage(const char16_t* a_pszPath, int32_t a_bWritable
     m_strOpenNotice.clear();
     if (!m_pEngine->Open(pszPath, a_bWritable != 0))
     {
+        // A folder is told as one, in this layer's words: the system's text for opening one
+        // names no folder on every system.
+        ZunaPathInfo info;
+        if (ZunaGetPathInfo(ZunaU16ToDiskPath(pszPath), info) == 0 &&
+            info.m_kind == ZunaPathKind::Folder)
+        {
+            m_pEngine->m_strLastError.Clear();
+            m_strError.Assign(ZunaFormat(GetMessageText(kOpsMsgOpenImage), {pszPath}));
+            m_strError.AppendFormat(u"\r\n%ls", GetMessageText(kOpsMsgIsFolder));
+            return 0;
+        }
         SetMessageError(kOpsMsgOpenImage, {pszPath});
         return 0;
     }

@@ -310,6 +310,14 @@ public:
     const char16_t* GetMessageText(uint32_t a_nMessage) const;
     // SetError with message a_nMessage of the table.
     void SetMessageError(uint32_t a_nMessage, std::initializer_list<ZunaFmtArg> a_args = {});
+    // SetMessageError with the reason on a line of its own after the message (none when
+    // a_strReason is empty), before the engine's text.
+    void SetMessageErrorBecause(uint32_t a_nMessage, std::initializer_list<ZunaFmtArg> a_args,
+                                const std::u16string& a_strReason);
+    // Why a disk file or folder could not be opened, made or read, for a failure code of the
+    // system: another program holding it, a folder or no regular file where a file was wanted
+    // in this layer's texts (the language's), else the system's text.
+    std::u16string ReasonText(int a_nCode) const;
     // Whether an image name can become a single disk file or folder name.
     static bool IsSafeDiskName(const char* a_pszName);
 
@@ -340,6 +348,8 @@ private:
     friend class IsoEngineAccess;
 
     CZUNA_ISO_Interface* m_pEngine = nullptr; // owned; null until the first OpenImage
+    // Appends the separator and the engine's pending text to m_strError (with an engine).
+    void AppendEngineError();
     // Runs a writing operation as one transaction (only the outermost of nested ones).
     int32_t RunWrite(int32_t* a_pImageModified, const std::function<int32_t(int32_t*)>& a_body);
     int32_t CreateDirStep(int32_t* a_pImageModified, const char* a_pszDirPath,

@@ -29,7 +29,7 @@ int32_t CIsoOperations::WriteAtOffsetStep(int32_t* a_pImageModified, const char*
     CZUNA_File file;
     if (!file.OpenFile(pszDiskFile, OpenMode::Read))
     {
-        SetMessageError(kOpsMsgOpenFile, {pszDiskFile});
+        SetMessageErrorBecause(kOpsMsgOpenFile, {pszDiskFile}, ReasonText(file.GetLastErrno()));
         return 0;
     }
     // Checked before anything reaches the engine's write: a refusal here leaves the image

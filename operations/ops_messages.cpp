@@ -97,6 +97,8 @@ const char16_t* const g_opsMessages[] = {
     u"%ls\r\n写输出文件失败（原有的同名文件保持不变）: %ls", // 65
     u"读取ISO失败（第 %lld 字节处）: %ls", // 66
     kOpsTextDeviceName, // 67
+    u"这是文件夹，不是文件", // 68
+    u"这不是普通文件（而是管道、套接字或设备）", // 69
 };
 // The count the numbering declares is the table's own.
 static_assert(sizeof(g_opsMessages) / sizeof(g_opsMessages[0]) == kOpsMessageCount);

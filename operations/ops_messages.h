@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kOpsMessageCount = 68;
+constexpr uint32_t kOpsMessageCount = 70;
 // The engine's messages a language can replace (its table and those numbered after it).
 extern const uint32_t kOpsEngineTextSlots;
 
@@ -83,6 +83,9 @@ enum : uint32_t
     kOpsMsgWriteOutput = 65,    // %ls path, %ls system text: the output file was not written
     kOpsMsgReadImageAt = 66,    // %lld byte offset, %ls reason: reading the image failed
     kOpsMsgDeviceName = 67,     // kOpsTextDeviceName
+    // Reasons told after a failure's sentence where the system's own words are not the best.
+    kOpsMsgIsFolder = 68,   // a folder where a file was wanted
+    kOpsMsgNotRegular = 69, // a pipe, socket or device where a file was wanted
 };
 
 // Fixed texts, never shown (not looked up in the table).

@@ -25,11 +25,15 @@ extern const int kZunaErrIo;
 
 // Whether a failure code says that the path names nothing (or its folder is missing).
 bool ZunaErrorIsNotFound(int a_nCode);
+// Whether a failure code says that another opener holds the file: its lock, its share mode,
+// a locked range, or a program file being run (EBUSY, ETXTBSY; sharing and lock violations).
+bool ZunaErrorIsInUse(int a_nCode);
 
 // The code of the last failed system call of this thread.
 int ZunaLastSystemError();
 // The system's text for a failure code; a file held by another opener reads "The file is in
-// use by another program." and kZunaErrNotRegular "Not a regular file.".
+// use by another program.", kZunaErrNotRegular "Not a regular file." and, on Windows, whose
+// text for it speaks of an unsupported operation, kZunaErrIsFolder "Is a folder.".
 std::u16string ZunaSystemErrorText(int a_nCode);
 
 // The language of the system's failure texts from now on: the user's (true) or English

@@ -57,6 +57,11 @@ bool ZunaErrorIsNotFound(int a_nCode)
     return a_nCode == ENOENT;
 }
 
+bool ZunaErrorIsInUse(int a_nCode)
+{
+    return a_nCode == EBUSY || a_nCode == ETXTBSY;
+}
+
 int ZunaLastSystemError()
 {
     return errno;
@@ -81,7 +86,7 @@ void ZunaSetSystemTextLanguage(bool a_bUserLanguage)
 
 std::u16string ZunaSystemErrorText(int a_nCode)
 {
-    if (a_nCode == kZunaErrInUse)
+    if (ZunaErrorIsInUse(a_nCode))
         return u"The file is in use by another program.";
     if (a_nCode == kZunaErrNotRegular)
         return u"Not a regular file.";

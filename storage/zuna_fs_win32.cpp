@@ -96,6 +96,11 @@ bool ZunaErrorIsNotFound(int a_nCode)
     return a_nCode == ERROR_FILE_NOT_FOUND || a_nCode == ERROR_PATH_NOT_FOUND;
 }
 
+bool ZunaErrorIsInUse(int a_nCode)
+{
+    return a_nCode == ERROR_SHARING_VIOLATION || a_nCode == ERROR_LOCK_VIOLATION;
+}
+
 int ZunaLastSystemError()
 {
     return static_cast<int>(::GetLastError());
@@ -130,10 +135,12 @@ void ZunaSetSystemTextLanguage(bool a_bUserLanguage)
 
 std::u16string ZunaSystemErrorText(int a_nCode)
 {
-    if (a_nCode == kZunaErrInUse || a_nCode == ERROR_LOCK_VIOLATION)
+    if (ZunaErrorIsInUse(a_nCode))
         return u"The file is in use by another program.";
     if (a_nCode == kZunaErrNotRegular)
         return u"Not a regular file.";
+    if (a_nCode == kZunaErrIsFolder)
+        return u"Is a folder.";
     // A system without English texts gives none rather than another language's.
     std::u16string out = SystemMessage(static_cast<DWORD>(a_nCode), g_uSystemTextLanguage.load());
     if (out.empty())

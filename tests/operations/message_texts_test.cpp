@@ -138,6 +138,8 @@ const std::vector<std::u16string> kOpsTexts = {
     u"%ls\r\n写输出文件失败（原有的同名文件保持不变）: %ls",
     u"读取ISO失败（第 %lld 字节处）: %ls",
     u"%hs 在 Windows 上是设备名，已导出为 %hs",
+    u"这是文件夹，不是文件",
+    u"这不是普通文件（而是管道、套接字或设备）",
 };
 
 const std::vector<std::u16string> kJournalTexts = {

@@ -1,6 +1,8 @@
 // Exporting files and directory trees onto disk.
 #include "ops_fixture.h"
 
+#include "storage/zuna_fs.h"
+
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -103,7 +105,8 @@ TEST_F(OpsTest, ExportDirRefusesFoldersItCannotMake)
     OpenStandard();
     WriteWholeFile(m_tmp.File("file"), std::string("x"));
     EXPECT_EQ(m_ops.ExportDir(U16(m_tmp.File("file")).c_str(), "PSP_GAME"), 0);
-    EXPECT_EQ(Error(), m_tmp.File("file") + "/\r\n创建目录失败" + kSeparatorLine);
+    const std::string strTaken = "\r\n" + ZunaU16ToUtf8(ZunaSystemErrorText(kZunaErrExists));
+    EXPECT_EQ(Error(), m_tmp.File("file") + "/\r\n创建目录失败" + strTaken + kSeparatorLine);
 
 #ifdef _WIN32
     GTEST_SKIP() << "symbolic links need a privilege on Windows";
@@ -114,7 +117,7 @@ TEST_F(OpsTest, ExportDirRefusesFoldersItCannotMake)
     fs::create_directories(m_tmp.File("elsewhere"));
     fs::create_directory_symlink(m_tmp.File("elsewhere"), strOut + "/PSP_GAME");
     EXPECT_EQ(m_ops.ExportDir(U16(strOut).c_str(), ""), 0);
-    EXPECT_EQ(Error(), strOut + "/PSP_GAME/\r\n创建目录失败" + kSeparatorLine);
+    EXPECT_EQ(Error(), strOut + "/PSP_GAME/\r\n创建目录失败" + strTaken + kSeparatorLine);
     EXPECT_TRUE(fs::is_empty(m_tmp.File("elsewhere")));
 }
 

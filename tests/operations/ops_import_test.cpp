@@ -2,6 +2,8 @@
 // and folders that cannot be listed or that link back to themselves.
 #include "ops_fixture.h"
 
+#include "operations/ops_messages.h"
+
 #include <filesystem>
 #include <map>
 #include <set>
@@ -251,7 +253,8 @@ TEST_F(OpsImportTest, FolderThatCannotBeListedFails)
     fs::create_directories(m_tmp.File("P"));
     ASSERT_EQ(::mkfifo(m_tmp.File("P/PIPE").c_str(), 0644), 0);
     EXPECT_EQ(m_ops.Import(&nFlag, U16(m_tmp.File("P")).c_str(), ""), 0);
-    EXPECT_EQ(Error(), m_tmp.File("P/PIPE") + "\r\n打开文件失败" + kSeparatorLine);
+    EXPECT_EQ(Error(), m_tmp.File("P/PIPE") + "\r\n打开文件失败\r\n" +
+                           ZunaU16ToUtf8(OpsMessageTable()[kOpsMsgNotRegular]) + kSeparatorLine);
 #endif
 }
 

@@ -1,6 +1,8 @@
 // Writing a disk file into an image file at a byte offset.
 #include "ops_fixture.h"
 
+#include "storage/zuna_fs.h"
+
 using namespace zuna_test;
 
 namespace
@@ -57,7 +59,8 @@ TEST_F(OpsWriteAtTest, Refusals)
     EXPECT_EQ(Error().rfind(std::string("NOPE.BIN\r\n在ISO中找不到文件"), 0), 0u) << Error();
     const std::string strMissing = m_tmp.File("missing.bin");
     EXPECT_EQ(m_ops.WriteAtOffset(&nFlag, "", "DATA.BIN", 0, U16(strMissing).c_str()), 0);
-    EXPECT_EQ(Error(), strMissing + "\r\n打开文件失败" + kSeparatorLine);
+    EXPECT_EQ(Error(), strMissing + "\r\n打开文件失败\r\n" +
+                           ZunaU16ToUtf8(ZunaSystemErrorText(kZunaErrNotFound)) + kSeparatorLine);
     EXPECT_EQ(nFlag, 0);
 
     // Growing past the file's blocks at an offset would move the old bytes (FULL.BIN follows):
