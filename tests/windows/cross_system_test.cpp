@@ -3,12 +3,14 @@
 // listings and patches must be byte-identical.
 #include "image_readback.h"
 #include "iso_builder.h"
+#include "locale_failures.h"
 #include "raw_frame.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -155,3 +157,56 @@ INSTANTIATE_TEST_SUITE_P(Forms, CrossSystem,
                          [](const auto& a_info)
                          { return a_info.param == SectorForm::Plain ? "Plain" : "RawMode2"; });
 } // namespace
+
+// zuna-iso.exe's failures in the user's language as Windows keeps it: Wine takes its locale
+// from LANG and LC_ALL, and a batch file clears those from the program's environment, as a
+// Windows machine has none, so that the program asks the system. Every line of every failure
+// is checked as on Linux (locale_failures.h).
+TEST(WineLocale, FailuresSpeakTheSystemsLanguage)
+{
+    using namespace zuna_locale_test;
+    if (!fs::exists(ZUNA_ISO_EXE))
+        GTEST_SKIP() << "no Windows build at " << ZUNA_ISO_EXE;
+    TempDir dir;
+    const std::vector<Failure> failures = MakeFailures(dir);
+    std::string strExe = std::string("Z:") + ZUNA_ISO_EXE;
+    for (char& c : strExe)
+        if (c == '/')
+            c = '\\';
+    // One run of cmd for each locale: the failures one after another, each followed by a line
+    // with its exit status.
+    std::ostringstream bat;
+    bat << "@echo off\r\nset LANG=\r\nset LC_ALL=\r\nset LC_MESSAGES=\r\n";
+    for (const Failure& failure : failures)
+        for (const bool bVerbose : {false, true})
+        {
+            bat << '"' << strExe << '"' << (bVerbose ? " --verbose" : "");
+            for (const std::string& strArg : failure.args)
+                bat << " \"" << strArg << '"';
+            bat << " 2>&1\r\necho ##status %ERRORLEVEL%\r\n";
+        }
+    ASSERT_TRUE(WriteWholeFile(dir.File("failures.bat"), bat.str()));
+    const std::string strMarker = "##status ";
+    for (const Locale& locale : TableLocales())
+    {
+        const CommandResult r = RunCommand(
+            {ZUNA_WINE, "cmd", "/c", "failures.bat"}, true,
+            {dir.Path(), {"LANG=" + locale.strName, "LC_ALL=" + locale.strName, "LC_MESSAGES="}});
+        size_t nStart = 0;
+        size_t nRuns = 0;
+        for (const Failure& failure : failures)
+            for (const bool bVerbose : {false, true})
+            {
+                const size_t nMarker = r.m_strOut.find(strMarker, nStart);
+                ASSERT_NE(nMarker, std::string::npos)
+                    << locale.strName << ": " << nRuns << " runs\n"
+                    << r.m_strOut;
+                const size_t nEnd = r.m_strOut.find('\n', nMarker);
+                const int nStatus = std::atoi(r.m_strOut.c_str() + nMarker + strMarker.size());
+                CheckFailureOutput(locale, failure, bVerbose, nStatus,
+                                   r.m_strOut.substr(nStart, nMarker - nStart));
+                nStart = nEnd == std::string::npos ? r.m_strOut.size() : nEnd + 1;
+                ++nRuns;
+            }
+    }
+}

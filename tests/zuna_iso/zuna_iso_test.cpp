@@ -1,6 +1,7 @@
 // zuna-iso driven as a process, checked against independent readers.
 #include "image_readback.h"
 #include "iso_builder.h"
+#include "locale_failures.h"
 #include "test_files.h"
 #include "zuna_run.h"
 #include "zuna_version.h"
@@ -21,6 +22,8 @@
 #endif
 
 using namespace zuna_test;
+using zuna_locale_test::HasChinese;
+using zuna_locale_test::WriteSmallCdImage;
 namespace fs = std::filesystem;
 
 namespace
@@ -222,16 +225,6 @@ TEST(ZunaIso, PatchMadeFromTwoImagesRebuildsTheModifiedOne)
     EXPECT_EQ(ReadWholeFile(strTarget), before);
 }
 
-// A generic CD image (no UMD) of one small file, written to a_strPath.
-static void WriteSmallCdImage(const std::string& a_strPath)
-{
-    IsoBuilder b;
-    b.m_pvd.m_strVolumeId = "SOME CD";
-    b.m_pvd.m_uFileStructureVersion = 1;
-    b.AddFile(IsoBuilder::kRoot, "A.BIN", PatternBytes(100, 1));
-    b.WriteTo(a_strPath);
-}
-
 // Images whose records carry no CD-XA system use area (as other producers make them) are
 // refused in a plain sentence that says so and how to go on, for either kind of image: no hint
 // that --generic would open them.
@@ -307,88 +300,27 @@ TEST(ZunaIso, BadInputGivesClearMessagesAndLeavesTheImageUnchanged)
     EXPECT_EQ(ReadWholeFile(strImage), before);
 }
 
-// Whether a text holds a CJK ideograph or CJK punctuation (UTF-8 of U+3000-U+9FFF, U+FF00-U+FFEF).
-static bool HasChinese(const std::string& a_strText)
-{
-    for (const char16_t c : ZunaUtf8ToU16(a_strText))
-        if ((c >= 0x3000 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF))
-            return true;
-    return false;
-}
-
 // The engine's and the operations' texts follow the language file that the message locale
 // takes: its own, one of its language, else English; a Chinese locale without a file gets the
-// built-in texts. Every line of every failure is checked: no Chinese where the locale is not
-// Chinese, no source file of the engine without --verbose, and never "not changed" beside
-// "could not be undone".
+// built-in texts. Every line of every failure is checked (locale_failures.h).
 TEST(ZunaIso, FailuresSpeakTheLanguageOfTheLocale)
 {
+    using namespace zuna_locale_test;
     TempDir dir;
     const std::string strImage = dir.File("cd.iso");
-    WriteSmallCdImage(strImage);
-    // A damaged journal beside an image: its messages come after the engine's table.
-    const std::string strJournaled = dir.File("journaled.iso");
-    WriteSmallCdImage(strJournaled);
-    WriteWholeFile(strJournaled + ".zuna-journal", PatternBytes(100, 2));
-    const struct
-    {
-        std::vector<std::string> args;
-        std::string strEnglish;
-        std::string strChinese;
-    } failures[] = {
-        {{"info", strImage}, "This ISO is not a UMD image", "此ISO不是UMD"},
-        {{"import", strImage, dir.File("missing.bin"), "--generic"},
-         "Input file not found",
-         "找不到输入文件"},
-        {{"mkdir", strImage, "/", "BAD-NAME", "--generic"},
-         "Directory names may only use",
-         "目录名只能用"},
-        {{"extract", strImage, "NOPE.BIN", "-o", dir.File("out"), "--generic"},
-         "File not found in the ISO",
-         "在ISO中找不到文件"},
-        {{"mkdir", strJournaled, "/", "NEW", "--generic"}, "The rollback journal", "回滚日志"},
-        {{"info", dir.File("missing.iso")}, "Opening the ISO failed", "打开ISO失败"},
-    };
-    const struct
-    {
-        std::string strLocale;
-        bool bChinese;
-    } locales[] = {
-        {"en_US.UTF-8", false}, {"en_GB.UTF-8", false}, {"de_DE.UTF-8", false},
-        {"ja_JP.UTF-8", false}, {"zh_CN.UTF-8", true},  {"zh_TW.UTF-8", true},
-        {"C", false},           {"POSIX", false},       {"EN_us.utf8@euro", false},
-    };
-    const std::regex sourceFile(R"(\.(cpp|h)\b|file: |line: \d|={20})");
-    for (const auto& locale : locales)
-        for (const auto& failure : failures)
+    const std::vector<Failure> failures = MakeFailures(dir);
+    std::vector<Locale> locales = TableLocales();
+    locales.push_back({"POSIX", false});
+    locales.push_back({"EN_us.utf8@euro", false});
+    for (const Locale& locale : locales)
+        for (const Failure& failure : failures)
             for (const bool bVerbose : {false, true})
             {
                 std::vector<std::string> args = failure.args;
                 if (bVerbose)
                     args.insert(args.begin(), "--verbose");
-                const CommandResult r = ZunaInLocale(locale.strLocale, args);
-                const std::string strWhat =
-                    locale.strLocale + " " + args[0] + " " + args[1] + "\n" + r.m_strOut;
-                EXPECT_EQ(r.m_nStatus, 1) << strWhat;
-                EXPECT_NE(
-                    r.m_strOut.find(locale.bChinese ? failure.strChinese : failure.strEnglish),
-                    std::string::npos)
-                    << strWhat;
-                std::istringstream lines(r.m_strOut);
-                bool bSawLocation = false;
-                for (std::string strLine; std::getline(lines, strLine);)
-                {
-                    EXPECT_FALSE(!locale.bChinese && HasChinese(strLine)) << strLine << "\n"
-                                                                          << strWhat;
-                    bSawLocation = bSawLocation || std::regex_search(strLine, sourceFile);
-                }
-                EXPECT_EQ(bSawLocation, bVerbose) << strWhat;
-                const bool bNotChanged = r.m_strOut.find("not changed") != std::string::npos ||
-                                         r.m_strOut.find("未被改动") != std::string::npos;
-                const bool bNotUndone =
-                    r.m_strOut.find("could not be undone") != std::string::npos ||
-                    r.m_strOut.find("撤销修改失败") != std::string::npos;
-                EXPECT_FALSE(bNotChanged && bNotUndone) << strWhat;
+                const CommandResult r = ZunaInLocale(locale.strName, args);
+                CheckFailureOutput(locale, failure, bVerbose, r.m_nStatus, r.m_strOut);
             }
     // --lang chooses over the environment.
     const CommandResult r = ZunaInLocale("de_DE.UTF-8", {"--lang=zh-CN", "info", strImage});
