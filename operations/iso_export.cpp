@@ -240,6 +240,13 @@ int32_t CIsoOperations::ExportDir(const char16_t* a_pszDiskFolder, const char* a
     return nWalked != 0 && nCommitted != 0 ? 1 : 0;
 }
 
+std::u16string CIsoOperations::DiskNameNote(const std::string& a_strShown,
+                                            const std::string& a_strDiskName) const
+{
+    return ZunaFormat(GetMessageText(kOpsMsgDeviceName),
+                      {a_strShown.c_str(), a_strDiskName.c_str()});
+}
+
 int32_t CIsoOperations::ExportDirImpl(const char16_t* a_pszDiskFolder, const char* a_pszDirPath,
                                       bool a_bNested, ExportRun& a_run)
 {
@@ -305,8 +312,7 @@ int32_t CIsoOperations::ExportDirImpl(const char16_t* a_pszDiskFolder, const cha
         {
             const std::string strShown =
                 (strDirPath.front() == '/' ? "" : "/") + strDirPath + info.m_szName;
-            m_notes.push_back(ZunaFormat(GetMessageText(kOpsMsgDeviceName),
-                                         {strShown.c_str(), strDiskName.c_str()}));
+            m_notes.push_back(DiskNameNote(strShown, strDiskName));
         }
         const std::u16string strDiskPath = strFolder + ZunaDiskPathToU16(strDiskName);
         std::string strKey(IsoPlainName(info.m_szName));

@@ -287,6 +287,10 @@ public:
                        const char* a_pszName);
     // Copies a directory tree out of the image, depth first, into the disk folder.
     int32_t ExportDir(const char16_t* a_pszDiskFolder, const char* a_pszDirPath);
+    // The note for an image entry exported under another disk name (DiskNameFor), as m_notes
+    // holds them; a_strShown is the entry's image path.
+    std::u16string DiskNameNote(const std::string& a_strShown,
+                                const std::string& a_strDiskName) const;
     int32_t WriteAtOffset(int32_t* a_pImageModified, const char* a_pszDirPath,
                           const char* a_pszName, int32_t a_nOffset, const char16_t* a_pszDiskFile);
 

@@ -3,7 +3,6 @@
 #include "console/zuna_iso/cli_progress.h"
 #include "operations/iso_operations.h"
 #include "operations/ops_disk_name.h"
-#include "operations/ops_messages.h"
 #include "operations/ops_image_path.h"
 #include "operations/iso_progress.h"
 #include "storage/zuna_disk_path.h"
@@ -103,8 +102,7 @@ int ExtractFrom(CIsoOperations& a_ops, const CliArgs& a_args)
             const std::string strShown =
                 job.m_strDir + (job.m_strDir.empty() || job.m_strDir.back() != '/' ? "/" : "") +
                 job.m_strName;
-            notes.push_back(ZunaFormat(a_ops.GetMessageText(kOpsMsgDeviceName),
-                                       {strShown.c_str(), strDiskName.c_str()}));
+            notes.push_back(a_ops.DiskNameNote(strShown, strDiskName));
         }
         const std::string strTarget =
             job.m_strName.empty() ? strFolder : strFolder + "/" + strDiskName;

@@ -287,6 +287,68 @@ TEST_F(CoreTest, ACancelledExportIsAHintAndAFinishedOneSaysSo)
     EXPECT_EQ(Rows(), kRoot);
 }
 
+// Names Windows keeps for devices are exported under a safe name, and the finished message
+// says which: the first notes in its text, and with many, a line saying how many more and all
+// of them behind Details.
+TEST_F(CoreTest, AnExportTellsItsNotes)
+{
+    zuna_test::IsoBuilder builder;
+    builder.m_pvd.m_strVolumeId = "DEVICES";
+    builder.m_pvd.m_uFileStructureVersion = 1;
+    builder.AddFile(zuna_test::IsoBuilder::kRoot, "AUX.BIN", PatternBytes(100, 1));
+    const auto dir = builder.AddDir(zuna_test::IsoBuilder::kRoot, "DEV");
+    const std::vector<std::string> devices = {"COM1.BIN", "COM2.BIN", "COM3.BIN", "COM4.BIN",
+                                              "COM5.BIN", "COM6.BIN", "COM7.BIN", "COM8.BIN",
+                                              "COM9.BIN", "LPT1.BIN", "LPT2.BIN", "NUL.BIN"};
+    for (const std::string& strName : devices)
+        builder.AddFile(dir, strName, PatternBytes(10, 2));
+    builder.AddFile(dir, "PLAIN.BIN", PatternBytes(10, 3));
+    builder.Build();
+    const std::string strImage = m_dir.File("devices.iso");
+    builder.WriteTo(strImage);
+    ASSERT_TRUE(Open(strImage));
+    const std::string strOut = m_dir.File("out");
+    std::filesystem::create_directories(zuna_test::DiskPath(strOut));
+
+    // One name: its note after the finished sentence, nothing behind Details.
+    m_query.m_picks.push_back(U16(strOut));
+    m_core.CmdExport({"AUX.BIN"});
+    ASSERT_TRUE(WaitIdle());
+    const std::u16string strAux = m_core.Iso().DiskNameNote("/AUX.BIN", "_AUX.BIN");
+    ASSERT_EQ(m_view.m_messages.size(), 1u);
+    EXPECT_EQ(m_view.m_messages[0].m_kind, CoreBoxKind::Plain);
+    EXPECT_EQ(m_view.m_messages[0].m_strText,
+              m_core.Text(kUiTextExportDone) + u"\r\n\r\n" + strAux);
+    EXPECT_TRUE(m_view.m_messages[0].m_strDetails.empty());
+    EXPECT_EQ(ReadWholeFile(strOut + "/_AUX.BIN"), PatternBytes(100, 1));
+
+    // A folder with more notes than the text shows.
+    m_view.m_messages.clear();
+    m_query.m_picks.push_back(U16(strOut));
+    m_core.CmdExport({"DEV"});
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(m_view.m_messages.size(), 1u);
+    const CoreMessage& message = m_view.m_messages[0];
+    std::u16string strShown = m_core.Text(kUiTextExportDone) + u"\r\n";
+    std::u16string strAll;
+    for (size_t i = 0; i < devices.size(); ++i)
+    {
+        const std::u16string strNote =
+            m_core.Iso().DiskNameNote("/DEV/" + devices[i], "_" + devices[i]);
+        if (i < CWindowCore::kShownNotes)
+            strShown += u"\r\n" + strNote;
+        strAll += (i == 0 ? u"" : u"\r\n") + strNote;
+    }
+    strShown +=
+        u"\r\n" + m_core.Format(kUiTextMoreNotes,
+                                {static_cast<int>(devices.size() - CWindowCore::kShownNotes)});
+    EXPECT_EQ(message.m_strText, strShown);
+    EXPECT_EQ(message.m_strDetails, strAll);
+    for (const std::string& strName : devices)
+        EXPECT_EQ(ReadWholeFile(strOut + "/DEV/_" + strName), PatternBytes(10, 2)) << strName;
+    EXPECT_EQ(ReadWholeFile(strOut + "/DEV/PLAIN.BIN"), PatternBytes(10, 3));
+}
+
 TEST_F(CoreTest, DropsGoIntoTheFolderRowAndAReadOnlyImageRefusesThem)
 {
     const std::string strImage = MakeImage();

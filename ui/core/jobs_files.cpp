@@ -1,6 +1,7 @@
 // The file commands of the window core: export, add folder, add file, replace, import at an
 // offset and dropped files. Each asks what it needs on the user-interface thread (pickers,
 // questions) and leaves the image work to a job, which lists the current folder again at its end.
+#include "operations/ops_disk_name.h"
 #include "storage/zuna_disk_path.h"
 #include "storage/zuna_fs.h"
 #include "storage/zuna_text.h"
@@ -183,6 +184,7 @@ private:
 struct ExportItem
 {
     std::string m_strName;
+    std::string m_strDiskName; // DiskNameFor(m_strName)
     std::u16string m_strDisk;
 };
 
@@ -211,6 +213,12 @@ public:
                                                 (strDirSlash + item.m_strName).c_str())
                               : a_iso.ExportFile(item.m_strDisk.c_str(), strDirSlash.c_str(),
                                                  item.m_strName.c_str());
+                // Names exported under another name, this one's and those below it.
+                if (nOk && item.m_strDiskName != item.m_strName)
+                    m_notes.push_back(
+                        a_iso.DiskNameNote(strDirSlash + item.m_strName, item.m_strDiskName));
+                if (nOk && info.m_bDir != 0)
+                    m_notes.insert(m_notes.end(), a_iso.m_notes.begin(), a_iso.m_notes.end());
                 EndOperation(m_outcome, nOk, 0, a_iso, a_progress);
                 // What was exported before stays.
                 if (!nOk)
@@ -221,12 +229,15 @@ public:
     }
     void Apply(CWindowCore& a_core) override
     {
+        // The notes of what was exported come after the outcome's sentence.
         if (m_outcome.m_bCancelled)
-            a_core.Show(CoreBoxKind::Hint, a_core.Text(kUiTextExportCancelled));
+            a_core.ShowWithNotes(CoreBoxKind::Hint, a_core.Text(kUiTextExportCancelled), m_notes);
         else if (!m_outcome.m_bOk)
-            a_core.ShowFailure(CoreBoxKind::Error, m_outcome.m_strError);
+            a_core.ShowFailure(CoreBoxKind::Error, m_outcome.m_strError, {}, {}, m_notes);
         else if (!m_bStoppedByUser)
-            a_core.Show(CoreBoxKind::Plain, a_core.Text(kUiTextExportDone));
+            a_core.ShowWithNotes(CoreBoxKind::Plain, a_core.Text(kUiTextExportDone), m_notes);
+        else if (!m_notes.empty())
+            a_core.ShowWithNotes(CoreBoxKind::Plain, {}, m_notes);
         if (a_core.Iso().IsImageOpen())
             a_core.ApplyListing(std::move(m_listing));
     }
@@ -236,6 +247,7 @@ private:
     std::vector<std::string> m_names;
     std::vector<ExportItem> m_items;
     bool m_bStoppedByUser;
+    std::vector<std::u16string> m_notes;
     CoreOutcome m_outcome;
     CoreListing m_listing;
 };
@@ -278,7 +290,9 @@ void CWindowCore::CmdExport(const std::vector<std::string>& a_names)
     bool bStopped = false;
     for (const std::string& strName : a_names)
     {
-        ExportItem item{strName, strOutDir + ZunaUtf8ToU16(strName)};
+        // A name Windows keeps for a device goes to the disk under another one, as in folders.
+        const std::string strDiskName = DiskNameFor(strName);
+        ExportItem item{strName, strDiskName, strOutDir + ZunaUtf8ToU16(strDiskName)};
         if (!bReplaceAll && DiskPathExists(item.m_strDisk))
         {
             CoreQuestion question;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kUiTextCount = 84;
+constexpr uint32_t kUiTextCount = 85;
 constexpr uint32_t kUiTextSecondRange = 26;
 
 const char16_t* const* UiTextTable();
@@ -94,11 +94,12 @@ enum : uint32_t
     kUiTextOpenImageTitle = 76,  // picker titles
     kUiTextAddFileTitle = 77,
     kUiTextApplyPatchTitle = 78,
-    kUiTextCancelled = 79,    // a job stopped by Cancel that changed nothing
-    kUiTextDropReadOnly = 80, // files dropped on an image opened for reading
-    kUiTextYesToAll = 81,     // the "Yes to all" button of a question (views without their own)
-    kUiTextNumberRange = 82,  // %d: the largest value a number box takes
+    kUiTextCancelled = 79,        // a job stopped by Cancel that changed nothing
+    kUiTextDropReadOnly = 80,     // files dropped on an image opened for reading
+    kUiTextYesToAll = 81,         // the "Yes to all" button of a question (views without their own)
+    kUiTextNumberRange = 82,      // %d: the largest value a number box takes
     kUiTextNumberOutOfRange = 83, // %d: the same; a number box refused a value
+    kUiTextMoreNotes = 84, // %d: notes of an export beyond those shown; Details holds them all
 };
 
 // String resources of the program.

@@ -125,13 +125,42 @@ void CWindowCore::Show(CoreBoxKind a_kind, const std::u16string& a_strText,
 }
 
 void CWindowCore::ShowFailure(CoreBoxKind a_kind, const std::u16string& a_strError,
-                              const std::u16string& a_strPrefix, const std::u16string& a_strCaption)
+                              const std::u16string& a_strPrefix, const std::u16string& a_strCaption,
+                              const std::vector<std::u16string>& a_notes)
 {
     const CoreFailureText text = SplitFailure(a_strError);
     std::u16string strText = text.m_strText;
     if (!a_strPrefix.empty())
         strText = a_strPrefix + (strText.empty() ? u"" : u"\r\n\r\n") + strText;
-    Show(a_kind, strText, a_strCaption, text.m_strDetails);
+    ShowWithNotes(a_kind, strText, a_notes, a_strCaption, text.m_strDetails);
+}
+
+void CWindowCore::ShowWithNotes(CoreBoxKind a_kind, const std::u16string& a_strText,
+                                const std::vector<std::u16string>& a_notes,
+                                const std::u16string& a_strCaption,
+                                const std::u16string& a_strDetails)
+{
+    std::u16string strText = a_strText;
+    std::u16string strDetails = a_strDetails;
+    const auto Append =
+        [](std::u16string& a_str, const std::u16string& a_strPart, const char16_t* a_pszBetween)
+    {
+        if (!a_str.empty())
+            a_str += a_pszBetween;
+        a_str += a_strPart;
+    };
+    for (size_t i = 0; i < a_notes.size() && i < kShownNotes; ++i)
+        Append(strText, a_notes[i], i == 0 ? u"\r\n\r\n" : u"\r\n");
+    if (a_notes.size() > kShownNotes)
+    {
+        Append(strText, Format(kUiTextMoreNotes, {static_cast<int>(a_notes.size() - kShownNotes)}),
+               u"\r\n");
+        std::u16string strAll;
+        for (const std::u16string& strNote : a_notes)
+            Append(strAll, strNote, u"\r\n");
+        Append(strDetails, strAll, u"\r\n\r\n");
+    }
+    Show(a_kind, strText, a_strCaption, strDetails);
 }
 
 bool CWindowCore::ReportOutcome(const CoreOutcome& a_outcome, CoreBoxKind a_kind,

@@ -119,7 +119,16 @@ public:
               const std::u16string& a_strCaption = {}, const std::u16string& a_strDetails = {});
     void ShowFailure(CoreBoxKind a_kind, const std::u16string& a_strError,
                      const std::u16string& a_strPrefix = {},
-                     const std::u16string& a_strCaption = {});
+                     const std::u16string& a_strCaption = {},
+                     const std::vector<std::u16string>& a_notes = {});
+    // A text followed by the notes an operation left beside its outcome (names exported under
+    // another name): up to kShownNotes of them in the text, and with more, a line that says
+    // how many more there are and all of them in the details.
+    static constexpr size_t kShownNotes = 10;
+    void ShowWithNotes(CoreBoxKind a_kind, const std::u16string& a_strText,
+                       const std::vector<std::u16string>& a_notes,
+                       const std::u16string& a_strCaption = {},
+                       const std::u16string& a_strDetails = {});
     // The end of a writing job on the user-interface thread: a cancellation is told as one,
     // not as an error; a late Cancel says the change was kept; a failure is shown in a box of
     // a_kind (after a_nPrefix's text, when given). True when the operation succeeded.
