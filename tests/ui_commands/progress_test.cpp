@@ -1,5 +1,6 @@
 // Progress of the writing tasks: the bar shows the blocks moved as a share of those the task
-// moves, with a Cancel button while the operation can be stopped; expand runs as a task.
+// moves, with a Cancel button while the operation can be stopped; expand runs as a task;
+// closing the window during a task asks whether to stop it.
 #include "commands_fixture.h"
 
 #include "operations/ops_messages.h"
@@ -9,6 +10,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -125,4 +131,68 @@ TEST_F(CommandTest, CancelledImportLeavesTheImageAsItWas)
     EXPECT_EQ(Image(), before);
     EXPECT_TRUE(m_dlg.IsImageWritable());
     EXPECT_FALSE(Record("/HUGE.BIN"));
+}
+
+TEST_F(CommandTest, ClosingDuringATaskAsksNoLetsItGoOnYesUndoesItAndCloses)
+{
+    const std::string strImage = MakeGenisoImage();
+    if (strImage.empty())
+        GTEST_SKIP() << "genisoimage is not available";
+    m_dlg.show();
+    Open(strImage);
+    const std::vector<uint8_t> data = PatternBytes(4 << 20, 8);
+    const std::string strNew = m_dir.File("new.bin");
+    ASSERT_TRUE(WriteWholeFile(strNew, data));
+    const std::string strOther = m_dir.File("other.bin");
+    ASSERT_TRUE(WriteWholeFile(strOther, PatternBytes((2 << 20) + 3, 9)));
+
+    // The next task's worker waits at its start until the test lets it go.
+    std::shared_ptr<std::atomic<bool>> pGo;
+    const auto startHeldReplace = [&](const std::string& a_strFile)
+    {
+        pGo = std::make_shared<std::atomic<bool>>(false);
+        m_dlg.m_core.m_beforeRun = [pOpen = pGo](CJobProgress&)
+        {
+            while (!*pOpen)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+        Select({"A.BIN"});
+        m_answers.m_fileAnswers.push_back(QString::fromStdString(a_strFile));
+        ASSERT_GE(RightClick(5), 0);
+        ASSERT_TRUE(m_dlg.IsBusy());
+    };
+    const QString strAsk = m_dlg.UiText(kUiTextAskStopAndClose);
+
+    // No: the task goes on to its end, and the window stays.
+    startHeldReplace(strNew);
+    m_answers.m_buttonAnswers.push_back(QMessageBox::No);
+    m_dlg.setResult(-1);
+    EXPECT_FALSE(m_dlg.close());
+    ASSERT_EQ(m_answers.m_messages.size(), 1u);
+    EXPECT_EQ(m_answers.m_messages[0].m_strText, strAsk);
+    EXPECT_EQ(m_answers.m_messages[0].m_nButtons, QMessageBox::Yes | QMessageBox::No);
+    *pGo = true;
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(m_dlg.isVisible());
+    EXPECT_EQ(m_dlg.result(), -1);
+    EXPECT_EQ(m_answers.m_messages.size(), 1u);
+    EXPECT_EQ(ImageFile("/A.BIN"), data);
+
+    // Yes: Cancel, the window waits for the task's end, the image is as it was, the window
+    // closes with no box about the cancellation.
+    const std::vector<uint8_t> before = Image();
+    startHeldReplace(strOther);
+    m_answers.m_buttonAnswers.push_back(QMessageBox::Yes);
+    EXPECT_FALSE(m_dlg.close());
+    EXPECT_TRUE(m_dlg.isVisible());
+    EXPECT_TRUE(m_dlg.m_core.Progress().m_bCancelRequested);
+    EXPECT_FALSE(m_dlg.close()); // asked once
+    EXPECT_EQ(m_answers.m_messages.size(), 2u);
+    *pGo = true;
+    ASSERT_TRUE(WaitIdle());
+    m_dlg.m_core.m_beforeRun = nullptr;
+    EXPECT_FALSE(m_dlg.isVisible());
+    EXPECT_EQ(m_dlg.result(), QDialog::Rejected);
+    EXPECT_EQ(m_answers.m_messages.size(), 2u) << MessageTexts().back();
+    EXPECT_EQ(Image(), before);
 }

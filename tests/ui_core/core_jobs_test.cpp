@@ -5,7 +5,12 @@
 #include "operations/ops_messages.h"
 #include "ui/core/ui_texts.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -138,12 +143,121 @@ TEST_F(CoreTest, ACommandWhileBusyGetsTheBusyMessage)
     m_core.CmdRefresh();
     ASSERT_TRUE(m_core.IsBusy());
     m_core.CmdUp();
-    EXPECT_FALSE(m_core.QueryClose());
-    ASSERT_TRUE(WaitIdle());
-    ASSERT_EQ(m_view.m_messages.size(), 2u);
+    ASSERT_EQ(m_view.m_messages.size(), 1u);
     EXPECT_EQ(m_view.m_messages[0].m_kind, CoreBoxKind::Hint);
     EXPECT_EQ(m_view.m_messages[0].m_strText, m_core.Text(kUiTextBusyMessage));
+    // A listing takes no Cancel: closing waits for it without a question, then closes.
+    EXPECT_FALSE(m_core.QueryClose());
+    EXPECT_TRUE(m_core.IsClosing());
+    EXPECT_TRUE(m_query.m_questions.empty());
+    EXPECT_EQ(m_view.m_nCloses, 0);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_view.m_messages.size(), 1u);
+    EXPECT_EQ(m_view.m_nCloses, 1);
     EXPECT_TRUE(m_core.QueryClose());
+}
+
+// The worker of the next job waits at its start until the test lets it go (at the latest when
+// the gate goes).
+class CJobGate
+{
+public:
+    explicit CJobGate(CWindowCore& a_core)
+    {
+        a_core.m_beforeRun = [pOpen = m_pOpen](CJobProgress&)
+        {
+            while (!*pOpen)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+    }
+    ~CJobGate() { Open(); }
+    CJobGate(const CJobGate&) = delete;
+    CJobGate& operator=(const CJobGate&) = delete;
+    void Open() { *m_pOpen = true; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_pOpen = std::make_shared<std::atomic<bool>>(false);
+};
+
+TEST_F(CoreTest, ClosingDuringATaskAsksNoLetsItFinishYesUndoesItAndCloses)
+{
+    const std::string strImage = MakeImage();
+    ASSERT_TRUE(Open(strImage));
+    const std::string strNew = m_dir.File("new.bin");
+    WriteWholeFile(strNew, PatternBytes(4 * 1024 * 1024, 5));
+
+    // No: the task goes on and its change is made; the window stays.
+    {
+        CJobGate gate(m_core);
+        m_query.m_picks.push_back(U16(strNew));
+        m_core.CmdReplace("A.BIN");
+        ASSERT_TRUE(m_core.IsBusy());
+        m_query.m_answers.push_back({kCoreAnswerNo, false});
+        EXPECT_FALSE(m_core.QueryClose());
+        ASSERT_EQ(m_query.m_questions.size(), 1u);
+        EXPECT_EQ(m_query.m_questions[0].m_strText, m_core.Text(kUiTextAskStopAndClose));
+        EXPECT_EQ(m_query.m_questions[0].m_uButtons, kCoreAnswerYes | kCoreAnswerNo);
+        EXPECT_FALSE(m_core.Progress().m_bCancelRequested);
+        EXPECT_FALSE(m_core.IsClosing());
+        gate.Open();
+        ASSERT_TRUE(WaitIdle());
+    }
+    m_core.m_beforeRun = nullptr;
+    EXPECT_TRUE(m_view.m_messages.empty());
+    EXPECT_EQ(m_view.m_nCloses, 0);
+    IsoEntryInfo info{};
+    ASSERT_TRUE(m_core.Iso().GetEntryInfo(info, "", "A.BIN"));
+    EXPECT_EQ(info.m_uDataLen, 4u * 1024 * 1024);
+
+    // Yes, for each kind of writing task: Cancel through its usual path, the image as it was
+    // once the task has ended, then the window closes, with no box about the cancellation.
+    const std::string strAdded = m_dir.File("ADDED.BIN");
+    WriteWholeFile(strAdded, PatternBytes(3 * 1024 * 1024, 6));
+    const std::string strOther = m_dir.File("other.bin");
+    WriteWholeFile(strOther, PatternBytes(2 * 1024 * 1024, 7));
+    const std::pair<const char*, std::function<void()>> tasks[] = {
+        {"replace",
+         [&]
+         {
+             m_query.m_picks.push_back(U16(strOther));
+             m_core.CmdReplace("A.BIN");
+         }},
+        {"expand",
+         [&]
+         {
+             m_query.m_numbers.push_back(3000);
+             m_core.CmdExpand();
+         }},
+        {"drop", [&] { m_core.CmdDrop({U16(strAdded)}, "PSP_GAME"); }},
+    };
+    for (const auto& [pszTask, start] : tasks)
+    {
+        SCOPED_TRACE(pszTask);
+        m_view.m_nCloses = 0;
+        m_query.m_questions.clear();
+        const std::vector<uint8_t> before = ReadWholeFile(strImage);
+        {
+            CJobGate gate(m_core);
+            start();
+            ASSERT_TRUE(m_core.IsBusy());
+            m_query.m_answers.push_back({kCoreAnswerYes, false});
+            EXPECT_FALSE(m_core.QueryClose());
+            EXPECT_TRUE(m_core.Progress().m_bCancelRequested);
+            EXPECT_TRUE(m_core.IsClosing());
+            // Closing again while it ends asks nothing more.
+            EXPECT_FALSE(m_core.QueryClose());
+            EXPECT_EQ(m_query.m_questions.size(), 1u);
+            EXPECT_EQ(m_view.m_nCloses, 0);
+            gate.Open();
+            ASSERT_TRUE(WaitIdle());
+        }
+        m_core.m_beforeRun = nullptr;
+        EXPECT_EQ(m_view.m_nCloses, 1);
+        EXPECT_FALSE(m_core.IsClosing());
+        EXPECT_TRUE(m_view.m_messages.empty()) << U8(m_view.m_messages[0].m_strText);
+        EXPECT_TRUE(m_core.QueryClose());
+        EXPECT_TRUE(ReadWholeFile(strImage) == before);
+    }
 }
 
 TEST_F(CoreTest, ACancelledReplaceIsUndoneSaysSoAndTheListStays)

@@ -1,4 +1,4 @@
-// Background tasks of the main window: the busy state refuses commands and closing, the
+// Background tasks of the main window: the busy state refuses commands and closing waits, the
 // progress bar moves only while a task runs, and a failed operation inside a task ends the
 // task cleanly (closing the image when writing into it had begun).
 #include "window_fixture.h"
@@ -28,7 +28,7 @@ std::string StateFlags(const CZUNA_UMDDlg& a_dlg)
 }
 } // namespace
 
-TEST_F(WindowTest, CommandsAndClosingAreRefusedWhileATaskRuns)
+TEST_F(WindowTest, CommandsAreRefusedAndClosingWaitsWhileATaskRuns)
 {
     const std::string strImage = MakeGenisoImage();
     if (strImage.empty())
@@ -62,7 +62,6 @@ TEST_F(WindowTest, CommandsAndClosingAreRefusedWhileATaskRuns)
          [&] { EXPECT_FALSE(m_dlg.OpenIso(QString::fromStdString(strImage), true)); }},
         {"list again", [&] { m_dlg.RefreshList(true); }},
         {"statistics and list", [&] { m_dlg.StatsAndRefresh(true); }},
-        {"close", [&] { EXPECT_FALSE(m_dlg.close()); }},
     };
     int nExpected = 0;
     for (const auto& [pszName, fn] : refused)
@@ -96,16 +95,21 @@ TEST_F(WindowTest, CommandsAndClosingAreRefusedWhileATaskRuns)
     QTest::keyClick(&m_dlg, Qt::Key_Return);
     EXPECT_TRUE(m_dlg.isVisible());
 
+    // A listing takes no Cancel: closing asks nothing and waits for it; once the task has
+    // ended the window closes, with the Cancel result.
+    const size_t nBoxes = m_seam.m_messages.size();
+    m_dlg.setResult(-1);
+    EXPECT_FALSE(m_dlg.close());
+    EXPECT_TRUE(m_dlg.isVisible());
+    EXPECT_EQ(m_seam.m_messages.size(), nBoxes);
+
     m_dlg.Release();
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(FileList(m_dlg)->isEnabled());
     EXPECT_TRUE(m_dlg.findChild<QProgressBar*>(kObjProgress)->isHidden());
     EXPECT_EQ(ListRows().size(), 3u);
     EXPECT_EQ(BusyMessages(), nExpected);
-
-    // Once the task has ended the window closes, with the Cancel result.
-    m_dlg.setResult(-1);
-    EXPECT_TRUE(m_dlg.close());
+    EXPECT_EQ(m_seam.m_messages.size(), nBoxes);
     EXPECT_FALSE(m_dlg.isVisible());
     EXPECT_EQ(m_dlg.result(), QDialog::Rejected);
 }

@@ -86,7 +86,8 @@ protected:
         {
             MSG msg{};
             bool bAny = false;
-            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            while (std::chrono::steady_clock::now() < end &&
+                   ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
             {
                 bAny = true;
                 if (!m_pDlg->PreTranslate(msg))
@@ -324,6 +325,64 @@ TEST_F(Win32ViewTest, CancelOfALongTaskLeavesTheImageByteForByte)
     EXPECT_EQ(m_messages.back().m_kind, CoreBoxKind::Hint);
     EXPECT_EQ(ListRows().size(), 3u);
     EXPECT_FALSE(::IsWindowVisible(hCancel));
+    m_pDlg->Core().CloseImage();
+    EXPECT_TRUE(ReadWholeFile(m_strImage) == before);
+}
+
+TEST_F(Win32ViewTest, ClosingDuringATaskAsksNoLetsItGoOnYesUndoesItAndCloses)
+{
+    ASSERT_TRUE(OpenByDrop());
+    const Bytes data = PatternBytes(3 * 1024 * 1024, 7);
+    const std::string strNew = m_dir.File("NEW.BIN");
+    ASSERT_TRUE(WriteWholeFile(strNew, data));
+    const std::string strOther = m_dir.File("OTHER.BIN");
+    ASSERT_TRUE(WriteWholeFile(strOther, PatternBytes(2 * 1024 * 1024 + 3, 8)));
+    std::vector<CoreQuestion> questions;
+    std::vector<uint32_t> answers;
+    m_pDlg->Query().m_askSeam = [&](const CoreQuestion& a_question)
+    {
+        questions.push_back(a_question);
+        const uint32_t uAnswer = answers.empty() ? kCoreAnswerCancel : answers.front();
+        if (!answers.empty())
+            answers.erase(answers.begin());
+        return CoreAnswer{uAnswer, false};
+    };
+    // The replacement's worker closes the window as the close button does and goes on only
+    // once the window's thread has dealt with it.
+    const HWND hDlg = m_pDlg->Handle();
+    const auto replaceAndClose = [&](const std::string& a_strFile)
+    {
+        m_pDlg->Core().m_beforeRun = [hDlg](CJobProgress&)
+        { ::SendMessageW(hDlg, WM_SYSCOMMAND, SC_CLOSE, 0); };
+        m_strPick = WindowsPath(a_strFile);
+        SelectRow("A.BIN");
+        m_pDlg->OnCommand(IDM_ZUNA_REPLACE);
+        const bool bIdle = Pump();
+        m_pDlg->Core().m_beforeRun = nullptr;
+        return bIdle;
+    };
+
+    // No: the task goes on to its end; the window stays.
+    answers = {kCoreAnswerNo};
+    ASSERT_TRUE(replaceAndClose(strNew));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].m_strText, m_pDlg->Core().Text(kUiTextAskStopAndClose));
+    EXPECT_EQ(questions[0].m_uButtons, kCoreAnswerYes | kCoreAnswerNo);
+    EXPECT_TRUE(::IsWindow(hDlg));
+    EXPECT_TRUE(m_messages.empty());
+    m_pDlg->Core().CloseImage();
+    EXPECT_EQ(ExtractFile(m_strImage, "/A.BIN"), data);
+
+    // Yes: Cancel, the task's end, the image byte for byte as before, then the window closes
+    // with no box about the cancellation.
+    const Bytes before = ReadWholeFile(m_strImage);
+    ASSERT_TRUE(OpenByDrop());
+    answers = {kCoreAnswerYes};
+    ASSERT_TRUE(replaceAndClose(strOther));
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_FALSE(::IsWindow(hDlg));
+    EXPECT_EQ(m_pDlg->Handle(), nullptr);
+    EXPECT_TRUE(m_messages.empty()) << U8(m_messages[0].m_strText);
     m_pDlg->Core().CloseImage();
     EXPECT_TRUE(ReadWholeFile(m_strImage) == before);
 }

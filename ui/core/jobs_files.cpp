@@ -231,7 +231,7 @@ public:
     {
         // The notes of what was exported come after the outcome's sentence.
         if (m_outcome.m_bCancelled)
-            a_core.ShowWithNotes(CoreBoxKind::Hint, a_core.Text(kUiTextExportCancelled), m_notes);
+            a_core.ShowCancelled(a_core.Text(kUiTextExportCancelled), {}, m_notes);
         else if (!m_outcome.m_bOk)
             a_core.ShowFailure(CoreBoxKind::Error, m_outcome.m_strError, {}, {}, m_notes);
         else if (!m_bStoppedByUser)

@@ -217,7 +217,7 @@ public:
         }
         if (m_outcome.m_bCancelled)
         {
-            a_core.Show(CoreBoxKind::Hint, a_core.Text(kUiTextCancelled), m_strPatch);
+            a_core.ShowCancelled(a_core.Text(kUiTextCancelled), m_strPatch);
             return;
         }
         CoreFailureText text = SplitFailure(m_outcome.m_strError);

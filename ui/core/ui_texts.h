@@ -100,6 +100,7 @@ enum : uint32_t
     kUiTextNumberRange = 82,      // %d: the largest value a number box takes
     kUiTextNumberOutOfRange = 83, // %d: the same; a number box refused a value
     kUiTextMoreNotes = 84, // %d: notes of an export beyond those shown; Details holds them all
+    kUiTextAskStopAndClose = 85,  // the window is closed while a job runs
 };
 
 // String resources of the program.

@@ -175,13 +175,21 @@ bool CWindowCore::ReportOutcome(const CoreOutcome& a_outcome, CoreBoxKind a_kind
     if (a_outcome.m_bCancelled)
     {
         // Cancel is what the user asked for, not an error.
-        Show(CoreBoxKind::Hint, SplitFailure(a_outcome.m_strError).m_strText);
+        ShowCancelled(SplitFailure(a_outcome.m_strError).m_strText);
         return false;
     }
     if (a_outcome.m_nImageModified != 0)
         DropImage();
     ShowFailure(a_kind, a_outcome.m_strError, a_nPrefix != 0 ? Text(a_nPrefix) : std::u16string());
     return false;
+}
+
+void CWindowCore::ShowCancelled(const std::u16string& a_strText,
+                                const std::u16string& a_strCaption,
+                                const std::vector<std::u16string>& a_notes)
+{
+    if (!m_bCloseWhenIdle)
+        ShowWithNotes(CoreBoxKind::Hint, a_strText, a_notes, a_strCaption);
 }
 
 bool CWindowCore::RefuseWhenBusy()
@@ -361,6 +369,12 @@ void CWindowCore::FinishJob()
     if (pJob)
         pJob->Apply(*this);
     UpdateImageState();
+    // A close that waited for the job: the view closes now, through its usual path.
+    if (m_bCloseWhenIdle && !m_state.m_bBusy)
+    {
+        m_bCloseWhenIdle = false;
+        m_view.CloseWindow();
+    }
 }
 
 void CWindowCore::CancelJob()
@@ -372,7 +386,31 @@ void CWindowCore::CancelJob()
 
 bool CWindowCore::QueryClose()
 {
-    return !RefuseWhenBusy();
+    if (!m_state.m_bBusy)
+        return true;
+    // Asked already: the answer stands (No) or the close waits for the job (Yes).
+    if (m_bAskingClose || m_bCloseWhenIdle)
+        return false;
+    if (m_state.m_bCancellable)
+    {
+        CoreQuestion question;
+        question.m_strText = Text(kUiTextAskStopAndClose);
+        question.m_uButtons = kCoreAnswerYes | kCoreAnswerNo;
+        m_bAskingClose = true;
+        const CoreAnswer answer = m_query.Ask(question);
+        m_bAskingClose = false;
+        if (answer.m_uButton != kCoreAnswerYes)
+            return false;
+        // The job may have ended while the question was shown.
+        if (!m_state.m_bBusy)
+            return true;
+        // The same path as the Cancel button: the job stops at its next block and undoes
+        // what it changed; the window closes when its end has been applied.
+        m_progress.RequestCancel();
+    }
+    m_bCloseWhenIdle = true;
+    m_view.OnStateChanged();
+    return false;
 }
 
 // --- browsing --------------------------------------------------------------------------------

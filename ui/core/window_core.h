@@ -100,8 +100,13 @@ public:
     void CmdCreatePatch();
     // Cancel of the running job: it stops at its next block.
     void CancelJob();
-    // Whether the window may close now (false while a job runs: the busy message).
+    // Whether the window may close now. While a job that takes Cancel runs, the user is asked
+    // whether to stop it and close: No leaves it running; Yes presses Cancel, and once the job
+    // has ended (its change undone) the view is told to close (CloseWindow). A job that takes
+    // no Cancel (a listing, an open) is waited for without a question. False until then.
     bool QueryClose();
+    // The window closes once the running job has ended.
+    bool IsClosing() const { return m_bCloseWhenIdle; }
     void SetFilter(const std::u16string& a_strFilter);
     void ClickHeading(CoreSortColumn a_column);
 
@@ -133,6 +138,10 @@ public:
     // not as an error; a late Cancel says the change was kept; a failure is shown in a box of
     // a_kind (after a_nPrefix's text, when given). True when the operation succeeded.
     bool ReportOutcome(const CoreOutcome& a_outcome, CoreBoxKind a_kind, uint32_t a_nPrefix = 0);
+    // A job stopped by Cancel says so in a hint (with the notes it left), unless the window is
+    // closing: the user who asked to stop and close has been told already.
+    void ShowCancelled(const std::u16string& a_strText, const std::u16string& a_strCaption = {},
+                       const std::vector<std::u16string>& a_notes = {});
     void SetImage(const std::u16string& a_strPath);
     // The picker's title and filter in the current language, and what the view answered.
     CorePickerRequest PickerRequest(CorePicker a_picker) const;
@@ -178,6 +187,8 @@ private:
     CJobProgress m_progress;
     std::unique_ptr<CWindowJob> m_pJob;
     std::thread m_worker;
+    bool m_bAskingClose = false;   // the question of QueryClose is shown
+    bool m_bCloseWhenIdle = false; // the view closes once the running job has ended
     // Calls posted by a worker check it before they touch the core.
     std::shared_ptr<CWindowCore*> m_pAlive;
 };

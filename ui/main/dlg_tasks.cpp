@@ -38,6 +38,11 @@ void CZUNA_UMDDlg::PostToUi(std::function<void()> a_fn)
     QMetaObject::invokeMethod(this, std::move(a_fn), Qt::QueuedConnection);
 }
 
+void CZUNA_UMDDlg::CloseWindow()
+{
+    close();
+}
+
 void CZUNA_UMDDlg::ShowMessage(const CoreMessage& a_message)
 {
     switch (a_message.m_kind)

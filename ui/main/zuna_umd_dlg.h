@@ -139,6 +139,7 @@ public:
     void ShowMessage(const CoreMessage& a_message) override;
     void OnStateChanged() override;
     void OnListChanged() override;
+    void CloseWindow() override;
     CoreAnswer Ask(const CoreQuestion& a_question) override;
     std::optional<uint32_t> AskNumber(const CoreNumberQuestion& a_question) override;
     std::optional<std::u16string> AskText(const std::u16string& a_strTitle,
@@ -154,7 +155,8 @@ public:
     void OnBnClickedOpenIso();
     void OnBnClickedUp();
     void OnItemActivateFileList(QTreeWidgetItem* a_pItem);
-    // True when the window may close (no task runs); it then ends with the Cancel result.
+    // True when the window may close now; it then ends with the Cancel result. While a task
+    // runs the core asks whether to stop it, and closes the window once it has ended.
     bool OnClose();
     // commands_patch.cpp
     void OnBnClickedApplyPatch();

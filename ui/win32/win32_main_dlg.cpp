@@ -301,6 +301,13 @@ void CWin32MainDlg::PostToUi(std::function<void()> a_fn)
         delete pFn;
 }
 
+void CWin32MainDlg::CloseWindow()
+{
+    // Through the message loop, as the close button does: the job's end is applied first.
+    if (m_hDlg != nullptr)
+        ::PostMessageW(m_hDlg, WM_CLOSE, 0, 0);
+}
+
 void CWin32MainDlg::ShowMessage(const CoreMessage& a_message)
 {
     if (m_messageSeam)

@@ -52,6 +52,7 @@ public:
     void ShowMessage(const CoreMessage& a_message) override;
     void OnStateChanged() override;
     void OnListChanged() override;
+    void CloseWindow() override;
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND a_hDlg, UINT a_uMsg, WPARAM a_wParam, LPARAM a_lParam);
