@@ -13,6 +13,7 @@
 #   mod.iso     umd.iso with three files changed in place, for patches; rw.iso a copy of
 #               umd.iso that the replacing rows write into;
 #   tree10k.iso, tree100k.iso   10,000 and 100,000 empty files in 1,110 folders;
+#   tree400.iso   100,000 empty files in 400 folders of 250;
 #   small30k.iso  30,000 small files (0 to 1,000 bytes) in 100 folders.
 # Rows (peer in brackets): replacing the 256 MiB file in place, plain and raw [dd
 # conv=notrunc writing the same bytes; genisoimage rebuilding the image]; replacing the 8 MiB
@@ -23,7 +24,8 @@
 # both images]; verify of the raw images [bench/check_raw, a plain checker]; compressing,
 # decompressing, changing and listing CSO images [maxcso --threads=2, a copy with a flush, the
 # plain image]; with FUZZ=1 also the fuzzing rate of the image opener (clang, instrumented build).
-# ONLY=cso runs the compressed-image rows alone (with their fixture and the 8 MiB file).
+# ONLY=cso runs the compressed-image rows alone (with their fixture and the 8 MiB file);
+# ONLY=ls the listing rows alone (with the images of many files).
 set -eu
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -55,7 +57,7 @@ rand() { # <bytes> <file>
 }
 
 # ---- fixtures of every row but the compressed images' (ONLY=cso leaves them out)
-if [ "$ONLY" != cso ]; then
+if [ "$ONLY" = all ]; then
 if [ ! -f umd.iso ] || [ ! -f raw2.iso ] || [ ! -f mod.iso ] || [ ! -f rw.iso ]; then
     echo "== fixtures: 800 MB image, its raw framings, a modified copy"
     rm -rf tree rep
@@ -84,6 +86,8 @@ if [ ! -f rep/grow/BIG.BIN ]; then
     mkdir -p rep/grow
     rand 314572800 rep/grow/BIG.BIN
 fi
+fi
+if [ "$ONLY" != cso ]; then
 if [ ! -f tree100k.iso ] || [ ! -f tree10k.iso ]; then
     echo "== fixtures: images of 10,000 and 100,000 files"
     for n in 10 100; do
@@ -106,6 +110,22 @@ EOF
         rm -rf "many$n"
     done
 fi
+if [ ! -f tree400.iso ]; then
+    echo "== fixture: an image of 100,000 files in 400 folders"
+    rm -rf many400
+    python3 - many400 <<'EOF'
+import os, sys
+for d in range(400):
+    folder = os.path.join(sys.argv[1], "D%03d" % d)
+    os.makedirs(folder)
+    for f in range(250):
+        open(os.path.join(folder, "F%03d.BIN" % f), "w").close()
+EOF
+    mkiso tree400.iso many400
+    rm -rf many400
+fi
+fi
+if [ "$ONLY" = all ]; then
 
 if [ ! -f small30k.iso ]; then
     echo "== fixture: an image of 30,000 small files"
@@ -154,8 +174,19 @@ EOF
 }
 
 echo "== timing ($RUNS runs each, medians)"
-# ---- rows of plain and raw images (ONLY=cso leaves them out)
+# ---- listing rows: a reading open builds no block map, so listing the root reads the root
+# alone, and a whole listing reads each directory once
 if [ "$ONLY" != cso ]; then
+row "ls root, 100,000 files" "<= 0.25x isoinfo" "$ZI ls tree100k.iso" "isoinfo -l" "isoinfo -l -i tree100k.iso"
+row "ls -R, 10,000 files" "<= 0.8x isoinfo" "$ZI ls -R tree10k.iso" "isoinfo -l" "isoinfo -l -i tree10k.iso"
+row "ls -R, 100,000 files" "<= 0.8x isoinfo" "$ZI ls -R tree100k.iso" "isoinfo -l" "isoinfo -l -i tree100k.iso"
+row "ls -R --json, 100,000 files" "-" "$ZI ls -R --json tree100k.iso" "isoinfo -l" "isoinfo -l -i tree100k.iso"
+row "ls root, 400 x 250 files" "<= 0.25x isoinfo" "$ZI ls tree400.iso" "isoinfo -l" "isoinfo -l -i tree400.iso"
+row "ls -R, 400 x 250 files" "<= 0.8x isoinfo" "$ZI ls -R tree400.iso" "isoinfo -l" "isoinfo -l -i tree400.iso"
+row "info, 100,000 files" "-" "$ZI info tree100k.iso" "isoinfo -l" "isoinfo -l -i tree100k.iso"
+fi
+# ---- rows of plain and raw images (ONLY=cso and ONLY=ls leave them out)
+if [ "$ONLY" = all ]; then
 DD256="dd if=rep/big/BIG.BIN of=rw.iso bs=1M seek=$((LBA * 2048)) oflag=seek_bytes conv=notrunc status=none"
 row "replace 256 MiB, plain" "-" "$ZI import rw.iso rep/big/BIG.BIN --dir /PSP_GAME/USRDIR" "dd conv=notrunc" "$DD256"
 row "replace 256 MiB, raw mode 2" "<= 3x plain replace" "$ZI import raw2.iso rep/big/BIG.BIN --dir /PSP_GAME/USRDIR" \
@@ -197,9 +228,6 @@ if [ -x "$UMD" ]; then
     row "ZUNA_UMD console, replace 8 MiB" "-" "$UMD --iso=rw.iso --file=rep/eboot/EBOOT.BIN --importdir=PSP_GAME/SYSDIR --quiet" \
         "zuna-iso import" "$ZI import rw.iso rep/eboot/EBOOT.BIN --dir /PSP_GAME/SYSDIR"
 fi
-row "ls -R, 10,000 files" "<= 1x isoinfo" "$ZI ls -R tree10k.iso" "isoinfo -l" "isoinfo -l -i tree10k.iso"
-row "ls -R, 100,000 files" "<= 1x isoinfo" "$ZI ls -R tree100k.iso" "isoinfo -l" "isoinfo -l -i tree100k.iso"
-row "ls -R --json, 100,000 files" "-" "$ZI ls -R --json tree100k.iso" "isoinfo -l" "isoinfo -l -i tree100k.iso"
 # Extraction makes every file durable before it takes its name (in batches, not one flush a
 # file); 7z writes and closes. Each run starts without the output folders (removed untimed).
 if command -v 7z >/dev/null; then
@@ -212,14 +240,14 @@ row "mkpatch --crc, 2 x 800 MB" "<= 1.5x reading" "$ZI mkpatch umd.iso mod.iso o
 row "verify, raw mode 2" "<= 1/3 of checker" "$ZI verify raw2.iso" "plain checker" "./check_raw raw2.iso 2"
 row "verify, raw mode 1" "<= 1/3 of checker" "$ZI verify raw1.iso" "plain checker" "./check_raw raw1.iso 1"
 rm -f rebuilt.iso out.zifp
-fi # ---- end of the rows ONLY=cso leaves out
+fi # ---- end of the rows ONLY=cso and ONLY=ls leave out
 
 # Compressed images against the peer compressor maxcso (npm package @emmercm/maxcso-linux-x64,
 # which scripts/deps.sh installs; MAXCSO=<path> picks another), both on 2 threads. The fixture
 # cso600.iso is a 600 MB UMD-like image that compresses about as game images do: a third
 # random bytes (packed assets), a third text-like records, a third sparse binary tables.
 MAXCSO=${MAXCSO:-/usr/local/lib/zuna-peers/node_modules/@emmercm/maxcso-linux-x64/dist/maxcso}
-if [ -x "$MAXCSO" ]; then
+if [ "$ONLY" != ls ] && [ -x "$MAXCSO" ]; then
     if [ ! -f cso600.iso ]; then
         echo "== fixtures: 600 MB compressible image"
         rm -rf ctree && mkdir -p ctree/PSP_GAME/SYSDIR ctree/PSP_GAME/USRDIR

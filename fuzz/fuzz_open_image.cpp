@@ -182,10 +182,10 @@ void CheckMapAgainstDisc(const CZUNA_ISO_Base& a_engine, const CMemImage& a_imag
     if (!copy.IsValid())
         return;
     CZUNA_ISO_Base fresh;
-    if (!fresh.OpenVolume(copy.Path(), false))
+    if (!fresh.OpenVolume(copy.Path(), false) || fresh.GetLbaMap() == nullptr)
         Violation("the image no longer opens after a successful write");
     const CZUNA_LbaMap& mine = *a_engine.m_pLbaMap;
-    const CZUNA_LbaMap& disc = *fresh.m_pLbaMap;
+    const CZUNA_LbaMap& disc = *fresh.GetLbaMap();
     if (mine.GetTotal() != disc.GetTotal() || mine.GetRunCount() != disc.GetRunCount())
         Violation("block map differs from the disc (total or runs)");
     const LbaFreeStats a = mine.GetFreeStats();
@@ -234,10 +234,14 @@ template <typename TEngine> void Exercise(const std::vector<uint8_t>& a_image, u
             return;
         int nBudget = kMaxEntries;
         Walk(reader, reader.RootDirEnt(), 0, nBudget);
+        // The block map walks the tree a reading open leaves alone: an image whose tree
+        // it refuses opens for reading only.
         LbaFreeStats stats;
-        reader.GetFreeStats(stats);
+        const bool bMapped = reader.GetFreeStats(stats);
         reader.Close();
         reader.Close();
+        if (!bMapped)
+            return;
     }
 
     TEngine writer;

@@ -18,6 +18,14 @@ constexpr int32_t kFirstEntryOffset =
     48; // the parent's entry where the directory's own is unreadable
 constexpr size_t kMaxDirectories = 1u << 20; // a damaged tree cannot keep the walk going
 
+// A directory the walk has yet to read: its path, its record, its place in the path tables.
+struct PendingDir
+{
+    std::string m_strPath;
+    ISO_DirEnt m_rec;
+    int32_t m_nIndex;
+};
+
 // A fault when the record's extent does not lie within the file's sectors.
 void CheckExtent(const ISO_DirEnt& a_rec, const std::string& a_strPath, int64_t a_nFileSectors,
                  std::vector<VolumeFault>& a_faults)
@@ -117,11 +125,11 @@ bool SameRecord(const VolumePathRecord& a_a, const VolumePathRecord& a_b)
 
 // The four tables (the copies when the descriptor names them) against the tables the tree
 // calls for: the same directories with the same blocks and parents, in the same order.
-void CheckPathTables(CZUNA_ISO_Interface& a_engine, int64_t a_nFileSectors,
-                     std::vector<VolumeFault>& a_faults)
+void CheckPathTables(CZUNA_ISO_Interface& a_engine, const std::vector<IsoPathDir>& a_dirs,
+                     int64_t a_nFileSectors, std::vector<VolumeFault>& a_faults)
 {
     std::vector<uint8_t> expected[2];
-    a_engine.TreePathTables(expected[0], expected[1]);
+    IsoBuildPathTables(a_dirs, expected[0], expected[1]);
     const ISO_PrimaryDescriptor& pvd = a_engine.Pvd();
     const uint32_t uStated = IsoGetLe32(pvd.m_PathTableSizeLe);
     if (uStated != expected[0].size())
@@ -203,13 +211,15 @@ std::vector<VolumeFault> CheckVolume(CIsoOperations& a_ops)
     // The tree, depth first; a directory met again (a loop in a damaged tree) is not entered.
     const ISO_DirEnt root = pEngine->RootDirEnt();
     CheckExtent(root, "/", nFileSectors, faults);
-    std::vector<std::pair<std::string, ISO_DirEnt>> pending = {{std::string(), root}};
+    // Every directory met, as the path tables should list it.
+    std::vector<IsoPathDir> dirs = {{std::string(), static_cast<uint32_t>(DirEntExtent(root)), 0}};
+    std::vector<PendingDir> pending = {{std::string(), root, 0}};
     std::set<int64_t> seen = {DirEntExtent(root)};
     while (!pending.empty())
     {
-        const auto [strDir, dir] = pending.back();
+        const auto [strDir, dir, nIndex] = pending.back();
         pending.pop_back();
-        std::vector<std::pair<std::string, ISO_DirEnt>> subdirs;
+        std::vector<PendingDir> subdirs;
         CDirectoryNames names(strDir, faults);
         const int32_t nParentAt = pEngine->ParentEntryOffset(dir);
         int32_t nOffset = nParentAt >= 0 ? nParentAt : kFirstEntryOffset;
@@ -232,12 +242,15 @@ std::vector<VolumeFault> CheckVolume(CIsoOperations& a_ops)
             CheckExtent(rec, strPath, nFileSectors, faults);
             if (DirEntIsDir(rec) && seen.size() < kMaxDirectories &&
                 seen.insert(DirEntExtent(rec)).second)
-                subdirs.emplace_back(strPath, rec);
+            {
+                dirs.push_back({szName, static_cast<uint32_t>(DirEntExtent(rec)), nIndex});
+                subdirs.push_back({strPath, rec, static_cast<int32_t>(dirs.size() - 1)});
+            }
         }
         // Pushed in reverse, so the walk meets directories in listing order.
         pending.insert(pending.end(), subdirs.rbegin(), subdirs.rend());
     }
-    CheckPathTables(*pEngine, nFileSectors, faults);
+    CheckPathTables(*pEngine, dirs, nFileSectors, faults);
     pEngine->m_strLastError.Clear(); // the faults say what went wrong
     return faults;
 }

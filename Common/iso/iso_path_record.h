@@ -33,6 +33,20 @@ struct IsoPathEntry
     uint16_t m_uParent = 0;
 };
 
+// One directory of a volume as the path tables list it: the root first (its identifier is
+// ignored), then every other one with the index of its parent in the same list.
+struct IsoPathDir
+{
+    std::string m_strId;
+    uint32_t m_uExtent = 0;
+    int32_t m_nParent = 0;
+};
+
+// The L and M tables of the directories: numbered level by level, within a level by the
+// parent's number, then by identifier.
+void IsoBuildPathTables(const std::vector<IsoPathDir>& a_dirs, std::vector<uint8_t>& a_little,
+                        std::vector<uint8_t>& a_big);
+
 // Appends the record of a_entry to a_table.
 inline void IsoAppendPathRecord(std::vector<uint8_t>& a_table, bool a_bBigEndian,
                                 const IsoPathEntry& a_entry)

@@ -89,9 +89,9 @@ bool CZUNA_ISO_Base::ReloadAfterRollback()
     return BuildLbaMap(GetVolumeSpaceSize());
 }
 
-bool CZUNA_ISO_Base::GetFreeStats(LbaFreeStats& a_stats) const
+bool CZUNA_ISO_Base::GetFreeStats(LbaFreeStats& a_stats)
 {
-    if (m_pLbaMap == nullptr)
+    if (!EnsureLbaMap())
         return false;
     a_stats = m_pLbaMap->GetFreeStats();
     return true;
@@ -147,11 +147,59 @@ bool CZUNA_ISO_Base::OpenVolume(const char16_t* a_pszPath, bool a_bWantWrite)
             else
                 ZUNA_RAISE(kEngMsgUnknownDescriptor);
         }
-        else if (BuildLbaMap(GetVolumeSpaceSize()))
+        // A reading open checks the root alone; the block map, and with it the walk of the
+        // whole tree, waits for the first write or free-space figure.
+        else if (a_bWantWrite ? BuildLbaMap(GetVolumeSpaceSize()) : CheckRoot(GetVolumeSpaceSize()))
             return true;
     }
     CloseVolume();
     return false;
+}
+
+bool CZUNA_ISO_Base::EnsureLbaMap()
+{
+    if (m_pLbaMap != nullptr)
+        return true;
+    if (!m_file.IsOpen())
+        return false;
+    if (BuildLbaMap(GetVolumeSpaceSize()))
+        return true;
+    ReleaseMap(); // a map the tree did not let finish is no map
+    return false;
+}
+
+CZUNA_LbaMap* CZUNA_ISO_Base::GetLbaMap()
+{
+    return EnsureLbaMap() ? m_pLbaMap : nullptr;
+}
+
+bool CZUNA_ISO_Base::CheckRoot(uint32_t a_uTotal)
+{
+    // The reserved area must at least hold the volume descriptors (blocks 16 and 17): a root
+    // directory before them would leave them free for new files to overwrite.
+    const ISO_DirEnt& root = RootDirEnt();
+    const int64_t nRoot = DirEntExtent(root);
+    if (nRoot < kFirstBlockAfterDescriptors || nRoot > static_cast<int64_t>(a_uTotal))
+    {
+        ZUNA_RAISE(kEngMsgMapReserved);
+        return false;
+    }
+    const uint32_t uRootSize = DirEntSizeU(root);
+    if (uRootSize < kIsoBlockSize || uRootSize % kIsoBlockSize != 0 ||
+        nRoot + uRootSize / kIsoBlockSize > static_cast<int64_t>(a_uTotal))
+    {
+        ZUNA_RAISE(kEngMsgMapRoot);
+        return false;
+    }
+    m_uReservedEnd = kFirstBlockAfterDescriptors;
+    if (!CheckDirectory(root))
+        return false;
+    // Rock Ridge: every record carries POSIX attributes, the root's own entry first.
+    IsoSystemUseEntry entry;
+    const std::span<const uint8_t> rootUse = SystemUseAt(root, 0);
+    m_bRockRidge = IsoFindSystemUseEntry(rootUse, "PX", entry);
+    m_bRrEntries = m_bRockRidge && IsoFindSystemUseEntry(rootUse, "RR", entry);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -490,18 +538,11 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
         ZUNA_RAISE(kEngMsgMapCreate);
         return false;
     }
-    // The reserved area must at least hold the volume descriptors (blocks 16 and 17): a root
-    // directory before them would leave them free for new files to overwrite.
     const ISO_DirEnt& root = RootDirEnt();
-    const int64_t nRoot = DirEntExtent(root);
-    if (nRoot < kFirstBlockAfterDescriptors || nRoot > static_cast<int64_t>(a_uTotal))
-    {
-        ZUNA_RAISE(kEngMsgMapReserved);
+    if (!CheckRoot(a_uTotal))
         return false;
-    }
-    const uint32_t uRootSize = DirEntSizeU(root);
-    if (uRootSize < kIsoBlockSize || uRootSize % kIsoBlockSize != 0 ||
-        !m_pLbaMap->MarkUsed(nRoot, uRootSize / kIsoBlockSize))
+    const int64_t nRoot = DirEntExtent(root);
+    if (!m_pLbaMap->MarkUsed(nRoot, DirEntSizeU(root) / kIsoBlockSize))
     {
         ZUNA_RAISE(kEngMsgMapRoot);
         return false;
@@ -522,17 +563,9 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
     m_pathDirs.clear();
     m_pathDirs.push_back(PathDir{std::string(1, '\0'), static_cast<uint32_t>(nRoot), 0});
     m_nVersionedNames = -1;
-    m_uReservedEnd = kFirstBlockAfterDescriptors;
     uint32_t uLowest = static_cast<uint32_t>(nRoot);
     char szName[256];
     m_continuationRuns.clear();
-    if (!CheckDirectory(root))
-        return false;
-    // Rock Ridge: every record carries POSIX attributes, the root's own entry first.
-    IsoSystemUseEntry entry;
-    const std::span<const uint8_t> rootUse = SystemUseAt(root, 0);
-    m_bRockRidge = IsoFindSystemUseEntry(rootUse, "PX", entry);
-    m_bRrEntries = m_bRockRidge && IsoFindSystemUseEntry(rootUse, "RR", entry);
     // Continuation areas of system use entries belong to no record; they are claimed after
     // the reserved area is known.
     std::vector<std::pair<uint32_t, uint32_t>> continuations;
@@ -737,7 +770,7 @@ bool CZUNA_ISO_Base::GrowVolume(int32_t a_nBlocks, bool a_bClear)
 {
     if (a_nBlocks == 0)
         return true;
-    if (a_nBlocks < 0 || m_pLbaMap == nullptr)
+    if (a_nBlocks < 0 || !EnsureLbaMap())
         return false;
     const uint32_t uOld = m_pLbaMap->GetTotal();
     const int64_t nNew = static_cast<int64_t>(uOld) + a_nBlocks;
@@ -837,7 +870,7 @@ bool CZUNA_ISO_Base::WriteFile(const uint8_t* a_pDate, const ISO_DirEnt& a_Paren
 {
     WritePlan plan{a_ParentDirEnt, a_pszName, a_pSource,   a_nCount,
                    a_nOffset,      a_bResize, a_bDirectory};
-    if (!CheckWrite(plan))
+    if (!EnsureLbaMap() || !CheckWrite(plan))
         return false;
     FindWriteTarget(plan);
     if (plan.m_nFound >= 0 && a_bDirectory && DirEntIsDir(plan.m_found))
@@ -1188,7 +1221,7 @@ bool CZUNA_ISO_Base::WriteRecord(const WritePlan& a_plan)
 bool CZUNA_ISO_Base::OffsetWriteFits(const ISO_DirEnt& a_rec, int32_t a_nOffset, int64_t a_nCount)
 {
     const int64_t nWanted = a_nCount + a_nOffset;
-    if (a_nOffset < 0 || a_nCount < 0 || nWanted > kIsoMax32 || m_pLbaMap == nullptr)
+    if (a_nOffset < 0 || a_nCount < 0 || nWanted > kIsoMax32 || !EnsureLbaMap())
     {
         ZUNA_RAISE(kEngMsgBadArgument);
         return false;

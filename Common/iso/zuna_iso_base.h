@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Common/iso/iso_dirent.h"
+#include "Common/iso/iso_path_record.h"
 #include "Common/iso/iso_pvd.h"
 #include "Common/iso/iso_record.h"
 #include "Common/iso/iso_system_use.h"
@@ -26,7 +27,8 @@ public:
     CZUNA_ISO_Base();
     ~CZUNA_ISO_Base() override;
 
-    // Opens the image, validates the volume and builds the block map. On failure the
+    // Opens the image and validates the volume; an open for writing builds the block map
+    // as well (a reading open builds it the first time something needs it). On failure the
     // object is closed and m_strLastError says why.
     bool OpenVolume(const char16_t* a_pszPath, bool a_bWantWrite);
 
@@ -53,10 +55,14 @@ public:
     bool ReadNamedFile(const ISO_DirEnt& a_rec, CZUNA_IFile* a_pOutput, int32_t a_nCount);
 
     // --- block map and growth --------------------------------------------------------
+    // The map of used and free blocks walks the whole tree; it is built when first needed
+    // (by a write, growth, the free-space figures or the path tables the tree calls for).
     bool BuildLbaMap(uint32_t a_uTotal);
+    bool EnsureLbaMap();
     bool ExpandImage(int32_t a_nBlocks) { return GrowVolume(a_nBlocks, true); }
-    bool GetFreeStats(LbaFreeStats& a_stats) const;
-    CZUNA_LbaMap* GetLbaMap() const { return m_pLbaMap; }
+    bool GetFreeStats(LbaFreeStats& a_stats);
+    // The block map, built if it was not yet; null when the tree does not allow one.
+    CZUNA_LbaMap* GetLbaMap();
 
     // --- writing ---------------------------------------------------------------------
     // Writes a_nCount bytes from the source at byte a_nOffset of the named file in the
@@ -75,11 +81,6 @@ public:
     const ISO_PrimaryDescriptor& Pvd() const { return PvdView(m_pvd); }
     const ISO_DirEnt& RootDirEnt() const { return Pvd().m_Root; }
     uint32_t GetVolumeSpaceSize() const { return IsoGetLe32(Pvd().m_VolumeSpaceLe); }
-    // The L and M path tables the directory tree calls for, as the engine writes them.
-    void TreePathTables(std::vector<uint8_t>& a_little, std::vector<uint8_t>& a_big) const
-    {
-        BuildPathTables(a_little, a_big);
-    }
 
     // The first block after the reserved area: the system area, the volume descriptors, the
     // path tables and anything else the disc keeps before the lowest block that a directory or
@@ -127,6 +128,9 @@ private:
     // Blocks 16 (primary descriptor) and 17 (terminator) always lie in the reserved area.
     static constexpr uint32_t kFirstBlockAfterDescriptors = 18;
     uint32_t m_uReservedEnd = kFirstBlockAfterDescriptors;
+    // What a reading open checks of the volume without the map: the root's place and size
+    // against a_uTotal blocks, the root directory itself, and whether it uses Rock Ridge.
+    bool CheckRoot(uint32_t a_uTotal);
     // Keeps the reserved area as a map built from the disc would find it: blocks given up at
     // its end (by a directory or file that moved away from there, the root above all), and the
     // path tables between it and the lowest directory or file, join it.
@@ -232,16 +236,13 @@ private:
     // --- path tables (zuna_path_table.cpp) ---------------------------------------------
     // One directory of the volume as the path tables list it; m_pathDirs holds them all, the
     // root first, as the walk of the tree found them and as directories were created since.
-    struct PathDir
-    {
-        std::string m_strId;
-        uint32_t m_uExtent;
-        int32_t m_nParent; // index into m_pathDirs
-    };
+    using PathDir = IsoPathDir;
     std::vector<PathDir> m_pathDirs;
     void NoteDirectory(uint32_t a_uParentExtent, std::string_view a_id, uint32_t a_uExtent);
-    // The L and M tables for the tree: level by level, then by parent number and identifier.
-    void BuildPathTables(std::vector<uint8_t>& a_little, std::vector<uint8_t>& a_big) const;
+    void BuildPathTables(std::vector<uint8_t>& a_little, std::vector<uint8_t>& a_big) const
+    {
+        IsoBuildPathTables(m_pathDirs, a_little, a_big);
+    }
     // Writes the tables and their copies, moving them to free blocks (growing the image if it
     // must) when they outgrow theirs, and the descriptor's table size and places.
     bool WritePathTables();

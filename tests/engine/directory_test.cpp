@@ -80,7 +80,13 @@ TEST_F(Directories, BadOffsetsRefused)
     ISO_DirEnt rec;
     EXPECT_EQ(umd.ReadDirEntry(notDir, 0, false, rec), -1);
     EXPECT_TRUE(Raised(umd, "zuna_iso_base.cpp", 17));
+    // A reading open knows the reserved area only as far as the volume descriptors; once
+    // the block map is built it ends at the root.
     ISO_DirEnt below = umd.RootDirEnt();
+    DirEntSetExtent(below, 17);
+    EXPECT_FALSE(umd.CheckDirectory(below));
+    EXPECT_TRUE(Raised(umd, "zuna_iso_base.cpp", 23));
+    ASSERT_NE(umd.GetLbaMap(), nullptr);
     DirEntSetExtent(below, 21);
     EXPECT_FALSE(umd.CheckDirectory(below));
     EXPECT_TRUE(Raised(umd, "zuna_iso_base.cpp", 23));

@@ -51,10 +51,9 @@ std::vector<bool> UsedBlocks(const CZUNA_LbaMap& a_map)
     return used;
 }
 
-::testing::AssertionResult MapMatchesDisc(const CZUNA_ISO_Base& a_engine,
-                                          const std::string& a_strPath)
+::testing::AssertionResult MapMatchesDisc(CZUNA_ISO_Base& a_engine, const std::string& a_strPath)
 {
-    if (a_engine.m_pLbaMap == nullptr)
+    if (a_engine.GetLbaMap() == nullptr)
         return ::testing::AssertionFailure() << "the engine holds no block map";
     const std::string strCopy = a_strPath + ".reopened";
     if (!zuna_test::WriteWholeFile(strCopy, zuna_test::ReadWholeFile(a_strPath)))
@@ -62,8 +61,10 @@ std::vector<bool> UsedBlocks(const CZUNA_LbaMap& a_map)
     CZUNA_ISO_Base fresh;
     if (!fresh.OpenVolume(U16(strCopy).c_str(), false))
         return ::testing::AssertionFailure() << "the image no longer opens:\n" << LastError(fresh);
-    const CZUNA_LbaMap& mine = *a_engine.m_pLbaMap;
-    const CZUNA_LbaMap& disc = *fresh.m_pLbaMap;
+    const CZUNA_LbaMap& mine = *a_engine.GetLbaMap();
+    if (fresh.GetLbaMap() == nullptr)
+        return ::testing::AssertionFailure() << "no block map of the image:\n" << LastError(fresh);
+    const CZUNA_LbaMap& disc = *fresh.GetLbaMap();
     if (mine.GetTotal() != disc.GetTotal())
         return ::testing::AssertionFailure()
                << "total " << mine.GetTotal() << " in memory, " << disc.GetTotal() << " on disc";

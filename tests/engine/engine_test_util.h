@@ -50,8 +50,7 @@ std::unique_ptr<TEngine> OpenAs(const std::string& a_strPath, bool a_bWrite = tr
 // The block map in memory is the map a fresh open of the image on disc builds: same total,
 // same used blocks, same run count and free statistics. The image is copied first, since the
 // engine holds the file locked.
-::testing::AssertionResult MapMatchesDisc(const CZUNA_ISO_Base& a_engine,
-                                          const std::string& a_strPath);
+::testing::AssertionResult MapMatchesDisc(CZUNA_ISO_Base& a_engine, const std::string& a_strPath);
 
 // Used blocks of the map, block by block.
 std::vector<bool> UsedBlocks(const CZUNA_LbaMap& a_map);

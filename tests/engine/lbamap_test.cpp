@@ -117,6 +117,41 @@ TEST(LbaMap, MarkUsedMustLieInOneFreeRun)
 
 // ---- the map an open builds ------------------------------------------------------------------
 
+// A reading open walks no tree: listing leaves the map unbuilt, and the first free-space
+// figure builds the map a writing open builds.
+TEST(LbaMapBuild, ReadingOpenBuildsTheMapWhenFirstNeeded)
+{
+    zuna_test::TempDir dir;
+    IsoBuilder b;
+    b.m_nMinTotalBlocks = 100;
+    const auto game = b.AddDir(IsoBuilder::kRoot, "GAME", 40);
+    b.AddFile(game, "A.BIN", PatternBytes(4097, 1), 50);
+    b.AddFile(IsoBuilder::kRoot, "B.BIN", PatternBytes(10, 2), 60);
+    const std::string strPath = dir.File("image.iso");
+    b.WriteTo(strPath);
+
+    LbaFreeStats written;
+    {
+        auto pWriter = OpenAs<CZUNA_UMD>(strPath, true);
+        ASSERT_NE(pWriter->m_pLbaMap, nullptr);
+        written = pWriter->m_pLbaMap->GetFreeStats();
+    }
+    auto pReader = OpenAs<CZUNA_UMD>(strPath, false);
+    EXPECT_EQ(pReader->m_pLbaMap, nullptr);
+    ISO_DirEnt rec;
+    int32_t nOffset = pReader->ParentEntryOffset(pReader->RootDirEnt());
+    int nRecords = 0;
+    while ((nOffset = pReader->ReadDirEntry(pReader->RootDirEnt(), nOffset, true, rec)) > 0 &&
+           rec.m_uLength != 0)
+        ++nRecords;
+    EXPECT_EQ(nRecords, 2);
+    EXPECT_EQ(pReader->m_pLbaMap, nullptr);
+    LbaFreeStats read;
+    ASSERT_TRUE(pReader->GetFreeStats(read)) << LastError(*pReader);
+    EXPECT_NE(pReader->m_pLbaMap, nullptr);
+    ExpectStats(read, written);
+}
+
 TEST(LbaMapBuild, ClaimsEveryExtentAndNothingForEmptyFiles)
 {
     zuna_test::TempDir dir;
@@ -208,7 +243,7 @@ TEST_P(Expand, ZeroChangesNothingAndHundredAddsZeroBlocks)
     }
 
     auto pAgain = OpenAs<CZUNA_UMD>(strPath, false);
-    EXPECT_EQ(pAgain->m_pLbaMap->GetTotal(), 1100u);
+    EXPECT_EQ(pAgain->GetLbaMap()->GetTotal(), 1100u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, Expand,

@@ -77,16 +77,30 @@ TEST_P(VolumeRefusal, RefusedClosedAndUnchanged)
     const std::string strPath = dir.File("image.iso");
     ASSERT_TRUE(zuna_test::WriteWholeFile(strPath, image));
 
+    auto ExpectRaised = [&c](CZUNA_UMD& a_umd)
+    {
+        if (c.m_args.size() == 2)
+            EXPECT_TRUE(Raised(a_umd, c.m_pszSource, c.m_nMessage, {c.m_args[0], c.m_args[1]}));
+        else if (c.m_args.size() == 1)
+            EXPECT_TRUE(Raised(a_umd, c.m_pszSource, c.m_nMessage, {c.m_args[0]}));
+        else
+            EXPECT_TRUE(Raised(a_umd, c.m_pszSource, c.m_nMessage));
+    };
     CZUNA_UMD umd;
     EXPECT_FALSE(umd.Open(U16(strPath).c_str(), true));
     EXPECT_FALSE(umd.IsOpen());
     EXPECT_EQ(umd.m_pLbaMap, nullptr);
-    if (c.m_args.size() == 2)
-        EXPECT_TRUE(Raised(umd, c.m_pszSource, c.m_nMessage, {c.m_args[0], c.m_args[1]}));
-    else if (c.m_args.size() == 1)
-        EXPECT_TRUE(Raised(umd, c.m_pszSource, c.m_nMessage, {c.m_args[0]}));
-    else
-        EXPECT_TRUE(Raised(umd, c.m_pszSource, c.m_nMessage));
+    ExpectRaised(umd);
+    // A reading open checks the descriptors and the root directory; what lies deeper in the
+    // tree only the block map finds, which the first free-space figure builds.
+    CZUNA_UMD reader;
+    if (reader.Open(U16(strPath).c_str(), false))
+    {
+        LbaFreeStats stats;
+        EXPECT_FALSE(reader.GetFreeStats(stats));
+        EXPECT_EQ(reader.m_pLbaMap, nullptr);
+    }
+    ExpectRaised(reader);
     EXPECT_EQ(zuna_test::ReadWholeFile(strPath), image);
 }
 

@@ -77,7 +77,7 @@ protected:
     void Snapshot()
     {
         m_before = zuna_test::ReadWholeFile(m_strPath);
-        m_usedBefore = UsedBlocks(*m_pUmd->m_pLbaMap);
+        m_usedBefore = UsedBlocks(*m_pUmd->GetLbaMap());
     }
     // The write failed with message n and left the image and the map as they were.
     void ExpectRefused(uint32_t a_nMessage, const char* a_pszWhat,
@@ -86,7 +86,7 @@ protected:
         SCOPED_TRACE(a_pszWhat);
         EXPECT_TRUE(Raised(*m_pUmd, a_pszSource, a_nMessage));
         EXPECT_EQ(zuna_test::ReadWholeFile(m_strPath), m_before);
-        EXPECT_EQ(UsedBlocks(*m_pUmd->m_pLbaMap), m_usedBefore);
+        EXPECT_EQ(UsedBlocks(*m_pUmd->GetLbaMap()), m_usedBefore);
         EXPECT_TRUE(MapMatchesDisc(*m_pUmd, m_strPath));
     }
     void ExpectFilesIntact(const std::vector<std::string>& a_names)
@@ -236,7 +236,7 @@ TEST_F(Writes, ShortSourceAfterMoveLeavesMapWithDisc)
     EXPECT_FALSE(
         umd.WriteFile(kFixedDate, umd.RootDirEnt(), "A4K.BIN", &source, 6000, 0, false, false));
     EXPECT_TRUE(Raised(umd, "zuna_iso_base.cpp", 46));
-    EXPECT_EQ(UsedBlocks(*umd.m_pLbaMap), m_usedBefore);
+    EXPECT_EQ(UsedBlocks(*umd.GetLbaMap()), m_usedBefore);
     EXPECT_TRUE(MapMatchesDisc(umd, m_strPath));
     ExpectFilesIntact({"A4K.BIN", "NEXT.BIN"});
 }
@@ -253,7 +253,7 @@ TEST_F(Writes, ReadOnlyImageRefusesEveryWrite)
     EXPECT_FALSE(WriteBytes(umd, root, "A4K.BIN", PatternBytes(5000, 1), 0, false)); // move
     EXPECT_FALSE(WriteBytes(umd, root, "NEW.BIN", PatternBytes(5000, 1), 0, true));
     EXPECT_FALSE(umd.CreateDirectory(root, "NEWDIR"));
-    EXPECT_EQ(UsedBlocks(*umd.m_pLbaMap), m_usedBefore);
+    EXPECT_EQ(UsedBlocks(*umd.GetLbaMap()), m_usedBefore);
     EXPECT_TRUE(MapMatchesDisc(umd, m_strPath));
     EXPECT_FALSE(WriteBytes(umd, root, "HUGE.BIN", PatternBytes(20 * 2048, 1), 0, true));
     ExpectRefused(39, "growth of a read-only image");
