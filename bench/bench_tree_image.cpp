@@ -4,7 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace
 {
@@ -100,13 +105,59 @@ std::vector<uint8_t> DirectoryData(const std::vector<CEntry>& a_entries, uint32_
     return data;
 }
 
+#ifdef _WIN32
+// The C runtime's descriptors in place of pwrite, ftruncate and open's POSIX flags.
+int OpenImageFile(const std::string& a_strPath)
+{
+    return _open(a_strPath.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY,
+                 _S_IREAD | _S_IWRITE);
+}
+
+bool SetFileSize(int a_fd, uint64_t a_uSize)
+{
+    return _chsize_s(a_fd, static_cast<__int64>(a_uSize)) == 0;
+}
+
+long long WriteAtOffset(int a_fd, const void* a_pData, size_t a_uSize, uint64_t a_uOffset)
+{
+    if (_lseeki64(a_fd, static_cast<__int64>(a_uOffset), SEEK_SET) < 0)
+        return -1;
+    return _write(a_fd, a_pData, static_cast<unsigned>(a_uSize));
+}
+
+bool CloseImageFile(int a_fd)
+{
+    return _close(a_fd) == 0;
+}
+#else
+int OpenImageFile(const std::string& a_strPath)
+{
+    return open(a_strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+bool SetFileSize(int a_fd, uint64_t a_uSize)
+{
+    return ftruncate(a_fd, static_cast<off_t>(a_uSize)) == 0;
+}
+
+ssize_t WriteAtOffset(int a_fd, const void* a_pData, size_t a_uSize, uint64_t a_uOffset)
+{
+    return pwrite(a_fd, a_pData, a_uSize, static_cast<off_t>(a_uOffset));
+}
+
+bool CloseImageFile(int a_fd)
+{
+    return close(a_fd) == 0;
+}
+#endif
+
 bool WriteAt(int a_fd, const std::vector<uint8_t>& a_data, uint32_t a_uBlock)
 {
     size_t uDone = 0;
     while (uDone < a_data.size())
     {
-        const ssize_t n = pwrite(a_fd, a_data.data() + uDone, a_data.size() - uDone,
-                                 static_cast<off_t>(a_uBlock) * kBlock + static_cast<off_t>(uDone));
+        const auto n = WriteAtOffset(a_fd, a_data.data() + uDone, a_data.size() - uDone,
+                                     static_cast<uint64_t>(a_uBlock) * kBlock + uDone);
         if (n <= 0)
             return false;
         uDone += static_cast<size_t>(n);
@@ -158,10 +209,10 @@ bool WriteBenchTreeImage(const std::string& a_strPath, int a_nFiles, int a_nPerF
             e.m_uExtent = uNext++;
     a_out.m_uTotalBlocks = uNext;
 
-    const int fd = open(a_strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = OpenImageFile(a_strPath);
     if (fd < 0)
         return false;
-    bool bOk = ftruncate(fd, static_cast<off_t>(uNext) * kBlock) == 0;
+    bool bOk = SetFileSize(fd, static_cast<uint64_t>(uNext) * kBlock);
 
     std::vector<uint8_t> pvd(kBlock, 0);
     pvd[0] = 1;
@@ -195,6 +246,6 @@ bool WriteBenchTreeImage(const std::string& a_strPath, int a_nFiles, int a_nPerF
             root[f].m_uExtent);
         a_out.m_dirs.emplace_back(root[f].m_uExtent, folderBlocks[f]);
     }
-    bOk = close(fd) == 0 && bOk;
+    bOk = CloseImageFile(fd) && bOk;
     return bOk;
 }
