@@ -65,7 +65,8 @@ bool CIsoOperations::CheckCompressSettings(const IsoCompressSettings& a_settings
 {
     if (a_settings.m_format != IsoContainer::Cso1 && a_settings.m_format != IsoContainer::Zso)
     {
-        SetMessageError(kOpsMsgContainerName, {a_settings.m_format == IsoContainer::Cso2 ? "cso2" : ""});
+        SetMessageError(kOpsMsgContainerName,
+                        {a_settings.m_format == IsoContainer::Cso2 ? "cso2" : ""});
         return false;
     }
     // Larger blocks are read here but not by every other reader.
@@ -103,7 +104,7 @@ bool IsImageFile(CZUNA_ImageFile& a_image, const char16_t* a_pszPath)
 
 // The checks both conversions make before anything is written; false with m_strError set.
 bool CheckConversion(CIsoOperations& a_ops, CZUNA_ISO_Interface* a_pEngine,
-                            const char16_t* a_pszOut)
+                     const char16_t* a_pszOut)
 {
     if (a_pEngine == nullptr || !a_pEngine->IsImageOpen())
     {
@@ -112,8 +113,7 @@ bool CheckConversion(CIsoOperations& a_ops, CZUNA_ISO_Interface* a_pEngine,
     }
     if (a_pszOut == nullptr || *a_pszOut == 0)
     {
-        a_ops.SetMessageError(kOpsMsgWriteOutput,
-                              {u"", ZunaSystemErrorText(kZunaErrNotFound)});
+        a_ops.SetMessageError(kOpsMsgWriteOutput, {u"", ZunaSystemErrorText(kZunaErrNotFound)});
         return false;
     }
     if (IsImageFile(a_pEngine->m_file, a_pszOut))
@@ -133,9 +133,10 @@ void SetReadError(CIsoOperations& a_ops, CZUNA_ISO_Interface& a_engine, uint64_t
     {
         const uint64_t uBlock = file.Compressed()->GetFaultBlock();
         const long long nBlock = static_cast<long long>(uBlock);
-        a_ops.SetMessageError(kOpsMsgReadImageAt,
-                              {static_cast<long long>(uBlock * file.Compressed()->GetInfo().m_uBlockSize),
-                               ZunaFormat(a_ops.GetEngineText(kEngMsgCsoBlock), {nBlock})});
+        a_ops.SetMessageError(
+            kOpsMsgReadImageAt,
+            {static_cast<long long>(uBlock * file.Compressed()->GetInfo().m_uBlockSize),
+             ZunaFormat(a_ops.GetEngineText(kEngMsgCsoBlock), {nBlock})});
         return;
     }
     const std::u16string strReason = file.GetLastErrorText();
@@ -145,11 +146,45 @@ void SetReadError(CIsoOperations& a_ops, CZUNA_ISO_Interface& a_engine, uint64_t
 }
 
 // Reads a_uCount bytes of the image from a_uOffset on.
-bool ReadImage(CZUNA_ImageFile& a_file, uint64_t a_uOffset, uint8_t* a_pDest,
-                      size_t a_uCount)
+bool ReadImage(CZUNA_ImageFile& a_file, uint64_t a_uOffset, uint8_t* a_pDest, size_t a_uCount)
 {
     return a_file.Seek(static_cast<int64_t>(a_uOffset)) &&
            a_file.Read(a_pDest, static_cast<uint32_t>(a_uCount)) == a_uCount;
+}
+
+// How a pass over the image's bytes ended.
+enum class PassEnd
+{
+    Done,
+    Cancelled,
+    ReadFailed, // the read error is set already
+    PutFailed,
+};
+
+// Reads the image's a_uTotal bytes in chunks of a_uChunk and hands each to a_put (a
+// bool(const uint8_t*, size_t)), counting progress and stopping at a Cancel.
+template <class Put>
+PassEnd PassOverImage(CIsoOperations& a_ops, CZUNA_ISO_Interface& a_engine, CZUNA_ImageFile& a_in,
+                      uint64_t a_uTotal, uint64_t a_uChunk, Put a_put)
+{
+    std::vector<uint8_t> data(
+        static_cast<size_t>(std::min(a_uChunk, std::max<uint64_t>(a_uTotal, 1))));
+    for (uint64_t uDone = 0; uDone < a_uTotal;)
+    {
+        if (StopAsked(a_engine))
+            return PassEnd::Cancelled;
+        const size_t uCount = static_cast<size_t>(std::min(a_uChunk, a_uTotal - uDone));
+        if (!ReadImage(a_in, uDone, data.data(), uCount))
+        {
+            SetReadError(a_ops, a_engine, uDone);
+            return PassEnd::ReadFailed;
+        }
+        if (!a_put(data.data(), uCount))
+            return PassEnd::PutFailed;
+        uDone += uCount;
+        Count(a_engine, uCount);
+    }
+    return StopAsked(a_engine) ? PassEnd::Cancelled : PassEnd::Done;
 }
 } // namespace
 
@@ -188,26 +223,18 @@ int32_t CIsoOperations::CompressImage(const char16_t* a_pszOut,
     if (!writer.Begin(out.File(), format, static_cast<uint32_t>(uBlock), uTotal,
                       static_cast<int>(a_settings.m_nLevel), uTotal))
         return fail(kOpsMsgWriteOutput, {a_pszOut, writer.GetLastErrorText()});
-    const uint64_t uChunk = ChunkFor(uBlock);
-    std::vector<uint8_t> data(static_cast<size_t>(std::min(uChunk, std::max<uint64_t>(uTotal, 1))));
-    for (uint64_t uDone = 0; uDone < uTotal;)
+    const PassEnd end = PassOverImage(*this, *m_pEngine, in, uTotal, ChunkFor(uBlock),
+                                      [&](const uint8_t* a_pData, size_t a_uCount)
+                                      { return writer.AddPlain(a_pData, a_uCount); });
+    if (end == PassEnd::ReadFailed)
     {
-        if (StopAsked(*m_pEngine))
-            return fail(kOpsMsgCancelled, {});
-        const size_t uCount = static_cast<size_t>(std::min(uChunk, uTotal - uDone));
-        if (!ReadImage(in, uDone, data.data(), uCount))
-        {
-            out.Discard();
-            SetReadError(*this, *m_pEngine, uDone);
-            return 0;
-        }
-        if (!writer.AddPlain(data.data(), uCount))
-            return fail(kOpsMsgWriteOutput, {a_pszOut, writer.GetLastErrorText()});
-        uDone += uCount;
-        Count(*m_pEngine, uCount);
+        out.Discard();
+        return 0;
     }
-    if (StopAsked(*m_pEngine))
+    if (end == PassEnd::Cancelled)
         return fail(kOpsMsgCancelled, {});
+    if (end == PassEnd::PutFailed)
+        return fail(kOpsMsgWriteOutput, {a_pszOut, writer.GetLastErrorText()});
     if (!writer.Finish())
         return fail(kOpsMsgWriteOutput, {a_pszOut, writer.GetLastErrorText()});
     if (!out.Commit())
@@ -236,30 +263,24 @@ int32_t CIsoOperations::DecompressImage(const char16_t* a_pszOut)
     };
     if (!out.Create(ZunaU16ToDiskPath(a_pszOut)))
         return fail(kOpsMsgWriteOutput, {a_pszOut, out.GetLastErrorText()});
-    std::vector<uint8_t> data(static_cast<size_t>(std::min(uChunk, std::max<uint64_t>(uTotal, 1))));
-    for (uint64_t uDone = 0; uDone < uTotal;)
+    const PassEnd end = PassOverImage(
+        *this, *m_pEngine, in, uTotal, uChunk,
+        [&](const uint8_t* a_pData, size_t a_uCount)
+        { return out.File().Write(a_pData, static_cast<uint32_t>(a_uCount)) == a_uCount; });
+    if (end == PassEnd::ReadFailed)
     {
-        if (StopAsked(*m_pEngine))
-            return fail(kOpsMsgCancelled, {});
-        const size_t uCount = static_cast<size_t>(std::min(uChunk, uTotal - uDone));
-        if (!ReadImage(in, uDone, data.data(), uCount))
-        {
-            out.Discard();
-            SetReadError(*this, *m_pEngine, uDone);
-            return 0;
-        }
-        if (out.File().Write(data.data(), static_cast<uint32_t>(uCount)) != uCount)
-        {
-            const std::u16string strReason = out.File().GetLastErrorText();
-            return fail(kOpsMsgWriteOutput,
-                        {a_pszOut, strReason.empty() ? ZunaSystemErrorText(kZunaErrNoSpace)
-                                                     : strReason});
-        }
-        uDone += uCount;
-        Count(*m_pEngine, uCount);
+        out.Discard();
+        return 0;
     }
-    if (StopAsked(*m_pEngine))
+    if (end == PassEnd::Cancelled)
         return fail(kOpsMsgCancelled, {});
+    if (end == PassEnd::PutFailed)
+    {
+        const std::u16string strReason = out.File().GetLastErrorText();
+        return fail(
+            kOpsMsgWriteOutput,
+            {a_pszOut, strReason.empty() ? ZunaSystemErrorText(kZunaErrNoSpace) : strReason});
+    }
     if (!out.Commit())
         return fail(kOpsMsgWriteOutput, {a_pszOut, out.GetLastErrorText()});
     return 1;
