@@ -85,7 +85,7 @@ void OpenImage(benchmark::State& a_state, int a_nPerFolder)
             a_state.SkipWithError("the image does not open");
             return;
         }
-        benchmark::DoNotOptimize(umd.m_pLbaMap);
+        benchmark::DoNotOptimize(umd.BuiltLbaMap());
     }
     a_state.SetItemsProcessed(a_state.iterations() * nFiles);
     a_state.counters["dir_blocks"] = 0;

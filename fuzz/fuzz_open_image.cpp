@@ -184,7 +184,7 @@ void CheckMapAgainstDisc(const CZUNA_ISO_Base& a_engine, const CMemImage& a_imag
     CZUNA_ISO_Base fresh;
     if (!fresh.OpenVolume(copy.Path(), false) || fresh.GetLbaMap() == nullptr)
         Violation("the image no longer opens after a successful write");
-    const CZUNA_LbaMap& mine = *a_engine.m_pLbaMap;
+    const CZUNA_LbaMap& mine = *a_engine.BuiltLbaMap();
     const CZUNA_LbaMap& disc = *fresh.GetLbaMap();
     if (mine.GetTotal() != disc.GetTotal() || mine.GetRunCount() != disc.GetRunCount())
         Violation("block map differs from the disc (total or runs)");

@@ -31,16 +31,16 @@ uint64_t ChunkFor(uint64_t a_uBlockSize)
 // A cancel request of the progress counter, or the user stopping the program.
 bool StopAsked(const CZUNA_ISO_Interface& a_engine)
 {
-    return (a_engine.m_pCounter != nullptr &&
-            a_engine.m_pCounter->m_bCancel.load(std::memory_order_acquire)) ||
+    return (a_engine.Counter() != nullptr &&
+            a_engine.Counter()->m_bCancel.load(std::memory_order_acquire)) ||
            ZunaStopRequested();
 }
 
 void Count(CZUNA_ISO_Interface& a_engine, uint64_t a_uBytes)
 {
-    if (a_engine.m_pCounter != nullptr)
-        a_engine.m_pCounter->m_uRead.fetch_add((a_uBytes + kCountUnit - 1) / kCountUnit,
-                                               std::memory_order_relaxed);
+    if (a_engine.Counter() != nullptr)
+        a_engine.Counter()->m_uRead.fetch_add((a_uBytes + kCountUnit - 1) / kCountUnit,
+                                              std::memory_order_relaxed);
 }
 } // namespace
 
@@ -116,7 +116,7 @@ bool CheckConversion(CIsoOperations& a_ops, CZUNA_ISO_Interface* a_pEngine,
         a_ops.SetMessageError(kOpsMsgWriteOutput, {u"", ZunaSystemErrorText(kZunaErrNotFound)});
         return false;
     }
-    if (IsImageFile(a_pEngine->m_file, a_pszOut))
+    if (IsImageFile(a_pEngine->ImageFile(), a_pszOut))
     {
         a_ops.SetMessageError(kOpsMsgOutputIsImage, {a_pszOut});
         return false;
@@ -128,7 +128,7 @@ bool CheckConversion(CIsoOperations& a_ops, CZUNA_ISO_Interface* a_pEngine,
 // system's reason.
 void SetReadError(CIsoOperations& a_ops, CZUNA_ISO_Interface& a_engine, uint64_t a_uOffset)
 {
-    CZUNA_ImageFile& file = a_engine.m_file;
+    CZUNA_ImageFile& file = a_engine.ImageFile();
     if (file.IsCompressed() && file.Compressed()->GetFault() == ZunaCsoFault::Block)
     {
         const uint64_t uBlock = file.Compressed()->GetFaultBlock();
@@ -193,12 +193,12 @@ int32_t CIsoOperations::CompressImage(const char16_t* a_pszOut,
 {
     if (!CheckConversion(*this, m_pEngine, a_pszOut) || !CheckCompressSettings(a_settings))
         return 0;
-    if (m_pEngine->m_nMode != 0)
+    if (m_pEngine->Mode() != 0)
     {
         SetMessageError(kOpsMsgCompressRaw);
         return 0;
     }
-    CZUNA_ImageFile& in = m_pEngine->m_file;
+    CZUNA_ImageFile& in = m_pEngine->ImageFile();
     const int64_t nTotal = in.GetSize();
     if (nTotal < 0)
     {
@@ -246,7 +246,7 @@ int32_t CIsoOperations::DecompressImage(const char16_t* a_pszOut)
 {
     if (!CheckConversion(*this, m_pEngine, a_pszOut))
         return 0;
-    CZUNA_ImageFile& in = m_pEngine->m_file;
+    CZUNA_ImageFile& in = m_pEngine->ImageFile();
     if (!in.IsCompressed())
     {
         SetMessageError(kOpsMsgNotCompressed);
@@ -294,12 +294,12 @@ int32_t CIsoOperations::VerifyContainerBlocks(IsoBlockReport& a_report, size_t a
         SetMessageError(kOpsMsgImageNotOpen);
         return 0;
     }
-    if (!m_pEngine->m_file.IsCompressed())
+    if (!m_pEngine->ImageFile().IsCompressed())
     {
         SetMessageError(kOpsMsgNotCompressed);
         return 0;
     }
-    CZUNA_CsoFile& cso = *m_pEngine->m_file.Compressed();
+    CZUNA_CsoFile& cso = *m_pEngine->ImageFile().Compressed();
     const ZunaCsoInfo& info = cso.GetInfo();
     a_report.m_nBlocks = static_cast<int64_t>(info.m_uBlocks);
     const uint64_t uRun = ChunkFor(info.m_uBlockSize) / info.m_uBlockSize;

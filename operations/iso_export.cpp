@@ -14,6 +14,7 @@
 // Names go to the disk as the bytes they are in the image, UTF-8 or not, so two names never
 // become one disk name. A folder export never replaces a file it wrote itself: two records of
 // one name, or names one file system takes for the same (letter case), fail instead.
+#include "operations/iso_engine_access.h"
 #include "operations/iso_operations.h"
 
 #include "Common/iso/iso_names.h"
@@ -157,17 +158,17 @@ int32_t CIsoOperations::ExportFile(const char16_t* a_pszDiskPath, const char* a_
         SetMessageError(kOpsMsgUnsafeName, {pszName});
         return 0;
     }
-    ISO_DirEnt dir;
+    IsoDirRecord dir;
     if (!FindDir(a_pszDirPath, dir))
         return 0;
-    ISO_DirEnt found;
+    IsoDirRecord found;
     if (m_pEngine->FindEntry(dir, pszName, found) < 0)
         return 0; // the engine's text stays pending
     return ExportRecord(a_pszDiskPath, dir, pszName, found, nullptr);
 }
 
-int32_t CIsoOperations::ExportRecord(const char16_t* a_pszDiskPath, const ISO_DirEnt& a_dir,
-                                     const char* a_pszName, const ISO_DirEnt& a_rec,
+int32_t CIsoOperations::ExportRecord(const char16_t* a_pszDiskPath, const IsoDirRecord& a_dir,
+                                     const char* a_pszName, const IsoDirRecord& a_rec,
                                      ExportRun* a_pRun, const bool* a_pFirstOfName)
 {
     const char16_t* pszDiskPath = a_pszDiskPath != nullptr ? a_pszDiskPath : u"";
@@ -183,7 +184,7 @@ int32_t CIsoOperations::ExportRecord(const char16_t* a_pszDiskPath, const ISO_Di
     }
     // The file is read through its name, unless the name finds another record (one whose
     // name differs only in letter case, or an earlier record of the same name).
-    ISO_DirEnt named;
+    IsoDirRecord named;
     bool bNamed = false;
     if (a_pFirstOfName != nullptr)
         bNamed = *a_pFirstOfName; // a walk in record order: the first of a name is the one found
@@ -191,7 +192,7 @@ int32_t CIsoOperations::ExportRecord(const char16_t* a_pszDiskPath, const ISO_Di
         bNamed =
             DirEntExtent(named) == DirEntExtent(a_rec) && DirEntSizeU(named) == DirEntSizeU(a_rec);
     else
-        m_pEngine->m_strLastError.Clear(); // not found by its name: read from the record
+        m_pEngine->ClearLastError(); // not found by its name: read from the record
     const bool bCopied = bNamed ? m_pEngine->ReadNamedFile(a_rec, &file, DirEntSize(a_rec))
                                 : m_pEngine->ReadFileData(a_rec, DirEntSize(a_rec), 0, &file);
     // The copy is on the disk before it takes the target's name: at once for a single file,
@@ -281,7 +282,7 @@ int32_t CIsoOperations::ExportDirImpl(const char16_t* a_pszDiskFolder, const cha
 
     int32_t nResult = 1;
     IsoEntryInfo info;
-    ISO_DirEnt rec;
+    IsoDirRecord rec;
     // The names met so far, as a lookup compares them (letter case ignored): a record whose
     // name is new is the one its name finds.
     std::set<std::string> names;
@@ -321,12 +322,11 @@ int32_t CIsoOperations::ExportDirImpl(const char16_t* a_pszDiskFolder, const cha
                 c = static_cast<char>(c - 'A' + 'a');
         const bool bFirstOfName = names.insert(std::move(strKey)).second;
         // A file is copied from the record listed.
-        const int32_t nDone =
-            info.m_bDir
-                ? ExportDirImpl(strDiskPath.c_str(), (strDirPath + info.m_szName).c_str(), true,
-                                a_run)
-                : ExportRecord(strDiskPath.c_str(), pFind->m_DirRecord, info.m_szName, rec, &a_run,
-                               &bFirstOfName);
+        const int32_t nDone = info.m_bDir
+                                  ? ExportDirImpl(strDiskPath.c_str(),
+                                                  (strDirPath + info.m_szName).c_str(), true, a_run)
+                                  : ExportRecord(strDiskPath.c_str(), pFind->m_DirRecord,
+                                                 info.m_szName, rec, &a_run, &bFirstOfName);
         if (!nDone)
         {
             nResult = 0;

@@ -52,7 +52,7 @@ bool CIsoOperations::IsImageOpen() const
 
 bool CIsoOperations::IsImageWritable() const
 {
-    return IsImageOpen() && m_pEngine->m_file.CanWrite();
+    return IsImageOpen() && m_pEngine->CanWrite();
 }
 
 bool CIsoOperations::CloseImage()
@@ -63,8 +63,8 @@ bool CIsoOperations::CloseImage()
     // None is open between operations; one left open is undone here.
     const bool bPending = m_pEngine->InTransaction();
     const bool bUndone = m_pEngine->RollbackTransaction();
-    const bool bClosed = m_pEngine->m_file.CloseChecked();
-    const std::u16string strReason = m_pEngine->m_file.GetLastErrorText();
+    const bool bClosed = m_pEngine->ImageFile().CloseChecked();
+    const std::u16string strReason = m_pEngine->ImageFile().GetLastErrorText();
     m_pEngine->Close();
     delete m_pEngine;
     m_pEngine = nullptr;
@@ -86,7 +86,7 @@ void CIsoOperations::SyncEngineMessageOverride()
 
 bool CIsoOperations::FlushImage()
 {
-    return IsImageOpen() && m_pEngine->m_file.Flush();
+    return IsImageOpen() && m_pEngine->ImageFile().Flush();
 }
 
 bool CIsoOperations::GetImageInfo(IsoImageInfo& a_info) const
@@ -94,18 +94,18 @@ bool CIsoOperations::GetImageInfo(IsoImageInfo& a_info) const
     a_info = IsoImageInfo();
     if (!IsImageOpen())
         return false;
-    a_info.m_nKind = m_pEngine->m_nType;
-    a_info.m_nMode = m_pEngine->m_nMode;
-    a_info.m_nSectorSize = m_pEngine->m_nSectorSize;
+    a_info.m_nKind = m_pEngine->Type();
+    a_info.m_nMode = m_pEngine->Mode();
+    a_info.m_nSectorSize = m_pEngine->SectorSize();
     a_info.m_nSectors = m_pEngine->GetSectorCount();
-    a_info.m_bWritable = m_pEngine->m_file.CanWrite();
-    std::string strVolume(reinterpret_cast<const char*>(m_pEngine->m_pvd + kPvdVolumeId), 32);
+    a_info.m_bWritable = m_pEngine->CanWrite();
+    std::string strVolume(reinterpret_cast<const char*>(m_pEngine->PvdBytes() + kPvdVolumeId), 32);
     while (!strVolume.empty() && (strVolume.back() == ' ' || strVolume.back() == '\0'))
         strVolume.pop_back();
     a_info.m_strVolumeId = strVolume;
-    if (m_pEngine->m_file.IsCompressed())
+    if (m_pEngine->ImageFile().IsCompressed())
     {
-        const ZunaCsoInfo& info = m_pEngine->m_file.Compressed()->GetInfo();
+        const ZunaCsoInfo& info = m_pEngine->ImageFile().Compressed()->GetInfo();
         a_info.m_container = ToIsoContainer(info.m_format);
         a_info.m_uContainerBlock = info.m_uBlockSize;
         a_info.m_nImageBytes = static_cast<int64_t>(info.m_uTotalBytes);
@@ -144,8 +144,8 @@ int32_t CIsoOperations::ExpandImage(int32_t a_nBlocks, int32_t* a_pImageModified
                         *a_pFlag = 1;
                         const bool bOk = m_pEngine->ExpandImage(a_nBlocks);
                         if (!bOk)
-                            m_strError.Assign(m_pEngine->m_strLastError.ToU16());
-                        m_pEngine->m_strLastError.Clear();
+                            m_strError.Assign(m_pEngine->LastError().ToU16());
+                        m_pEngine->ClearLastError();
                         return bOk ? 1 : 0;
                     });
 }
@@ -165,9 +165,9 @@ int32_t CIsoOperations::VerifySectors(IsoVerifyReport& a_report, size_t a_nKeep)
         const int32_t nRun =
             static_cast<int32_t>(nLast - nFirst < kVerifyRun ? nLast - nFirst : kVerifyRun);
         m_pEngine->VerifySectors(static_cast<int32_t>(nFirst), nRun, faults.data());
-        if (m_pEngine->m_pCounter != nullptr)
-            m_pEngine->m_pCounter->m_uRead.fetch_add(static_cast<uint64_t>(nRun),
-                                                     std::memory_order_relaxed);
+        if (m_pEngine->Counter() != nullptr)
+            m_pEngine->Counter()->m_uRead.fetch_add(static_cast<uint64_t>(nRun),
+                                                    std::memory_order_relaxed);
         for (int32_t k = 0; k < nRun; ++k)
         {
             if (faults[k] == SectorFault::None)

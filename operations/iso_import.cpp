@@ -1,4 +1,5 @@
 // Import of disk files and folders into the image, and the common write step.
+#include "operations/iso_engine_access.h"
 #include "operations/iso_operations.h"
 
 #include "Common/iso/zuna_iso_interface.h"
@@ -36,8 +37,9 @@ bool RefuseReadOnly(CIsoOperations& a_ops, const std::u16string& a_strWhat)
         return false;
     std::u16string strText = ZunaFormat(a_ops.GetMessageText(kOpsMsgWriteToImage), {a_strWhat});
     strText += u"\r\n";
-    strText += a_ops.m_strReadOnlyReason.empty() ? std::u16string(a_ops.GetMessageText(kOpsMsgOpenedReadOnly))
-                                                 : a_ops.m_strReadOnlyReason;
+    strText += a_ops.m_strReadOnlyReason.empty()
+                   ? std::u16string(a_ops.GetMessageText(kOpsMsgOpenedReadOnly))
+                   : a_ops.m_strReadOnlyReason;
     a_ops.SetError(u"%ls", {strText});
     return true;
 }
@@ -56,7 +58,7 @@ int32_t CIsoOperations::CreateDirStep(int32_t* a_pImageModified, const char* a_p
         SetMessageError(kOpsMsgBadDirName, {pszName});
         return 0;
     }
-    ISO_DirEnt dir;
+    IsoDirRecord dir;
     if (!FindDir(a_pszDirPath, dir))
         return 0;
     if (RefuseReadOnly(*this, ZunaUtf8ToU16(pszName)))
@@ -249,7 +251,7 @@ int32_t CIsoOperations::WriteFileToImageStep(int32_t* a_pImageModified,
         SetMessageError(kOpsMsgBadFileName, {pszName});
         return 0;
     }
-    ISO_DirEnt dir;
+    IsoDirRecord dir;
     if (!FindDir(a_pszDirPath, dir))
         return 0;
     // Sizes of 2 GiB and more, and an unknown size (-1), do not fit a directory record.

@@ -1,4 +1,5 @@
 // Finding one entry and listing a directory one entry at a time.
+#include "operations/iso_engine_access.h"
 #include "operations/iso_operations.h"
 
 #include "Common/iso/iso_names.h"
@@ -43,12 +44,12 @@ void FillInfo(IsoEntryInfo& a_info, const ISO_DirEnt& a_ent)
 }
 } // namespace
 
-int32_t CIsoOperations::LocateEntry(ISO_DirEnt& a_OutDirEnt, const char* a_pszDirPath,
+int32_t CIsoOperations::LocateEntry(IsoDirRecord& a_OutDirEnt, const char* a_pszDirPath,
                                     const char* a_pszName)
 {
     if (m_pEngine == nullptr)
         return 0;
-    ISO_DirEnt dir;
+    IsoDirRecord dir;
     if (!FindDir(a_pszDirPath, dir))
         return 0;
     const char* pszName = a_pszName != nullptr ? a_pszName : "";
@@ -57,7 +58,7 @@ int32_t CIsoOperations::LocateEntry(ISO_DirEnt& a_OutDirEnt, const char* a_pszDi
         a_OutDirEnt = dir;
         return 1;
     }
-    ISO_DirEnt found;
+    IsoDirRecord found;
     if (m_pEngine->FindEntry(dir, pszName, found) < 0)
     {
         const std::string strWhere = ImagePathForMessage(a_pszDirPath, pszName);
@@ -71,7 +72,7 @@ int32_t CIsoOperations::LocateEntry(ISO_DirEnt& a_OutDirEnt, const char* a_pszDi
 int32_t CIsoOperations::GetEntryInfo(IsoEntryInfo& a_OutInfo, const char* a_pszDirPath,
                                      const char* a_pszName)
 {
-    ISO_DirEnt ent;
+    IsoDirRecord ent;
     if (!LocateEntry(ent, a_pszDirPath, a_pszName))
         return 0;
     std::memset(&a_OutInfo, 0, sizeof(a_OutInfo));
@@ -83,7 +84,7 @@ int32_t CIsoOperations::GetEntryInfo(IsoEntryInfo& a_OutInfo, const char* a_pszD
 
 IsoFindHandle* CIsoOperations::FindFirstEntry(const char* a_pszDirPath)
 {
-    ISO_DirEnt dir;
+    IsoDirRecord dir;
     if (!FindDir(a_pszDirPath, dir))
         return nullptr;
     return OpenListing(dir);
@@ -100,7 +101,7 @@ IsoFindHandle* CIsoOperations::FindFirstEntryAt(const IsoEntryInfo& a_dir)
     }
     // The record fields a listing reads: where the folder is, how long, that it is one. The
     // engine checks them as it checks every record it reads.
-    ISO_DirEnt dir{};
+    IsoDirRecord dir{};
     dir.m_uLength = static_cast<uint8_t>(sizeof(ISO_DirEnt) + 1);
     IsoPutLe32(dir.m_ExtentLe, a_dir.m_uLba);
     IsoPutBe32(dir.m_ExtentBe, a_dir.m_uLba);
@@ -113,7 +114,7 @@ IsoFindHandle* CIsoOperations::FindFirstEntryAt(const IsoEntryInfo& a_dir)
     return OpenListing(dir);
 }
 
-IsoFindHandle* CIsoOperations::OpenListing(const ISO_DirEnt& a_dir)
+IsoFindHandle* CIsoOperations::OpenListing(const IsoDirRecord& a_dir)
 {
     IsoFindHandle* pHandle = new (std::nothrow) IsoFindHandle;
     if (pHandle == nullptr)
@@ -137,11 +138,11 @@ IsoFindHandle* CIsoOperations::OpenListing(const ISO_DirEnt& a_dir)
 }
 
 int32_t CIsoOperations::ReadNextEntry(IsoFindHandle* a_pHandle, IsoEntryInfo& a_OutInfo,
-                                      ISO_DirEnt* a_pOutRecord)
+                                      IsoDirRecord* a_pOutRecord)
 {
     if (m_pEngine == nullptr || a_pHandle == nullptr)
         return -1;
-    ISO_DirEnt ent;
+    IsoDirRecord ent;
     const int32_t nOffset = m_pEngine->ReadDirEntry(a_pHandle->m_DirRecord, a_pHandle->m_nOffset,
                                                     true, ent, a_OutInfo.m_szName);
     if (nOffset < 0)

@@ -1,5 +1,6 @@
 // The operations object itself: construction, the engine it owns, failure texts, the image
 // path walk and the name rule.
+#include "operations/iso_engine_access.h"
 #include "operations/iso_operations.h"
 
 #include "operations/ops_image_path.h"
@@ -57,8 +58,8 @@ void CIsoOperations::AppendEngineError()
     if (m_pEngine != nullptr)
     {
         m_strError.AppendFormat(u"%ls", kErrorSeparator);
-        m_strError.AppendFormat(u"%ls", m_pEngine->m_strLastError.GetString());
-        m_pEngine->m_strLastError.Clear();
+        m_strError.AppendFormat(u"%ls", m_pEngine->LastError().GetString());
+        m_pEngine->ClearLastError();
     }
 }
 
@@ -105,7 +106,7 @@ int32_t CIsoOperations::OpenImage(const char16_t* a_pszPath, int32_t a_bWritable
     m_pEngine->SetMessageOverride(m_pEngineMsgOverride, m_nEngineMsgOverrideCount);
     const char16_t* pszPath = a_pszPath != nullptr ? a_pszPath : u"";
     m_strReadOnlyReason.clear();
-    m_pEngine->m_bUseJournal = m_bUseJournal != 0;
+    m_pEngine->SetUseJournal(m_bUseJournal != 0);
     m_openJournal = IsoOpenJournal::None;
     m_strOpenNotice.clear();
     if (!m_pEngine->Open(pszPath, a_bWritable != 0))
@@ -116,7 +117,7 @@ int32_t CIsoOperations::OpenImage(const char16_t* a_pszPath, int32_t a_bWritable
         if (ZunaGetPathInfo(ZunaU16ToDiskPath(pszPath), info) == 0 &&
             info.m_kind == ZunaPathKind::Folder)
         {
-            m_pEngine->m_strLastError.Clear();
+            m_pEngine->ClearLastError();
             m_strError.Assign(ZunaFormat(GetMessageText(kOpsMsgOpenImage), {pszPath}));
             m_strError.AppendFormat(u"\r\n%ls", GetMessageText(kOpsMsgIsFolder));
             return 0;
@@ -127,16 +128,17 @@ int32_t CIsoOperations::OpenImage(const char16_t* a_pszPath, int32_t a_bWritable
     NoteOpenJournal(pszPath);
     if (m_openJournal == IsoOpenJournal::Untrusted)
         m_strReadOnlyReason = m_strOpenNotice;
-    else if (!m_pEngine->m_file.CanWrite())
-        m_strReadOnlyReason = a_bWritable != 0 ? WhyNotWritable(pszPath, GetMessageText(kOpsMsgImageInUse))
-                                           : GetMessageText(kOpsMsgOpenedReadOnly);
+    else if (!m_pEngine->CanWrite())
+        m_strReadOnlyReason = a_bWritable != 0
+                                  ? WhyNotWritable(pszPath, GetMessageText(kOpsMsgImageInUse))
+                                  : GetMessageText(kOpsMsgOpenedReadOnly);
     return 1;
 }
 
 void CIsoOperations::NoteOpenJournal(const char16_t* a_pszPath)
 {
     const std::u16string strImage = a_pszPath;
-    switch (m_pEngine->m_openJournal)
+    switch (m_pEngine->OpenJournalFound())
     {
     case ZunaOpenJournal::None:
         return;
@@ -148,8 +150,8 @@ void CIsoOperations::NoteOpenJournal(const char16_t* a_pszPath)
         break;
     }
     m_openJournal = IsoOpenJournal::Untrusted;
-    const uint32_t nWhy = JournalTrustMessage(m_pEngine->m_journalTrust);
-    const std::string& strOwner = m_pEngine->m_strJournalOwner;
+    const uint32_t nWhy = JournalTrustMessage(m_pEngine->JournalTrust());
+    const std::string& strOwner = m_pEngine->JournalOwner();
     const std::u16string strJournal = strImage + u".zuna-journal";
     m_strOpenNotice =
         ZunaFormat(m_pEngine->GetMessageText(kEngMsgJournalUntrusted),
@@ -157,7 +159,7 @@ void CIsoOperations::NoteOpenJournal(const char16_t* a_pszPath)
                     strOwner.empty() ? std::u16string(u"?") : ZunaUtf8ToU16(strOwner), strImage});
 }
 
-int32_t CIsoOperations::FindDir(const char* a_pszPath, ISO_DirEnt& a_OutDirEnt)
+int32_t CIsoOperations::FindDir(const char* a_pszPath, IsoDirRecord& a_OutDirEnt)
 {
     if (m_pEngine == nullptr)
         return 0;
@@ -186,7 +188,7 @@ int32_t CIsoOperations::FindDir(const char* a_pszPath, ISO_DirEnt& a_OutDirEnt)
         const size_t nEnd = strRest.find('/', nPos);
         const std::string strComponent = strRest.substr(nPos, nEnd - nPos);
         nPos = nEnd;
-        ISO_DirEnt found;
+        IsoDirRecord found;
         if (m_pEngine->FindEntry(a_OutDirEnt, strComponent.c_str(), found) < 0 ||
             !DirEntIsDir(found))
         {
@@ -224,4 +226,12 @@ bool CIsoOperations::IsSafeDiskName(const char* a_pszName)
         if (ZunaIsPathSeparator(static_cast<char16_t>(static_cast<unsigned char>(c))))
             return false;
     return true;
+}
+
+static_assert(kIsoMaxValue == kIsoMax32, "operations take what the engine handles");
+
+bool CIsoOperations::DirExists(const char* a_pszPath)
+{
+    IsoDirRecord dir;
+    return FindDir(a_pszPath, dir) != 0;
 }

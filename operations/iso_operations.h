@@ -14,7 +14,6 @@
 // next open of the image).
 #pragma once
 
-#include "Common/iso/iso_dirent.h"
 #include "operations/iso_recover.h"
 #include "storage/zuna_format.h"
 #include "storage/zuna_str.h"
@@ -30,9 +29,15 @@ class CCrc32;
 class CZUNA_IFile;
 class CZUNA_ISO_Interface;
 class IsoEngineAccess;
+struct IsoDirRecord;
+struct IsoFindHandle;
 struct ExportRun;
 struct FilePackHead;
 struct ImportFolderChain;
+
+// The largest block number, byte count and byte offset an operation takes: the engine handles
+// signed 32-bit values.
+constexpr int64_t kIsoMaxValue = 0x7FFFFFFF;
 
 // Kinds of image OpenImage takes.
 constexpr int32_t kIsoKindGeneric = 1; // a generic CD image
@@ -82,9 +87,9 @@ struct IsoCompressSettings
 // The outcome of checking every block of a compressed image.
 struct IsoBlockReport
 {
-    int64_t m_nBlocks = 0;             // blocks in the container
-    int64_t m_nDamaged = 0;            // blocks that do not decompress to exactly their size
-    std::vector<int64_t> m_first;      // the first damaged blocks, in order
+    int64_t m_nBlocks = 0;        // blocks in the container
+    int64_t m_nDamaged = 0;       // blocks that do not decompress to exactly their size
+    std::vector<int64_t> m_first; // the first damaged blocks, in order
 };
 
 // The block map of the open image: its size and its free space.
@@ -132,12 +137,10 @@ struct IsoEntryInfo
     uint8_t m_Date[7];   // recording date and time of the record
 };
 
-// One open directory listing; owned by the CIsoOperations object until CloseFind.
-struct IsoFindHandle
-{
-    int32_t m_nOffset;      // position of the entry returned last; 48 (the parent) when new
-    ISO_DirEnt m_DirRecord; // the directory being listed
-};
+// IsoFindHandle: one open directory listing, owned by the CIsoOperations object until
+// CloseFind; front ends hold it by pointer only. IsoDirRecord: a directory record of the image
+// as the operations layer passes it between its own calls. Both are defined beside the engine
+// object (iso_engine_access.h), for the operations layer's own files.
 
 // What the last OpenImage found beside the image.
 enum class IsoOpenJournal
@@ -200,8 +203,8 @@ public:
     // (m_strError says why) for any other name.
     bool ParseContainerName(const char* a_pszName, IsoContainer& a_format);
     // Whether CompressImage accepts the settings: a kind it writes, a block size that is a
-    // power of two from 2048 to kIsoMaxContainerBlock, a level from kIsoMinLevel to kIsoMaxLevel. False with
-    // the reason in m_strError.
+    // power of two from 2048 to kIsoMaxContainerBlock, a level from kIsoMinLevel to kIsoMaxLevel.
+    // False with the reason in m_strError.
     bool CheckCompressSettings(const IsoCompressSettings& a_settings);
     // Writes the open image (plain or compressed) as a new compressed image to the disk file
     // a_pszOut, compressing on every core. Images of raw 2352-byte sectors are refused, and so
@@ -243,7 +246,9 @@ public:
     void SetError(const char16_t* a_pszFormat, std::initializer_list<ZunaFmtArg> a_args = {});
 
     // Walks an image path ("", "/", "PSP_GAME/SYSDIR", "/a//b/") from the root.
-    int32_t FindDir(const char* a_pszPath, ISO_DirEnt& a_OutDirEnt);
+    int32_t FindDir(const char* a_pszPath, IsoDirRecord& a_OutDirEnt);
+    // Whether the image path names a directory: FindDir for callers that need no record.
+    bool DirExists(const char* a_pszPath);
     // Only ASCII letters, digits, "." and "_" (the empty name passes).
     static int32_t IsValidName(const char* a_pszName);
 
@@ -270,7 +275,7 @@ public:
 
     // --- lookup and listing -----------------------------------------------------------
     // The named entry of a directory, or with an empty name the directory itself.
-    int32_t LocateEntry(ISO_DirEnt& a_OutDirEnt, const char* a_pszDirPath, const char* a_pszName);
+    int32_t LocateEntry(IsoDirRecord& a_OutDirEnt, const char* a_pszDirPath, const char* a_pszName);
     int32_t GetEntryInfo(IsoEntryInfo& a_OutInfo, const char* a_pszDirPath, const char* a_pszName);
     IsoFindHandle* FindFirstEntry(const char* a_pszDirPath);
     // The listing of a folder a listing returned (a_dir.m_bDir set), without looking its path
@@ -305,8 +310,8 @@ public:
                             int32_t a_bCheckBaseCrc, FilePackHead& a_head);
     // One block: header, then the file's data. a_crc has been fed a_uBaseDone base bytes.
     int32_t WritePatchBlock(CIsoOperations& a_base, CZUNA_IFile* a_pPatch, const char* a_pszDirPath,
-                            int32_t a_bCheckBaseCrc, const ISO_DirEnt& a_ModDirEnt,
-                            const ISO_DirEnt* a_pBaseDirEnt, uint32_t a_uBaseRemaining,
+                            int32_t a_bCheckBaseCrc, const IsoDirRecord& a_ModDirEnt,
+                            const IsoDirRecord* a_pBaseDirEnt, uint32_t a_uBaseRemaining,
                             uint32_t a_uBaseDone, CCrc32& a_crc, const IsoEntryInfo& a_info);
     // --- end of file-pack patches ------------------------------------------------------
 
@@ -382,18 +387,18 @@ private:
     int32_t ImportFolderImpl(int32_t* a_pImageModified, const char* a_pszDirPath,
                              const char16_t* a_pszFolder, ImportFolderChain& a_chain);
     // A new listing handle for the directory's entries, registered with this object.
-    IsoFindHandle* OpenListing(const ISO_DirEnt& a_dir);
+    IsoFindHandle* OpenListing(const IsoDirRecord& a_dir);
     // 1 entry returned, 0 end of the directory, -1 the engine could not read it. The entry's
     // record goes to a_pOutRecord when given.
     int32_t ReadNextEntry(IsoFindHandle* a_pHandle, IsoEntryInfo& a_OutInfo,
-                          ISO_DirEnt* a_pOutRecord = nullptr);
+                          IsoDirRecord* a_pOutRecord = nullptr);
     int32_t ExportDirImpl(const char16_t* a_pszDiskFolder, const char* a_pszDirPath, bool a_bNested,
                           ExportRun& a_run);
     // Copies the file of the record (named a_pszName in the directory a_dir) to the disk
     // path; a_pRun, when given, refuses a path that names a file the run wrote already.
     // a_pFirstOfName, when given, says whether the record is the first of its name in the
     // directory (the one its name finds), which spares looking the name up.
-    int32_t ExportRecord(const char16_t* a_pszDiskPath, const ISO_DirEnt& a_dir,
-                         const char* a_pszName, const ISO_DirEnt& a_rec, ExportRun* a_pRun,
+    int32_t ExportRecord(const char16_t* a_pszDiskPath, const IsoDirRecord& a_dir,
+                         const char* a_pszName, const IsoDirRecord& a_rec, ExportRun* a_pRun,
                          const bool* a_pFirstOfName = nullptr);
 };

@@ -7,7 +7,7 @@ CIsoProgress::CIsoProgress(std::initializer_list<CIsoOperations*> a_ops)
 {
     for (CIsoOperations* pOps : m_ops)
         if (CZUNA_ISO_Interface* pEngine = IsoEngineAccess::Engine(*pOps))
-            pEngine->m_pCounter = m_pCounter.get();
+            pEngine->SetCounter(m_pCounter.get());
 }
 
 CIsoProgress::~CIsoProgress()
@@ -17,8 +17,8 @@ CIsoProgress::~CIsoProgress()
     for (CIsoOperations* pOps : m_ops)
     {
         CZUNA_ISO_Interface* pEngine = IsoEngineAccess::Engine(*pOps);
-        if (pEngine != nullptr && pEngine->m_pCounter == m_pCounter.get())
-            pEngine->m_pCounter = nullptr;
+        if (pEngine != nullptr && pEngine->Counter() == m_pCounter.get())
+            pEngine->SetCounter(nullptr);
     }
 }
 

@@ -1,5 +1,6 @@
 // Handing an open image from one operations object to another, and the block estimates of
 // imports and exports that progress displays use.
+#include "operations/iso_engine_access.h"
 #include "operations/iso_operations.h"
 
 #include "Common/iso/zuna_iso_interface.h"

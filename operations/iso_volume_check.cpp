@@ -22,7 +22,7 @@ constexpr size_t kMaxDirectories = 1u << 20; // a damaged tree cannot keep the w
 struct PendingDir
 {
     std::string m_strPath;
-    ISO_DirEnt m_rec;
+    IsoDirRecord m_rec;
     int32_t m_nIndex;
 };
 
@@ -185,7 +185,7 @@ void CheckPathTables(CZUNA_ISO_Interface& a_engine, const std::vector<IsoPathDir
             a_faults.push_back(fault);
         }
     }
-    a_engine.m_strLastError.Clear();
+    a_engine.ClearLastError();
 }
 } // namespace
 
@@ -195,8 +195,8 @@ std::vector<VolumeFault> CheckVolume(CIsoOperations& a_ops)
     CZUNA_ISO_Interface* pEngine = IsoEngineAccess::Engine(a_ops);
     if (pEngine == nullptr || !pEngine->IsImageOpen())
         return faults;
-    const int64_t nFileBytes = pEngine->m_file.GetSize();
-    const int64_t nSectorSize = pEngine->m_nSectorSize;
+    const int64_t nFileBytes = pEngine->ImageFile().GetSize();
+    const int64_t nSectorSize = pEngine->SectorSize();
     if (nFileBytes < 0 || nSectorSize <= 0)
         return faults;
     const int64_t nFileSectors = nFileBytes / nSectorSize;
@@ -209,7 +209,7 @@ std::vector<VolumeFault> CheckVolume(CIsoOperations& a_ops)
             {VolumeFault::Kind::PartialSector, std::string(), nFileBytes % nSectorSize, 0});
 
     // The tree, depth first; a directory met again (a loop in a damaged tree) is not entered.
-    const ISO_DirEnt root = pEngine->RootDirEnt();
+    const IsoDirRecord root = pEngine->RootDirEnt();
     CheckExtent(root, "/", nFileSectors, faults);
     // Every directory met, as the path tables should list it.
     std::vector<IsoPathDir> dirs = {{std::string(), static_cast<uint32_t>(DirEntExtent(root)), 0}};
@@ -225,7 +225,7 @@ std::vector<VolumeFault> CheckVolume(CIsoOperations& a_ops)
         int32_t nOffset = nParentAt >= 0 ? nParentAt : kFirstEntryOffset;
         for (;;)
         {
-            ISO_DirEnt rec;
+            IsoDirRecord rec;
             char szName[260];
             const int32_t nNext = pEngine->ReadDirEntry(dir, nOffset, true, rec, szName);
             if (nNext < 0)
@@ -251,6 +251,6 @@ std::vector<VolumeFault> CheckVolume(CIsoOperations& a_ops)
         pending.insert(pending.end(), subdirs.rbegin(), subdirs.rend());
     }
     CheckPathTables(*pEngine, dirs, nFileSectors, faults);
-    pEngine->m_strLastError.Clear(); // the faults say what went wrong
+    pEngine->ClearLastError(); // the faults say what went wrong
     return faults;
 }

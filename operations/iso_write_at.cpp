@@ -1,4 +1,5 @@
 // Writing a disk file into an existing image file at a byte offset.
+#include "operations/iso_engine_access.h"
 #include "operations/iso_operations.h"
 
 #include "Common/iso/zuna_iso_interface.h"
@@ -15,7 +16,7 @@ int32_t CIsoOperations::WriteAtOffsetStep(int32_t* a_pImageModified, const char*
 {
     int32_t* pFlag = FlagOrDummy(a_pImageModified);
     *pFlag = 0;
-    ISO_DirEnt ent;
+    IsoDirRecord ent;
     if (!LocateEntry(ent, a_pszDirPath, a_pszName))
         return 0;
     const char* pszName = a_pszName != nullptr ? a_pszName : "";

@@ -1,6 +1,7 @@
 // Every writing operation as one transaction of the engine: all of it reaches the disk, or
 // the image is put back as it was. Nested operations (an import of a folder creates folders
 // and writes files) run inside the transaction of the outermost one.
+#include "operations/iso_engine_access.h"
 #include "operations/iso_operations.h"
 
 #include "Common/iso/zuna_iso_interface.h"
@@ -52,14 +53,14 @@ int32_t CIsoOperations::RunWrite(int32_t* a_pImageModified,
 {
     int32_t* pFlag = FlagOrDummy(a_pImageModified);
     // Nested, or nothing to protect (no image, or one opened for reading): as it is.
-    if (m_nWriteDepth > 0 || !IsImageOpen() || !m_pEngine->m_file.CanWrite())
+    if (m_nWriteDepth > 0 || !IsImageOpen() || !m_pEngine->CanWrite())
         return a_body(pFlag);
     if (RefuseCutImage(*this, *m_pEngine))
     {
         *pFlag = 0;
         return 0;
     }
-    m_pEngine->m_bCancelled = false;
+    m_pEngine->ClearCancelled();
     if (!m_pEngine->BeginTransaction())
     {
         *pFlag = 0;
@@ -71,12 +72,12 @@ int32_t CIsoOperations::RunWrite(int32_t* a_pImageModified,
     --m_nWriteDepth;
     // A step that stopped on a cancel request fails the whole operation, whatever the steps
     // around it made of the failure.
-    const bool bCancelled = m_pEngine->m_bCancelled;
+    const bool bCancelled = m_pEngine->Cancelled();
     if (bCancelled)
     {
         // The text alone: the engine's account of where it stopped adds nothing for the user.
         m_strError.Assign(GetMessageText(kOpsMsgCancelled));
-        m_pEngine->m_strLastError.Clear();
+        m_pEngine->ClearLastError();
     }
     bool bSaidUndone = false; // the text says the change was undone
     if (!bCancelled && nResult != 0)
@@ -88,19 +89,18 @@ int32_t CIsoOperations::RunWrite(int32_t* a_pImageModified,
     }
     else if (!bCancelled)
     {
-        AppendEngineText(m_strError, m_pEngine->m_strWriteFault);
+        AppendEngineText(m_strError, m_pEngine->WriteFault());
     }
-    const std::u16string strWriteFault = m_pEngine->m_strWriteFault.ToU16();
+    const std::u16string strWriteFault = m_pEngine->WriteFault().ToU16();
     // A journal that failed before its block was overwritten says the image was not changed:
     // true only once the blocks written before it are put back.
-    const bool bFaultSaidUnchanged = m_pEngine->m_nWriteFaultMessage == kEngMsgJournalCreate ||
-                                     m_pEngine->m_nWriteFaultMessage == kEngMsgJournalWrite;
-    m_pEngine->m_strWriteFault.Clear();
-    m_pEngine->m_nWriteFaultMessage = 0;
+    const bool bFaultSaidUnchanged = m_pEngine->WriteFaultMessage() == kEngMsgJournalCreate ||
+                                     m_pEngine->WriteFaultMessage() == kEngMsgJournalWrite;
+    m_pEngine->ClearWriteFault();
     if (m_pEngine->RollbackTransaction())
     {
         *pFlag = 0;
-        m_pEngine->m_strLastError.Clear();
+        m_pEngine->ClearLastError();
         return 0;
     }
     *pFlag = 1;
@@ -113,10 +113,10 @@ int32_t CIsoOperations::RunWrite(int32_t* a_pImageModified,
         EraseAll(m_strError, strWriteFault);
     // Without the journal the engine's own text says what is lost; the sentence about the
     // journal restoring the image at the next open would contradict it.
-    if (m_pEngine->m_bUseJournal)
+    if (m_pEngine->UsesJournal())
         m_strError.AppendFormat(u"%ls", GetMessageText(kOpsMsgNotUndone));
-    AppendEngineText(m_strError, m_pEngine->m_strLastError);
-    m_pEngine->m_strLastError.Clear();
+    AppendEngineText(m_strError, m_pEngine->LastError());
+    m_pEngine->ClearLastError();
     return 0;
 }
 
@@ -143,7 +143,7 @@ int32_t CIsoOperations::ImportPaths(int32_t* a_pImageModified,
     nFailed = -1;
     *FlagOrDummy(a_pImageModified) = 0;
     // Every path is checked before anything is written.
-    ISO_DirEnt dir;
+    IsoDirRecord dir;
     if (!FindDir(a_pszDirPath, dir))
         return 0;
     for (size_t i = 0; i < a_paths.size(); ++i)

@@ -81,7 +81,7 @@ bool CheckBlockWritable(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, int64_t a_
         a_ops.SetMessageError(kOpsMsgTempFile);
         return false;
     }
-    ISO_DirEnt dir;
+    IsoDirRecord dir;
     if (!CIsoOperations::IsValidName(a_block.m_szName))
         a_ops.SetMessageError(kOpsMsgBadFileName, {a_block.m_szName});
     else if (!a_ops.FindDir(a_block.m_szDir, dir))
@@ -94,11 +94,11 @@ bool CheckBlockWritable(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, int64_t a_
         a_ops.SetMessageError(kOpsMsgNameTooLong, {a_block.m_szName});
     else
     {
-        ISO_DirEnt rec;
+        IsoDirRecord rec;
         if (IsoEngineAccess::Engine(a_ops)->FindEntry(dir, a_block.m_szName, rec) < 0)
         {
             // A new file: the lookup's "not found" is expected and must not show up later.
-            IsoEngineAccess::Engine(a_ops)->m_strLastError.Clear();
+            IsoEngineAccess::Engine(a_ops)->ClearLastError();
             return true;
         }
         if (!DirEntIsDir(rec))
@@ -189,7 +189,7 @@ bool CheckPatch(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, FilePackHead& a_he
         a_ops.SetMessageError(kOpsMsgPatchFlags, {a_head.m_uFlags});
         return false;
     }
-    if (!PatchFitsImage(a_head, IsoEngineAccess::Engine(a_ops)->m_pvd))
+    if (!PatchFitsImage(a_head, IsoEngineAccess::Engine(a_ops)->PvdBytes()))
     {
         a_ops.SetMessageError(kOpsMsgPatchNotForImage);
         return false;
@@ -269,10 +269,10 @@ bool CheckTargetFiles(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, const FilePa
     {
         if (!ReadBlockAt(a_ops, a_pPatch, nOffset, block))
             return false;
-        ISO_DirEnt dir;
+        IsoDirRecord dir;
         if (!a_ops.FindDir(block.m_szDir, dir))
             return false;
-        ISO_DirEnt rec;
+        IsoDirRecord rec;
         if (IsoEngineAccess::Engine(a_ops)->FindEntry(dir, block.m_szName, rec) < 0)
         {
             if (block.m_uOldFileCrc32 != 0)
@@ -281,7 +281,7 @@ bool CheckTargetFiles(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, const FilePa
                 return false;
             }
             // A new file: the lookup's "not found" is expected and must not show up later.
-            IsoEngineAccess::Engine(a_ops)->m_strLastError.Clear();
+            IsoEngineAccess::Engine(a_ops)->ClearLastError();
             continue;
         }
         uint32_t uCrc = 0;

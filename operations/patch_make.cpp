@@ -1,6 +1,7 @@
 // Making a file-pack patch: the modified image (this object) is walked from the root and
 // compared, directory by directory and file by file, with the base image (another object).
 // Files are compared and checksummed in pieces, so images of any size take bounded memory.
+#include "operations/iso_engine_access.h"
 #include "operations/iso_operations.h"
 
 #include "Common/iso/zuna_iso_interface.h"
@@ -87,12 +88,12 @@ int32_t CIsoOperations::MakePatch(CIsoOperations* a_pBase, CZUNA_IFile* a_pPatch
         SetMessageError(kOpsMsgImageNotOpen);
         return 0;
     }
-    if (m_pEngine->m_nType != a_pBase->m_pEngine->m_nType)
+    if (m_pEngine->Type() != a_pBase->m_pEngine->Type())
     {
         SetMessageError(kOpsMsgDifferentKinds);
         return 0;
     }
-    if (!PatchSameGame(m_pEngine->m_pvd, a_pBase->m_pEngine->m_pvd))
+    if (!PatchSameGame(m_pEngine->PvdBytes(), a_pBase->m_pEngine->PvdBytes()))
     {
         SetMessageError(kOpsMsgDifferentGames);
         return 0;
@@ -110,7 +111,7 @@ int32_t CIsoOperations::MakePatch(CIsoOperations* a_pBase, CZUNA_IFile* a_pPatch
     std::memcpy(head.m_Magic, kPatchMagic, sizeof(head.m_Magic));
     std::memcpy(head.m_Version, kPatchVersion, sizeof(head.m_Version));
     head.m_uFlags = a_bCheckBaseCrc ? kPatchFlagBaseCrc : 0;
-    std::memcpy(head.m_VolumeDescriptor, m_pEngine->m_pvd, sizeof(head.m_VolumeDescriptor));
+    std::memcpy(head.m_VolumeDescriptor, m_pEngine->PvdBytes(), sizeof(head.m_VolumeDescriptor));
 
     // The walk's failures either set a text or leave the engine's detail pending; the latter
     // get a text here, so the detail is shown with this failure and not with a later one.
@@ -149,8 +150,8 @@ int32_t CIsoOperations::ComparePatchDir(CIsoOperations& a_base, CZUNA_IFile* a_p
                                         FilePackHead& a_head)
 {
     const std::string strDir = a_pszDirPath != nullptr ? a_pszDirPath : "";
-    ISO_DirEnt modDir;
-    ISO_DirEnt baseDir;
+    IsoDirRecord modDir;
+    IsoDirRecord baseDir;
     if (!FindDir(strDir.c_str(), modDir))
         return 0;
     if (!a_base.FindDir(strDir.c_str(), baseDir))
@@ -227,7 +228,7 @@ int32_t CIsoOperations::ComparePatchDir(CIsoOperations& a_base, CZUNA_IFile* a_p
     CZUNA_memFile basePiece(2048);
     for (const auto& [strKey, modInfo] : modFiles)
     {
-        ISO_DirEnt modRec;
+        IsoDirRecord modRec;
         if (m_pEngine->FindEntry(modDir, modInfo.m_szName, modRec) < 0)
             return 0;
         const auto itBase = baseFiles.find(strKey);
@@ -241,7 +242,7 @@ int32_t CIsoOperations::ComparePatchDir(CIsoOperations& a_base, CZUNA_IFile* a_p
             continue;
         }
         const IsoEntryInfo& baseInfo = itBase->second;
-        ISO_DirEnt baseRec;
+        IsoDirRecord baseRec;
         if (a_base.m_pEngine->FindEntry(baseDir, modInfo.m_szName, baseRec) < 0)
         {
             CarryBaseError(*this, a_base, true);
@@ -295,10 +296,10 @@ int32_t CIsoOperations::ComparePatchDir(CIsoOperations& a_base, CZUNA_IFile* a_p
 
 int32_t CIsoOperations::WritePatchBlock(CIsoOperations& a_base, CZUNA_IFile* a_pPatch,
                                         const char* a_pszDirPath, int32_t a_bCheckBaseCrc,
-                                        const ISO_DirEnt& a_ModDirEnt,
-                                        const ISO_DirEnt* a_pBaseDirEnt, uint32_t a_uBaseRemaining,
-                                        uint32_t a_uBaseDone, CCrc32& a_crc,
-                                        const IsoEntryInfo& a_info)
+                                        const IsoDirRecord& a_ModDirEnt,
+                                        const IsoDirRecord* a_pBaseDirEnt,
+                                        uint32_t a_uBaseRemaining, uint32_t a_uBaseDone,
+                                        CCrc32& a_crc, const IsoEntryInfo& a_info)
 {
     const char* pszDir = a_pszDirPath != nullptr ? a_pszDirPath : "";
     // A name that applying the patch would refuse is refused here, rather than making a

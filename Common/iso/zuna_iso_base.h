@@ -87,10 +87,15 @@ public:
     // file holds. No directory lies before it.
     uint32_t GetReservedEnd() const { return m_uReservedEnd; }
 
+    // The descriptor's 2048 bytes as read at open.
+    const uint8_t* PvdBytes() const { return m_pvd; }
+    // The block map when it has been built (null before, and when the tree allows none).
+    CZUNA_LbaMap* BuiltLbaMap() const { return m_pLbaMap; }
+
+protected:
     CZUNA_LbaMap* m_pLbaMap = nullptr;
     alignas(8) uint8_t m_pvd[2048] = {};
 
-protected:
     void ReleaseMap();
     void CloseVolume();
     // Room for a_nBlocks blocks (at most one run), kept from call to call so that reads and

@@ -12,8 +12,11 @@ public:
     // Releases the block map and closes the image file; harmless when closed.
     virtual void Close() { CloseVolume(); }
     virtual bool IsImageOpen() { return IsOpen(); }
+    // kImageKindGeneric or kImageKindUmd.
+    int32_t Type() const { return m_nType; }
 
-    const int32_t m_nType; // 1 generic CD image, 2 UMD image
+private:
+    const int32_t m_nType;
 };
 
 constexpr int32_t kImageKindGeneric = 1;

@@ -7,6 +7,7 @@
 #include "Common/iso/engine_messages.h"
 #include "Common/iso/iso_limits.h"
 #include "Common/iso/raw_frame.h"
+#include "storage/zuna_counter.h"
 #include "storage/zuna_file.h"
 #include "storage/zuna_format.h"
 #include "storage/zuna_image_file.h"
@@ -23,15 +24,6 @@
 #include <vector>
 
 class CZUNA_Journal;
-
-// Counts of blocks moved, for progress displays; another thread may read them at any time.
-struct ZunaSectorCounter
-{
-    std::atomic<uint64_t> m_uRead{0};
-    std::atomic<uint64_t> m_uWritten{0};
-    // Set by any thread: the engine stops at the next block it would read or write.
-    std::atomic<bool> m_bCancel{false};
-};
 
 // What is wrong with one raw sector, first fault found.
 enum class SectorFault
@@ -108,7 +100,47 @@ public:
         m_nMsgOverrideCount = a_nCount;
     }
 
-    CZUNA_ImageFile m_file; // a plain or raw image, or a compressed one (CSO, ZSO)
+    // --- what the layer above reads and sets -------------------------------------------
+    // The image file as opened: a plain or raw image, or a compressed one (CSO, ZSO).
+    CZUNA_ImageFile& ImageFile() { return m_file; }
+    const CZUNA_ImageFile& ImageFile() const { return m_file; }
+    bool CanWrite() { return m_file.CanWrite(); }
+    // 0 = 2048-byte sectors, 1 = raw mode 1, 2 = raw mode 2 form 1.
+    int32_t Mode() const { return m_nMode; }
+    // Bytes per sector in the file, and the offset of the user bytes inside one.
+    int32_t SectorSize() const { return m_nSectorSize; }
+    int32_t DataOffset() const { return m_nDataOffset; }
+    // Why the last call failed; empty once the caller took it.
+    const CZUNA_ErrorText& LastError() const { return m_strLastError; }
+    void ClearLastError() { m_strLastError.Clear(); }
+    void SetLastErrorText(const char16_t* a_pszText) { m_strLastError.Assign(a_pszText); }
+    // The counter of blocks moved (optional, not owned; null for none).
+    ZunaSectorCounter* Counter() const { return m_pCounter; }
+    void SetCounter(ZunaSectorCounter* a_pCounter) { m_pCounter = a_pCounter; }
+    // Whether the writes of a transaction are journaled.
+    bool UsesJournal() const { return m_bUseJournal; }
+    void SetUseJournal(bool a_bUse) { m_bUseJournal = a_bUse; }
+    // Why the last image or journal write failed, and its message number; empty and 0 when
+    // none failed since ClearWriteFault.
+    const CZUNA_StringW& WriteFault() const { return m_strWriteFault; }
+    uint32_t WriteFaultMessage() const { return m_nWriteFaultMessage; }
+    void ClearWriteFault()
+    {
+        m_strWriteFault.Clear();
+        m_nWriteFaultMessage = 0;
+    }
+    // Whether a read or write stopped on a cancel request since ClearCancelled.
+    bool Cancelled() const { return m_bCancelled; }
+    void ClearCancelled() { m_bCancelled = false; }
+    // What the last open found beside the image; with Untrusted, why and the journal's owner.
+    ZunaOpenJournal OpenJournalFound() const { return m_openJournal; }
+    ZunaTrust JournalTrust() const { return m_journalTrust; }
+    const std::string& JournalOwner() const { return m_strJournalOwner; }
+    // The texts SetMessageOverride gave (null for the built-in ones).
+    const char16_t* const* MessageOverride() const { return m_pMsgOverride; }
+
+protected:
+    CZUNA_ImageFile m_file;       // a plain or raw image, or a compressed one (CSO, ZSO)
     int32_t m_nMode = 0;          // 0 = 2048-byte sectors, 1 = raw mode 1, 2 = raw mode 2 form 1
     int32_t m_nSectorSize = 2048; // bytes per sector in the file
     int32_t m_nDataOffset = 0;    // offset of the user bytes inside a sector
@@ -130,7 +162,6 @@ public:
     ZunaTrust m_journalTrust = ZunaTrust::Trusted;         // with Untrusted: why
     std::string m_strJournalOwner;                         // with Untrusted: its owner
 
-protected:
     // The image file was put back as it was: re-read what the engine keeps of it.
     virtual bool ReloadAfterRollback()
     {

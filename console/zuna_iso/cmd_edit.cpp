@@ -58,10 +58,10 @@ int Expand(CIsoOperations& a_ops, int32_t a_nBlocks)
     IsoSpaceStats space;
     a_ops.GetSpaceStats(space);
     const uint32_t uTotal = space.m_uTotalBlocks;
-    if (static_cast<int64_t>(a_nBlocks) > kIsoMax32 - uTotal)
+    if (static_cast<int64_t>(a_nBlocks) > kIsoMaxValue - uTotal)
     {
         PrintErr("zuna-iso: expand: the image can grow by at most " +
-                 std::to_string(kIsoMax32 - uTotal) + " blocks\n");
+                 std::to_string(kIsoMaxValue - uTotal) + " blocks\n");
         return kCliExitUsage;
     }
     int32_t bOk;
@@ -90,7 +90,7 @@ int CmdMkdir(const CliArgs& a_args)
 int CmdWriteAt(const CliArgs& a_args)
 {
     int32_t nOffset = 0;
-    if (!ParseCount(a_args.m_positionals[2], kIsoMax32, nOffset))
+    if (!ParseCount(a_args.m_positionals[2], kIsoMaxValue, nOffset))
     {
         PrintErr("zuna-iso: write-at: OFFSET must be a number from 0 to 2147483647\n");
         return kCliExitUsage;
@@ -102,7 +102,7 @@ int CmdWriteAt(const CliArgs& a_args)
 int CmdExpand(const CliArgs& a_args)
 {
     int32_t nBlocks = 0;
-    if (!ParseCount(a_args.m_positionals[1], kIsoMax32, nBlocks))
+    if (!ParseCount(a_args.m_positionals[1], kIsoMaxValue, nBlocks))
     {
         PrintErr("zuna-iso: expand: BLOCKS must be a number from 0 to 2147483647\n");
         return kCliExitUsage;

@@ -169,9 +169,13 @@ TEST_F(Directories, BadRecordReportedWhenReached)
     m_b.AddFile(IsoBuilder::kRoot, "C.BIN", PatternBytes(10, 3));
     m_b.At(bad).m_uExtAttrLength = 1;
     m_b.WriteTo(m_strPath);
-    CZUNA_ISO_Base base;
+    // The descriptor read as it is, without the checks of an open of the volume.
+    struct CUncheckedBase : CZUNA_ISO_Base
+    {
+        bool ReadDescriptor() { return ReadSector(16, m_pvd); }
+    } base;
     ASSERT_TRUE(base.OpenImageFile(U16(m_strPath).c_str(), false));
-    ASSERT_TRUE(base.ReadSector(16, base.m_pvd));
+    ASSERT_TRUE(base.ReadDescriptor());
     ISO_DirEnt rec;
     EXPECT_EQ(base.FindEntry(base.RootDirEnt(), "A.BIN", rec), 96);
     EXPECT_EQ(base.FindEntry(base.RootDirEnt(), "C.BIN", rec), -1);
@@ -237,9 +241,9 @@ TEST_F(Directories, CheckedDirectoryIsCheckedAgainAfterCancelOrWrite)
     ASSERT_TRUE(umd.CheckDirectory(sysDir));
     ZunaSectorCounter counter;
     counter.m_bCancel = true;
-    umd.m_pCounter = &counter;
+    umd.SetCounter(&counter);
     EXPECT_FALSE(umd.CheckDirectory(sysDir));
-    umd.m_pCounter = nullptr;
+    umd.SetCounter(nullptr);
     ASSERT_TRUE(umd.CheckDirectory(sysDir));
 
     uint8_t block[2048];

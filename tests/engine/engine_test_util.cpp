@@ -21,7 +21,7 @@ std::u16string U16(const std::string& a_str)
 std::string LastError(const CZUNA_ISO_Raw& a_engine)
 {
     return ZunaU16ToUtf8(
-        std::u16string(a_engine.m_strLastError.GetString(), a_engine.m_strLastError.GetLength()));
+        std::u16string(a_engine.LastError().GetString(), a_engine.LastError().GetLength()));
 }
 
 ::testing::AssertionResult Raised(const CZUNA_ISO_Raw& a_engine, const char* a_pszSource,

@@ -133,11 +133,11 @@ TEST(LbaMapBuild, ReadingOpenBuildsTheMapWhenFirstNeeded)
     LbaFreeStats written;
     {
         auto pWriter = OpenAs<CZUNA_UMD>(strPath, true);
-        ASSERT_NE(pWriter->m_pLbaMap, nullptr);
-        written = pWriter->m_pLbaMap->GetFreeStats();
+        ASSERT_NE(pWriter->BuiltLbaMap(), nullptr);
+        written = pWriter->BuiltLbaMap()->GetFreeStats();
     }
     auto pReader = OpenAs<CZUNA_UMD>(strPath, false);
-    EXPECT_EQ(pReader->m_pLbaMap, nullptr);
+    EXPECT_EQ(pReader->BuiltLbaMap(), nullptr);
     ISO_DirEnt rec;
     int32_t nOffset = pReader->ParentEntryOffset(pReader->RootDirEnt());
     int nRecords = 0;
@@ -145,10 +145,10 @@ TEST(LbaMapBuild, ReadingOpenBuildsTheMapWhenFirstNeeded)
            rec.m_uLength != 0)
         ++nRecords;
     EXPECT_EQ(nRecords, 2);
-    EXPECT_EQ(pReader->m_pLbaMap, nullptr);
+    EXPECT_EQ(pReader->BuiltLbaMap(), nullptr);
     LbaFreeStats read;
     ASSERT_TRUE(pReader->GetFreeStats(read)) << LastError(*pReader);
-    EXPECT_NE(pReader->m_pLbaMap, nullptr);
+    EXPECT_NE(pReader->BuiltLbaMap(), nullptr);
     ExpectStats(read, written);
 }
 
@@ -172,15 +172,15 @@ TEST(LbaMapBuild, ClaimsEveryExtentAndNothingForEmptyFiles)
     ASSERT_TRUE(zuna_test::WriteWholeFile(strPath, image));
 
     auto pUmd = OpenAs<CZUNA_UMD>(strPath);
-    ASSERT_NE(pUmd->m_pLbaMap, nullptr);
-    EXPECT_EQ(Runs(*pUmd->m_pLbaMap), (std::vector<CRun>{{0, 23, true},
-                                                         {23, 17, false},
-                                                         {40, 1, true},
-                                                         {41, 9, false},
-                                                         {50, 3, true},
-                                                         {53, 7, false},
-                                                         {60, 1, true},
-                                                         {61, 39, false}}));
+    ASSERT_NE(pUmd->BuiltLbaMap(), nullptr);
+    EXPECT_EQ(Runs(*pUmd->BuiltLbaMap()), (std::vector<CRun>{{0, 23, true},
+                                                             {23, 17, false},
+                                                             {40, 1, true},
+                                                             {41, 9, false},
+                                                             {50, 3, true},
+                                                             {53, 7, false},
+                                                             {60, 1, true},
+                                                             {61, 39, false}}));
     LbaFreeStats stats;
     ASSERT_TRUE(pUmd->GetFreeStats(stats));
     ExpectStats(stats, Stats(39, 17 + 9 + 7 + 39, 4));
@@ -214,7 +214,7 @@ TEST_P(Expand, ZeroChangesNothingAndHundredAddsZeroBlocks)
     EXPECT_EQ(zuna_test::ReadWholeFile(strPath), before);
 
     ASSERT_TRUE(pUmd->ExpandImage(100)) << LastError(*pUmd);
-    EXPECT_EQ(pUmd->m_pLbaMap->GetTotal(), 1100u);
+    EXPECT_EQ(pUmd->BuiltLbaMap()->GetTotal(), 1100u);
     EXPECT_EQ(pUmd->GetVolumeSpaceSize(), 1100u);
     LbaFreeStats s1;
     ASSERT_TRUE(pUmd->GetFreeStats(s1));

@@ -115,12 +115,12 @@ TEST(EngineErrorText, LanguageTextOutlivesTheLanguage)
     engine.SetMessageOverride(nullptr, 0);
     pTexts.reset();
     slots.assign(slots.size(), u"dropped");
-    const std::u16string strText = engine.m_strLastError.ToU16();
+    const std::u16string strText = engine.LastError().ToU16();
     EXPECT_EQ(strText.substr(strText.size() - 12), u"bad argument");
 
     // The built-in text, kept for later, renders the same once read.
     ASSERT_FALSE(engine.ReadFileData(none, 1, 0, &out));
-    const std::u16string strBuiltIn = engine.m_strLastError.ToU16();
+    const std::u16string strBuiltIn = engine.LastError().ToU16();
     EXPECT_EQ(strBuiltIn.substr(strBuiltIn.find(u"\r\n", strBuiltIn.find(u"line: ")) + 2),
               EngineMessageTable()[kEngMsgBadArgument]);
 }

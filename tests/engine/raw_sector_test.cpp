@@ -60,9 +60,9 @@ TEST_P(RawForms, ClassifiesAndReadsUserBytes)
     const std::string strPath = MakeImage(dir, GetParam().m_form, b);
     CZUNA_ISO_Raw raw;
     ASSERT_TRUE(raw.OpenImageFile(U16(strPath).c_str(), true)) << LastError(raw);
-    EXPECT_EQ(raw.m_nMode, ModeOf(GetParam().m_form));
-    EXPECT_EQ(raw.m_nSectorSize, GetParam().m_nSectorSize);
-    EXPECT_EQ(raw.m_nDataOffset, GetParam().m_nDataOffset);
+    EXPECT_EQ(raw.Mode(), ModeOf(GetParam().m_form));
+    EXPECT_EQ(raw.SectorSize(), GetParam().m_nSectorSize);
+    EXPECT_EQ(raw.DataOffset(), GetParam().m_nDataOffset);
     for (int n : {0, 16, 17, 22, 39})
     {
         uint8_t block[2048];
@@ -97,7 +97,7 @@ TEST_P(RawFraming, WrittenSectorsVerifyIndependently)
         ASSERT_TRUE(raw.ReadSector(n, back));
         EXPECT_EQ(0, std::memcmp(back, data.data(), 2048)) << "block " << n;
     }
-    raw.m_file.Close();
+    raw.ImageFile().Close();
     const Bytes image = zuna_test::ReadWholeFile(strPath);
     ASSERT_EQ(image.size(), 300u * 2352);
     for (int n : blocks)
@@ -133,7 +133,7 @@ TEST(RawSector, PlainWriteTouchesExactlyItsBlock)
     const Bytes data = PatternBytes(2048, 9);
     ASSERT_TRUE(raw.WriteSector(data.data(), 30));
     EXPECT_FALSE(raw.WriteSector(data.data(), -1));
-    raw.m_file.Close();
+    raw.ImageFile().Close();
     Bytes expected = before;
     std::memcpy(expected.data() + 30 * 2048, data.data(), 2048);
     EXPECT_EQ(zuna_test::ReadWholeFile(strPath), expected);
@@ -171,7 +171,7 @@ TEST_P(Mode2Subheader, KeptOnlyWhenSoundForm1)
     ASSERT_TRUE(raw.OpenImageFile(U16(strPath).c_str(), true));
     const Bytes data = PatternBytes(2048, 4);
     ASSERT_TRUE(raw.WriteSector(data.data(), 30));
-    raw.m_file.Close();
+    raw.ImageFile().Close();
     const Bytes after = zuna_test::ReadWholeFile(strPath);
     const uint8_t kDefault[8] = {0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x08, 0x00};
     const uint8_t* pExpected = GetParam().m_bKept ? GetParam().m_before : kDefault;
@@ -183,7 +183,7 @@ TEST_P(Mode2Subheader, KeptOnlyWhenSoundForm1)
     ASSERT_TRUE(raw.OpenImageFile(U16(strPath).c_str(), true));
     const Bytes run = PatternBytes(12 * 2048, 6);
     ASSERT_TRUE(raw.WriteSectors(run.data(), 29, 12)); // blocks 29-40 of a 40-block image
-    raw.m_file.Close();
+    raw.ImageFile().Close();
     const Bytes afterRun = zuna_test::ReadWholeFile(strPath);
     ASSERT_EQ(afterRun.size(), 41u * 2352);
     EXPECT_EQ(0, std::memcmp(afterRun.data() + uAt, pExpected, 8));
@@ -213,7 +213,7 @@ TEST(RawSector, Mode2WritePastTheEndGetsStandardSubheader)
     ASSERT_TRUE(raw.OpenImageFile(U16(strPath).c_str(), true));
     const Bytes data = PatternBytes(2048, 5);
     ASSERT_TRUE(raw.WriteSector(data.data(), 40));
-    raw.m_file.Close();
+    raw.ImageFile().Close();
     const Bytes after = zuna_test::ReadWholeFile(strPath);
     const uint8_t kDefault[8] = {0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x08, 0x00};
     EXPECT_EQ(0, std::memcmp(after.data() + 40 * 2352 + 16, kDefault, 8));
@@ -363,8 +363,8 @@ TEST(RawSector, SyncAtStartMeansRaw)
     ASSERT_TRUE(zuna_test::WriteWholeFile(strPath, image));
     CZUNA_ISO_Raw raw;
     ASSERT_TRUE(raw.OpenImageFile(U16(strPath).c_str(), false));
-    EXPECT_EQ(raw.m_nSectorSize, 2352);
-    EXPECT_EQ(raw.m_nMode, 1);
+    EXPECT_EQ(raw.SectorSize(), 2352);
+    EXPECT_EQ(raw.Mode(), 1);
 }
 
 TEST(RawSector, MissingFileGivesSystemTextWithRelativeLocation)
@@ -411,7 +411,7 @@ int OpenReadOnlyImage(const std::string& a_strPath)
     CZUNA_UMD umd;
     if (!umd.Open(U16(a_strPath).c_str(), true))
         return 1;
-    if (umd.m_file.CanWrite() || !umd.m_strLastError.IsEmpty())
+    if (umd.ImageFile().CanWrite() || !umd.LastError().IsEmpty())
         return 2;
     uint8_t block[2048] = {};
     if (umd.WriteSector(block, 30))

@@ -89,7 +89,7 @@ TEST_P(VolumeRefusal, RefusedClosedAndUnchanged)
     CZUNA_UMD umd;
     EXPECT_FALSE(umd.Open(U16(strPath).c_str(), true));
     EXPECT_FALSE(umd.IsOpen());
-    EXPECT_EQ(umd.m_pLbaMap, nullptr);
+    EXPECT_EQ(umd.BuiltLbaMap(), nullptr);
     ExpectRaised(umd);
     // A reading open checks the descriptors and the root directory; what lies deeper in the
     // tree only the block map finds, which the first free-space figure builds.
@@ -98,7 +98,7 @@ TEST_P(VolumeRefusal, RefusedClosedAndUnchanged)
     {
         LbaFreeStats stats;
         EXPECT_FALSE(reader.GetFreeStats(stats));
-        EXPECT_EQ(reader.m_pLbaMap, nullptr);
+        EXPECT_EQ(reader.BuiltLbaMap(), nullptr);
     }
     ExpectRaised(reader);
     EXPECT_EQ(zuna_test::ReadWholeFile(strPath), image);
@@ -239,20 +239,20 @@ void ExpectOpenOrRefusal(const std::string& a_strPath, const Bytes& a_image, uin
                          const char* a_pszSource, int32_t a_nType)
 {
     TEngine engine;
-    EXPECT_EQ(engine.m_nType, a_nType);
+    EXPECT_EQ(engine.Type(), a_nType);
     const bool bOpen = engine.Open(U16(a_strPath).c_str(), true);
     if (a_nMessage == 0)
     {
         EXPECT_TRUE(bOpen) << LastError(engine);
         EXPECT_TRUE(engine.IsImageOpen());
-        EXPECT_TRUE(engine.m_file.CanWrite());
-        EXPECT_NE(engine.m_pLbaMap, nullptr);
+        EXPECT_TRUE(engine.ImageFile().CanWrite());
+        EXPECT_NE(engine.BuiltLbaMap(), nullptr);
     }
     else
     {
         EXPECT_FALSE(bOpen);
         EXPECT_FALSE(engine.IsImageOpen());
-        EXPECT_EQ(engine.m_pLbaMap, nullptr);
+        EXPECT_EQ(engine.BuiltLbaMap(), nullptr);
         EXPECT_TRUE(Raised(engine, a_pszSource, a_nMessage));
     }
     engine.Close();
@@ -303,7 +303,7 @@ TEST(Variants, ReopenAfterCloseAndOpenWhileOpen)
     ASSERT_TRUE(umd.Open(U16(strPath).c_str(), true)) << LastError(umd);
     umd.Close();
     ASSERT_TRUE(umd.Open(U16(strPath).c_str(), false)) << LastError(umd);
-    EXPECT_FALSE(umd.m_file.CanWrite());
+    EXPECT_FALSE(umd.ImageFile().CanWrite());
     EXPECT_EQ(ReadAll(umd, Lookup(umd, "PSP_GAME/EBOOT.BIN")), PatternBytes(9000, 1));
 }
 

@@ -94,7 +94,7 @@ protected:
         for (const std::string& strName : a_names)
             EXPECT_EQ(ReadAll(*m_pUmd, Lookup(*m_pUmd, strName)), m_content[strName]) << strName;
     }
-    bool Used(uint32_t a_uBlock) { return m_pUmd->m_pLbaMap->IsUsed(a_uBlock); }
+    bool Used(uint32_t a_uBlock) { return m_pUmd->BuiltLbaMap()->IsUsed(a_uBlock); }
 };
 
 // ---- existing files ---------------------------------------------------------------------------
@@ -247,7 +247,7 @@ TEST_F(Writes, ReadOnlyImageRefusesEveryWrite)
 {
     StandardLayout();
     CZUNA_UMD& umd = Open(SectorForm::Mode1, false);
-    ASSERT_FALSE(umd.m_file.CanWrite());
+    ASSERT_FALSE(umd.ImageFile().CanWrite());
     const ISO_DirEnt root = umd.RootDirEnt();
     EXPECT_FALSE(WriteBytes(umd, root, "A4K.BIN", PatternBytes(10, 1), 0, false));
     EXPECT_FALSE(WriteBytes(umd, root, "A4K.BIN", PatternBytes(5000, 1), 0, false)); // move
@@ -387,7 +387,7 @@ TEST_P(DirectoryGrowth, EverythingThatPointsAtTheDirectoryFollowsIt)
     CZUNA_UMD& umd = Open();
     if (c.m_bFull)
     {
-        ASSERT_EQ(umd.m_pLbaMap->GetFreeStats().m_uTotalFree, 0u);
+        ASSERT_EQ(umd.BuiltLbaMap()->GetFreeStats().m_uTotalFree, 0u);
     }
     const std::string strDir = c.m_bRoot ? "" : "DIR/";
     const auto Dir = [&]() { return c.m_bRoot ? umd.RootDirEnt() : Lookup(umd, "DIR"); };
@@ -513,7 +513,7 @@ TEST_F(Writes, EmptyNewFileTakesOneBlockUntilReopened)
     EXPECT_EQ(DirEntSize(rec), 0);
     EXPECT_TRUE(Used(23));
     CZUNA_UMD& again = Reopen();
-    EXPECT_FALSE(again.m_pLbaMap->IsUsed(23));
+    EXPECT_FALSE(again.BuiltLbaMap()->IsUsed(23));
     LbaFreeStats after;
     again.GetFreeStats(after);
     EXPECT_EQ(after.m_uTotalFree, before.m_uTotalFree);
@@ -689,7 +689,7 @@ TEST_P(RawWrites, SequenceKeepsEverySectorSound)
         EXPECT_TRUE(WriteBytes(umd, Lookup(umd, "DIR"), "IN.BIN", PatternBytes(10, 25), 0, true));
         EXPECT_TRUE(umd.ExpandImage(3));
         EXPECT_TRUE(MapMatchesDisc(umd, a_strPath));
-        EXPECT_EQ(umd.m_strLastError.GetLength(), 0) << LastError(umd);
+        EXPECT_EQ(umd.LastError().GetLength(), 0) << LastError(umd);
     };
     const int nMode = GetParam() == SectorForm::Mode1 ? 1 : 2;
     const std::string strPlain = m_dir.File("plain.iso");
@@ -925,9 +925,9 @@ TEST_F(Writes, AddingAFileLeavesNoStaleTextBehind)
 {
     StandardLayout();
     CZUNA_UMD& umd = Open();
-    umd.m_strLastError.Assign(u"earlier text");
+    umd.SetLastErrorText(u"earlier text");
     ASSERT_TRUE(WriteBytes(umd, umd.RootDirEnt(), "FRESH.BIN", PatternBytes(100, 7), 0, true));
-    EXPECT_EQ(umd.m_strLastError.ToU16(), u"earlier text"); // not "file not found"
+    EXPECT_EQ(umd.LastError().ToU16(), u"earlier text"); // not "file not found"
 }
 
 TEST_F(Writes, VolumeLongerThanTheFileTakesBlocksPastItsEnd)

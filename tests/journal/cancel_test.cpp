@@ -1,6 +1,7 @@
 // A cancel request from another thread stops a writing operation and puts the image back.
 #include "journal_fixture.h"
 
+#include "operations/iso_engine_access.h"
 #include "operations/iso_operations.h"
 #include "operations/iso_progress.h"
 #include "storage/zuna_text.h"
@@ -50,7 +51,7 @@ TEST_P(CancelTest, ACancelledImportLeavesTheImageAsItWas)
     EXPECT_EQ(nModified, 0);
     EXPECT_EQ(ZunaU16ToUtf8(ops.m_strError.ToU16()), "已取消，镜像保持原样。");
     // The object stays usable on the image as it was.
-    ISO_DirEnt rec;
+    IsoDirRecord rec;
     EXPECT_FALSE(ops.LocateEntry(rec, "PSP_GAME/USRDIR", "BIG.BIN"));
     EXPECT_TRUE(ops.LocateEntry(rec, "PSP_GAME/USRDIR", "DATA.BIN"));
     ops.CloseImage();

@@ -36,14 +36,14 @@ TEST(OpsSetError, SeparatorAndEnginePendingText)
     // A failed open leaves an engine object attached; its detail was collected by OpenImage.
     ops.OpenImage(u"/nonexistent/zuna.iso", 1, kImageKindUmd);
     ASSERT_NE(IsoEngineAccess::Engine(ops), nullptr);
-    ASSERT_TRUE(IsoEngineAccess::Engine(ops)->m_strLastError.IsEmpty());
+    ASSERT_TRUE(IsoEngineAccess::Engine(ops)->LastError().IsEmpty());
     ops.SetError(u"X");
     EXPECT_EQ(Utf8(ops.m_strError), std::string("X") + kSeparatorLine);
 
-    IsoEngineAccess::Engine(ops)->m_strLastError.Assign(u"engine detail");
+    IsoEngineAccess::Engine(ops)->SetLastErrorText(u"engine detail");
     ops.SetError(u"%ls-%d", {u"Y", 7});
     EXPECT_EQ(Utf8(ops.m_strError), std::string("Y-7") + kSeparatorLine + "engine detail");
-    EXPECT_TRUE(IsoEngineAccess::Engine(ops)->m_strLastError.IsEmpty())
+    EXPECT_TRUE(IsoEngineAccess::Engine(ops)->LastError().IsEmpty())
         << "the engine's text is collected";
 }
 
@@ -67,7 +67,7 @@ TEST_F(OpsTest, OpenImageFailuresLeaveReadableTexts)
         << strText;
 
     // Every later operation on the unopened engine fails in FindDir with message 11.
-    ISO_DirEnt dir;
+    IsoDirRecord dir;
     EXPECT_EQ(m_ops.FindDir("", dir), 0);
     EXPECT_EQ(Error(), std::string("读取根目录失败") + kSeparatorLine);
 }
@@ -80,7 +80,7 @@ TEST_F(OpsTest, GenericImageIsNoUmdButOpensAsGenericKind)
     EXPECT_EQ(m_ops.OpenImage(U16(m_strImage).c_str(), 1, kImageKindUmd), 0);
     EXPECT_NE(Error().find("此ISO不是UMD"), std::string::npos) << Error();
     EXPECT_EQ(m_ops.OpenImage(U16(m_strImage).c_str(), 1, kImageKindGeneric), 1) << Error();
-    EXPECT_EQ(IsoEngineAccess::Engine(m_ops)->m_nType, kImageKindGeneric);
+    EXPECT_EQ(IsoEngineAccess::Engine(m_ops)->Type(), kImageKindGeneric);
 }
 
 TEST_F(OpsTest, LanguageOverridesApplyToBothTables)
@@ -94,7 +94,7 @@ TEST_F(OpsTest, LanguageOverridesApplyToBothTables)
     m_ops.m_pEngineMsgOverride = engineOverride.data();
     m_ops.m_nEngineMsgOverrideCount = 51;
     OpenStandard();
-    ISO_DirEnt dir;
+    IsoDirRecord dir;
     EXPECT_EQ(m_ops.FindDir("PSP_GAME/NOPE", dir), 0);
     const std::string strText = Error();
     EXPECT_EQ(strText.rfind(std::string("PATH? PSP_GAME/NOPE") + kSeparatorLine, 0), 0u) << strText;
@@ -117,7 +117,7 @@ TEST_F(OpsTest, FindDirWalksPathsFromTheRoot)
                 {"//psp_game//sysdir", nSysDir}};
     for (const auto& c : good)
     {
-        ISO_DirEnt dir{};
+        IsoDirRecord dir{};
         EXPECT_EQ(m_ops.FindDir(c.m_pszPath, dir), 1) << c.m_pszPath << ": " << Error();
         EXPECT_EQ(DirEntExtent(dir), c.m_nExtent) << c.m_pszPath;
     }
@@ -125,7 +125,7 @@ TEST_F(OpsTest, FindDirWalksPathsFromTheRoot)
     // A missing component, or one that names a file, quotes the path as given.
     for (const char* pszBad : {"PSP_GAME/NOPE", "/PSP_GAME/PARAM.SFO/", "UMD_DATA.BIN"})
     {
-        ISO_DirEnt dir{};
+        IsoDirRecord dir{};
         EXPECT_EQ(m_ops.FindDir(pszBad, dir), 0) << pszBad;
         EXPECT_EQ(Error().rfind(std::string(pszBad) + "\r\n错误的ISO路径" + kSeparatorLine, 0), 0u)
             << Error();
@@ -181,7 +181,7 @@ TEST_F(OpsTest, CreateDirCreatesReusesAndRefuses)
 TEST_F(OpsTest, OperationsWithoutEngineFailWithoutText)
 {
     int32_t nFlag = 7;
-    ISO_DirEnt dir;
+    IsoDirRecord dir;
     IsoEntryInfo info;
     EXPECT_EQ(m_ops.FindDir("", dir), 0);
     EXPECT_EQ(m_ops.CreateDir(&nFlag, "", "A"), 0);

@@ -115,7 +115,7 @@ TEST_P(OpsImageTest, FiguresAndGrowthAgreeWithTheFile)
     // Refused growth changes nothing and leaves no text behind.
     EXPECT_EQ(m_ops.ExpandImage(-1), 0);
     EXPECT_EQ(m_ops.ExpandImage(0x7FFFFFFF), 0);
-    EXPECT_TRUE(IsoEngineAccess::Engine(m_ops)->m_strLastError.IsEmpty());
+    EXPECT_TRUE(IsoEngineAccess::Engine(m_ops)->LastError().IsEmpty());
     EXPECT_EQ(FileSectors(), before.m_uTotalBlocks);
 
     uint64_t uCounted = 0;
@@ -125,7 +125,7 @@ TEST_P(OpsImageTest, FiguresAndGrowthAgreeWithTheFile)
         uCounted = progress.Done();
     }
     EXPECT_GE(uCounted, 100u) << "the zero blocks written are counted";
-    EXPECT_EQ(IsoEngineAccess::Engine(m_ops)->m_pCounter, nullptr) << "the count ends with it";
+    EXPECT_EQ(IsoEngineAccess::Engine(m_ops)->Counter(), nullptr) << "the count ends with it";
     EXPECT_TRUE(m_ops.FlushImage());
 
     IsoSpaceStats after;
@@ -250,8 +250,8 @@ TEST_F(OpsTest, ProgressCountsSeveralObjectsAndLetsGoOfAReopenedOne)
 
         // A reopened object has a new engine that never counted here.
         ASSERT_TRUE(m_ops.OpenImage(U16(m_strImage).c_str(), 0, kIsoKindUmd)) << Error();
-        EXPECT_EQ(IsoEngineAccess::Engine(m_ops)->m_pCounter, nullptr);
+        EXPECT_EQ(IsoEngineAccess::Engine(m_ops)->Counter(), nullptr);
     }
-    EXPECT_EQ(IsoEngineAccess::Engine(base)->m_pCounter, nullptr);
+    EXPECT_EQ(IsoEngineAccess::Engine(base)->Counter(), nullptr);
 }
 } // namespace

@@ -1,5 +1,6 @@
 // Finding entries and listing directories.
 #include "ops_fixture.h"
+#include "operations/iso_engine_access.h"
 
 #include <cstring>
 #include <map>
@@ -79,7 +80,7 @@ TEST_F(OpsTest, EntryLookup)
     EXPECT_EQ(info.m_bDir, 0);
 
     // An empty name is the directory itself.
-    ISO_DirEnt ent;
+    IsoDirRecord ent;
     ASSERT_EQ(m_ops.LocateEntry(ent, "PSP_GAME/SYSDIR", ""), 1) << Error();
     EXPECT_EQ(DirEntExtent(ent), m_builder.Where(m_idSysDir).m_nExtent);
     EXPECT_TRUE(DirEntIsDir(ent));

@@ -9,6 +9,7 @@
 
 #include "Common/iso/zuna_iso_interface.h"
 #include "storage/zuna_memfile.h"
+#include "operations/iso_engine_access.h"
 
 #include <filesystem>
 #include <map>
@@ -260,7 +261,7 @@ protected:
             break;
         case Op::AddToFullDirectory:
         {
-            const ISO_DirEnt before = LocateDir(ops, "PSP_GAME/USRDIR");
+            const IsoDirRecord before = LocateDir(ops, "PSP_GAME/USRDIR");
             for (int i = 0; i < 60; ++i) // interleaved with the names already there
                 Import(ops, "/PSP_GAME/USRDIR/F" + std::to_string(100 + i) + "X.BIN",
                        PatternBytes(static_cast<size_t>(i + 1), static_cast<uint32_t>(200 + i)));
@@ -271,7 +272,7 @@ protected:
         {
             // The block after the root is PSP_GAME's: the root moves to grow. The free space
             // stays as a reopen finds it, and the reopened image takes more files.
-            const ISO_DirEnt before = LocateDir(ops, "");
+            const IsoDirRecord before = LocateDir(ops, "");
             for (int i = 0; i < 45; ++i)
                 Import(ops, "/R" + std::to_string(100 + i) + ".BIN",
                        PatternBytes(static_cast<size_t>(i + 1), static_cast<uint32_t>(300 + i)));
@@ -349,9 +350,9 @@ protected:
         }
     }
 
-    static ISO_DirEnt LocateDir(CIsoOperations& a_ops, const char* a_pszPath)
+    static IsoDirRecord LocateDir(CIsoOperations& a_ops, const char* a_pszPath)
     {
-        ISO_DirEnt dir{};
+        IsoDirRecord dir{};
         EXPECT_TRUE(a_ops.FindDir(a_pszPath, dir));
         return dir;
     }

@@ -46,7 +46,7 @@ TEST_F(PatchTest, MakePatchTextFollowsItsOutcome)
         const std::string strHead = ZunaU16ToUtf8(kOpsTextMakePatchFailed) + kSeparator + "file: ";
         EXPECT_EQ(Utf8(modOps.m_strError).substr(0, strHead.size()), strHead)
             << Utf8(modOps.m_strError);
-        EXPECT_EQ(IsoEngineAccess::Engine(modOps)->m_strLastError.GetLength(), 0);
+        EXPECT_EQ(IsoEngineAccess::Engine(modOps)->LastError().GetLength(), 0);
     }
 
     // The modified image file ends inside its last file (/ZNEW.TXT, new, so copied whole): the
@@ -70,7 +70,7 @@ TEST_F(PatchTest, MakePatchTextFollowsItsOutcome)
     const std::string strText = Utf8(modOps.m_strError);
     const std::string strHead = ZunaU16ToUtf8(kOpsTextMakePatchFailed) + kSeparator + "file: ";
     EXPECT_EQ(strText.substr(0, strHead.size()), strHead) << strText;
-    EXPECT_EQ(IsoEngineAccess::Engine(modOps)->m_strLastError.GetLength(), 0);
+    EXPECT_EQ(IsoEngineAccess::Engine(modOps)->LastError().GetLength(), 0);
 }
 
 } // namespace

@@ -217,7 +217,7 @@ TEST_F(LanguageWindowTest, OpenImageReceivesTheEngineTextsOnceTheTaskHasEnded)
     ASSERT_TRUE(WaitIdle());
     CZUNA_ISO_Interface* pEngine = IsoEngineAccess::Engine(m_dlg.m_iso);
     ASSERT_NE(pEngine, nullptr);
-    EXPECT_EQ(pEngine->m_pMsgOverride, pEnglish->m_arrEngineText.Data());
+    EXPECT_EQ(pEngine->MessageOverride(), pEnglish->m_arrEngineText.Data());
     EXPECT_EQ(Utf8(pEngine->GetMessageText(5)), "Not CD001");
 
     // The Language button works while a task runs; the engine object is left alone until
@@ -229,15 +229,15 @@ TEST_F(LanguageWindowTest, OpenImageReceivesTheEngineTextsOnceTheTaskHasEnded)
     EXPECT_EQ(ButtonTexts(), kChineseButtons);
     EXPECT_EQ(m_dlg.m_iso.m_pEngineMsgOverride, pChinese->m_arrEngineText.Data());
     EXPECT_EQ(Utf8(m_dlg.m_iso.GetMessageText(35)), "%ls\r\n打开ISO失败");
-    EXPECT_EQ(pEngine->m_pMsgOverride, pEnglish->m_arrEngineText.Data());
+    EXPECT_EQ(pEngine->MessageOverride(), pEnglish->m_arrEngineText.Data());
     m_dlg.Release();
     ASSERT_TRUE(WaitIdle());
 
     QElapsedTimer timer;
     timer.start();
-    while (pEngine->m_pMsgOverride != pChinese->m_arrEngineText.Data() && timer.elapsed() < 5000)
+    while (pEngine->MessageOverride() != pChinese->m_arrEngineText.Data() && timer.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_EQ(pEngine->m_pMsgOverride, pChinese->m_arrEngineText.Data());
+    EXPECT_EQ(pEngine->MessageOverride(), pChinese->m_arrEngineText.Data());
     EXPECT_EQ(Utf8(pEngine->GetMessageText(5)), "Kein CD001");
     EXPECT_EQ(Utf8(pEngine->GetMessageText(6)), "不支持的 卷描述 %d.%d");
     EXPECT_TRUE(m_seam.m_messages.empty());

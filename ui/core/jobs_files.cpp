@@ -400,7 +400,7 @@ void CWindowCore::CmdImportAtOffset(const std::string& a_strName)
     // the largest offset the image can take.
     CoreNumberQuestion question;
     question.m_strTitle = Text(kUiTextOffsetTitle);
-    question.m_uMax = std::min<uint32_t>(info.m_uDataLen, static_cast<uint32_t>(kIsoMax32));
+    question.m_uMax = std::min<uint32_t>(info.m_uDataLen, static_cast<uint32_t>(kIsoMaxValue));
     question.m_strPrompt = Text(kUiTextOffsetPrompt);
     question.m_strDecimalLabel = Text(kUiTextOffsetDecimal);
     question.m_strHexLabel = Text(kUiTextOffsetHex);

@@ -41,8 +41,7 @@ std::string FolderTheBaseLacks(CIsoOperations& a_mod, CIsoOperations& a_base,
     std::string strLacking;
     for (const std::string& strFolder : folders)
     {
-        ISO_DirEnt dir;
-        strLacking = a_base.FindDir(strFolder.c_str(), dir)
+        strLacking = a_base.DirExists(strFolder.c_str())
                          ? FolderTheBaseLacks(a_mod, a_base, strFolder)
                          : strFolder;
         if (!strLacking.empty())
@@ -255,7 +254,7 @@ void CWindowCore::CmdExpand()
     m_iso.GetSpaceStats(space);
     CoreNumberQuestion question;
     question.m_strTitle = Text(kUiTextExpand);
-    const auto uLimit = static_cast<uint32_t>(kIsoMax32);
+    const auto uLimit = static_cast<uint32_t>(kIsoMaxValue);
     question.m_uMax = space.m_uTotalBlocks < uLimit ? uLimit - space.m_uTotalBlocks : 0;
     question.m_strPrompt = Format(kUiTextExpandPrompt, {image.m_nSectorSize});
     question.m_strDecimalLabel = Text(kUiTextExpandDecimal);
