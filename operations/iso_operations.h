@@ -254,6 +254,13 @@ public:
 
     // --- import (disk paths are UTF-16, image paths and names 8-bit) -----------------
     int32_t CreateDir(int32_t* a_pImageModified, const char* a_pszDirPath, const char* a_pszName);
+    // Makes the new, empty folder a_pszName in the image directory a_pszDirPath, as one writing
+    // operation. The name follows the name rule ("." and ".." are no names) and is stored in
+    // upper case, as the image's names are. A name the directory holds already, in any case,
+    // is refused, unless a_bKeepExisting, where an existing folder of that name is kept and
+    // counts as success. a_pStrMade, when given, receives the name as stored.
+    int32_t NewFolder(int32_t* a_pImageModified, const char* a_pszDirPath, const char* a_pszName,
+                      bool a_bKeepExisting = false, std::string* a_pStrMade = nullptr);
     int32_t Import(int32_t* a_pImageModified, const char16_t* a_pszDiskPath,
                    const char* a_pszDirPath);
     // Several disk files and folders as one change: every path is checked (it exists, is a
@@ -363,6 +370,8 @@ private:
     int32_t RunWrite(int32_t* a_pImageModified, const std::function<int32_t(int32_t*)>& a_body);
     int32_t CreateDirStep(int32_t* a_pImageModified, const char* a_pszDirPath,
                           const char* a_pszName);
+    int32_t NewFolderStep(int32_t* a_pImageModified, const char* a_pszDirPath,
+                          const std::string& a_strName, bool a_bKeepExisting);
     int32_t ImportStep(int32_t* a_pImageModified, const char16_t* a_pszDiskPath,
                        const char* a_pszDirPath);
     // What ImportImpl checks before it writes anything, for one path; no write.

@@ -99,6 +99,7 @@ const char16_t* const g_opsMessages[] = {
     kOpsTextDeviceName, // 67
     u"这是文件夹，不是文件", // 68
     u"这不是普通文件（而是管道、套接字或设备）", // 69
+    u"%hs\r\n这个文件夹里已有同名的文件或文件夹，请换一个名字", // 70
 };
 // The count the numbering declares is the table's own.
 static_assert(sizeof(g_opsMessages) / sizeof(g_opsMessages[0]) == kOpsMessageCount);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kOpsMessageCount = 70;
+constexpr uint32_t kOpsMessageCount = 71;
 // The engine's messages a language can replace (its table and those numbered after it).
 extern const uint32_t kOpsEngineTextSlots;
 
@@ -86,6 +86,7 @@ enum : uint32_t
     // Reasons told after a failure's sentence where the system's own words are not the best.
     kOpsMsgIsFolder = 68,   // a folder where a file was wanted
     kOpsMsgNotRegular = 69, // a pipe, socket or device where a file was wanted
+    kOpsMsgNameExists = 70, // %hs name: a new folder's name is taken in its directory
 };
 
 // Fixed texts, never shown (not looked up in the table).

@@ -50,11 +50,13 @@ const std::vector<CliCommand>& CliCommands()
          {"--dir"},
          CmdImport},
         {"mkdir",
-         "IMAGE DIR NAME",
+         "IMAGE PATH | IMAGE DIR NAME",
          "create a directory in an image",
-         "Creates the directory NAME inside DIR (\"/\" for the root); an existing directory of\n"
-         "that name is kept.",
-         3,
+         "Creates the directory PATH (\"/PSP_GAME/NEW\"), or NAME inside DIR (\"/\" for the\n"
+         "root). The name may use letters, digits, dot and underscore and is stored in upper\n"
+         "case, as the image's names are; an existing directory of that name is kept. The\n"
+         "directories above it must exist.",
+         2,
          3,
          {},
          {},

@@ -26,13 +26,21 @@ bool ParseCount(const std::string& a_strText, int64_t a_nMax, int32_t& a_nOut)
     a_nOut = static_cast<int32_t>(n);
     return true;
 }
+// IMAGE PATH, or IMAGE DIR NAME.
 int MakeDir(CIsoOperations& a_ops, const CliArgs& a_args)
 {
-    int32_t nModified = 0;
-    if (!a_ops.CreateDir(&nModified, a_args.m_positionals[1].c_str(),
-                         a_args.m_positionals[2].c_str()))
+    std::string strDir, strName;
+    if (a_args.m_positionals.size() == 2)
+        SplitImagePath(a_args.m_positionals[1], strDir, strName);
+    else
     {
-        PrintOpsError(a_ops, "cannot create the directory " + a_args.m_positionals[2]);
+        strDir = a_args.m_positionals[1];
+        strName = a_args.m_positionals[2];
+    }
+    int32_t nModified = 0;
+    if (!a_ops.NewFolder(&nModified, strDir.c_str(), strName.c_str(), true))
+    {
+        PrintOpsError(a_ops, "cannot create the directory " + strName);
         return kCliExitFailed;
     }
     return kCliExitOk;

@@ -81,7 +81,7 @@ const Scenario kScenarios[] = {
      }},
     {"NewDirectory",
      [](const std::string& a_strImage, const TempDir&) {
-         return std::vector<std::string>{"mkdir", a_strImage, "PSP_GAME", "NEWDIR"};
+         return std::vector<std::string>{"mkdir", a_strImage, "PSP_GAME/new_dir"};
      }},
     {"OffsetWrite",
      [](const std::string& a_strImage, const TempDir& a_dir)

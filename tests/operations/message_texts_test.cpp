@@ -140,6 +140,7 @@ const std::vector<std::u16string> kOpsTexts = {
     u"%hs 在 Windows 上是设备名，已导出为 %hs",
     u"这是文件夹，不是文件",
     u"这不是普通文件（而是管道、套接字或设备）",
+    u"%hs\r\n这个文件夹里已有同名的文件或文件夹，请换一个名字",
 };
 
 const std::vector<std::u16string> kJournalTexts = {

@@ -52,6 +52,19 @@ bool CAnswerSeam::AskNumber(const NumberRequest& a_req, uint32_t& a_nValue)
     return true;
 }
 
+bool CAnswerSeam::AskText(const TextRequest& a_req, QString& a_strText)
+{
+    m_texts.push_back(a_req);
+    if (m_textAnswers.empty())
+        return false;
+    const std::optional<QString> text = m_textAnswers.front();
+    m_textAnswers.pop_front();
+    if (!text)
+        return false;
+    a_strText = *text;
+    return true;
+}
+
 CommandTest::CommandTest() : m_answerScope(m_answers)
 {
     ZunaSetPopupMenuFn(
@@ -116,11 +129,12 @@ int CommandTest::RightClick(int a_nRow)
 void CommandTest::RunMenuCommand(uint32_t a_nTextEntry)
 {
     // Rows of the text entries in every menu: export 0, add folder 2, add file 3, replace 5,
-    // import at an offset 6.
+    // import at an offset 6, new folder 8.
     const int nRow = a_nTextEntry == kUiTextMenuExport      ? 0
                      : a_nTextEntry == kUiTextMenuAddFolder ? 2
                      : a_nTextEntry == kUiTextMenuAddFile   ? 3
                      : a_nTextEntry == kUiTextMenuReplace   ? 5
+                     : a_nTextEntry == kUiTextMenuNewFolder ? 8
                                                             : 6;
     ASSERT_GE(RightClick(nRow), 0);
     ASSERT_TRUE(WaitIdle());

@@ -26,11 +26,13 @@ public:
     bool PickFile(const FilePickRequest& a_req, QString& a_strPath) override;
     bool PickFolder(const FolderPickRequest& a_req, QString& a_strPath) override;
     bool AskNumber(const NumberRequest& a_req, uint32_t& a_nValue) override;
+    bool AskText(const TextRequest& a_req, QString& a_strText) override;
 
     // Answers in order; an empty path or nullopt cancels, as does an empty queue.
     std::deque<QString> m_fileAnswers;
     std::deque<QString> m_folderAnswers;
     std::deque<std::optional<uint32_t>> m_numberAnswers;
+    std::deque<std::optional<QString>> m_textAnswers;
     // Buttons for boxes that ask (more than an OK button); an empty queue closes the box.
     std::deque<QMessageBox::StandardButton> m_buttonAnswers;
 
@@ -38,6 +40,7 @@ public:
     std::vector<FilePickRequest> m_files;
     std::vector<FolderPickRequest> m_folders;
     std::vector<NumberRequest> m_numbers;
+    std::vector<TextRequest> m_texts;
 };
 
 class CommandTest : public WindowTest

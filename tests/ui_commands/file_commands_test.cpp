@@ -115,6 +115,33 @@ TEST_F(CommandTest, AddFileAndAddFolderCreateTheEntriesInTheCurrentDirectory)
     EXPECT_EQ(PathText(), "/PSP_GAME");
 }
 
+TEST_F(CommandTest, NewFolderAsksItsNameInABoxAndMakesItInTheCurrentDirectory)
+{
+    const std::string strImage = MakeGenisoImage();
+    if (strImage.empty())
+        GTEST_SKIP() << "genisoimage is not available";
+    Open(strImage);
+    GoTo("/PSP_GAME");
+    Select({});
+    m_answers.m_textAnswers.push_back(QStringLiteral("saves"));
+    RunMenuCommand(kUiTextMenuNewFolder);
+    ASSERT_EQ(m_answers.m_texts.size(), 1u);
+    EXPECT_EQ(Utf8(m_answers.m_texts[0].m_strTitle), "新建文件夹");
+    EXPECT_EQ(Utf8(m_answers.m_texts[0].m_strOk), "确定");
+    EXPECT_TRUE(m_answers.m_messages.empty()) << MessageTexts()[0];
+    ASSERT_TRUE(Record("/PSP_GAME/SAVES"));
+    EXPECT_TRUE(Record("/PSP_GAME/SAVES")->IsDir());
+    const std::vector<std::string> rows = ListRows();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "D:SAVES||"), rows.end());
+
+    // Cancelled in the box: nothing written.
+    const std::vector<uint8_t> before = Image();
+    RunMenuCommand(kUiTextMenuNewFolder);
+    EXPECT_EQ(m_answers.m_texts.size(), 2u);
+    EXPECT_TRUE(m_answers.m_messages.empty());
+    EXPECT_EQ(Image(), before);
+}
+
 TEST_F(CommandTest, PickerCancelledOrNameRefusedChangesNothing)
 {
     const std::string strImage = MakeGenisoImage();

@@ -25,17 +25,27 @@ std::vector<std::string> MenuRows(const QMenu* a_pMenu)
     return rows;
 }
 
-const std::vector<std::string> kRowsOne = {"导出文件", "-",        "添加文件夹",    "添加文件",
-                                           "-",        "替换文件", "导入文件到偏移"};
+const std::vector<std::string> kRowsOne = {"导出文件",       "-", "添加文件夹",
+                                           "添加文件",       "-", "替换文件",
+                                           "导入文件到偏移", "-", "新建文件夹"};
 const std::vector<std::string> kRowsMany = {
-    "导出文件", "-", "添加文件夹", "添加文件", "-", "替换文件(off)", "导入文件到偏移(off)"};
-const std::vector<std::string> kRowsReadOnly = {"导出文件", "-", "添加文件夹(off)", "添加文件(off)",
-                                                "-", "替换文件(off)", "导入文件到偏移(off)"};
+    "导出文件", "-",         "添加文件夹", "添加文件", "-", "替换文件(off)", "导入文件到偏移(off)",
+    "-",        "新建文件夹"};
+const std::vector<std::string> kRowsReadOnly = {"导出文件",
+                                                "-",
+                                                "添加文件夹(off)",
+                                                "添加文件(off)",
+                                                "-",
+                                                "替换文件(off)",
+                                                "导入文件到偏移(off)",
+                                                "-",
+                                                "新建文件夹(off)"};
 const std::vector<std::string> kRowsNone = {
-    "导出文件(off)", "-", "添加文件夹", "添加文件", "-", "替换文件(off)", "导入文件到偏移(off)"};
+    "导出文件(off)",       "-", "添加文件夹", "添加文件", "-", "替换文件(off)",
+    "导入文件到偏移(off)", "-", "新建文件夹"};
 } // namespace
 
-TEST_F(CommandTest, MenusAreBuiltFromTheTablesWithIds2000To2027)
+TEST_F(CommandTest, MenusAreBuiltFromTheTablesWithIds2000To2035)
 {
     ASSERT_TRUE(m_dlg.IsInitOk());
     ASSERT_NE(m_dlg.m_menuContext, nullptr);
@@ -60,9 +70,9 @@ TEST_F(CommandTest, MenusAreBuiltFromTheTablesWithIds2000To2027)
                       &ContextMenuTable(nMenu)[nRow]);
         }
     }
-    EXPECT_EQ(m_dlg.m_mapCommand.size(), 28u);
+    EXPECT_EQ(m_dlg.m_mapCommand.size(), 36u);
     EXPECT_EQ(m_dlg.m_mapCommand.begin()->first, 2000);
-    EXPECT_EQ(m_dlg.m_mapCommand.rbegin()->first, 2027);
+    EXPECT_EQ(m_dlg.m_mapCommand.rbegin()->first, 2035);
 }
 
 TEST_F(CommandTest, RightClickChoosesTheMenuBySelectionCountAndWriteAccess)
@@ -122,7 +132,7 @@ TEST_F(CommandTest, GrayedRowsDoNothingAndUnknownIdsAreIgnored)
     Select({});
     EXPECT_EQ(RightClick(0), 3);
     // Ids without a handler (separators, grayed rows of menus 1 and 2) and ids of no row.
-    for (const int nId : {2001, 2012, 2013, 2016, 2017, 2019, 2028, 2999, 1999, -1, 70000})
+    for (const int nId : {2001, 2014, 2015, 2020, 2021, 2023, 2026, 2036, 2999, 1999, -1, 70000})
         m_dlg.OnMenuCommand(nId);
 
     EXPECT_FALSE(m_dlg.IsBusy());
@@ -149,7 +159,7 @@ TEST_F(CommandTest, WritingCommandsOnAReadOnlyImageSayNoWritePermission)
     const QString strReason =
         QString::fromStdU16String(m_dlg.m_iso.GetMessageText(kOpsMsgOpenedReadOnly));
     const QList<QAction*> rows = m_dlg.m_menuPopup[2]->actions();
-    for (const int nRow : {2, 3, 5, 6})
+    for (const int nRow : {2, 3, 5, 6, 8})
     {
         EXPECT_FALSE(rows[nRow]->isEnabled()) << nRow;
         EXPECT_EQ(rows[nRow]->toolTip(), strReason) << nRow;
@@ -160,10 +170,10 @@ TEST_F(CommandTest, WritingCommandsOnAReadOnlyImageSayNoWritePermission)
     EXPECT_FALSE(pExpand->isEnabled());
     EXPECT_EQ(pExpand->toolTip(), strReason);
     // The commands answer the same when reached some other way.
-    for (MenuHandler pfn : {&OnReplaceFile, &OnImportAtOffset, &OnAddFile})
+    for (MenuHandler pfn : {&OnReplaceFile, &OnImportAtOffset, &OnAddFile, &OnNewFolder})
         pfn(m_dlg);
 
-    ASSERT_EQ(m_answers.m_messages.size(), 3u);
+    ASSERT_EQ(m_answers.m_messages.size(), 4u);
     for (const MessageBoxRequest& req : m_answers.m_messages)
     {
         EXPECT_EQ(Utf8(req.m_strText), "没有写权限");

@@ -61,10 +61,15 @@ std::optional<uint32_t> CScriptQuery::AskNumber(const CoreNumberQuestion& a_ques
     return value;
 }
 
-std::optional<std::u16string> CScriptQuery::AskText(const std::u16string&, const std::u16string&,
-                                                    const std::u16string&)
+std::optional<std::u16string> CScriptQuery::AskText(const std::u16string& a_strTitle,
+                                                    const std::u16string&, const std::u16string&)
 {
-    return std::nullopt;
+    m_textTitles.push_back(a_strTitle);
+    if (m_texts.empty())
+        return std::nullopt;
+    const std::optional<std::u16string> text = m_texts.front();
+    m_texts.pop_front();
+    return text;
 }
 
 std::optional<std::u16string> CScriptQuery::Pick(const CorePickerRequest& a_request)

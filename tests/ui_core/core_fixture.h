@@ -42,13 +42,15 @@ class CScriptQuery : public IWindowQuery
 public:
     CoreAnswer Ask(const CoreQuestion& a_question) override;
     std::optional<uint32_t> AskNumber(const CoreNumberQuestion& a_question) override;
-    std::optional<std::u16string> AskText(const std::u16string&, const std::u16string&,
+    std::optional<std::u16string> AskText(const std::u16string& a_strTitle, const std::u16string&,
                                           const std::u16string&) override;
     std::optional<std::u16string> Pick(const CorePickerRequest& a_request) override;
 
     std::deque<CoreAnswer> m_answers;              // questions; empty: Cancel
     std::deque<std::optional<uint32_t>> m_numbers; // number boxes; empty: cancelled
     std::deque<std::optional<std::u16string>> m_picks;
+    std::deque<std::optional<std::u16string>> m_texts; // text boxes; empty: cancelled
+    std::vector<std::u16string> m_textTitles;
     std::vector<CoreQuestion> m_questions;
     std::vector<CoreNumberQuestion> m_numberQuestions;
     std::vector<CorePickerRequest> m_pickRequests;

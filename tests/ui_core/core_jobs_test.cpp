@@ -487,6 +487,41 @@ TEST_F(CoreTest, DropsGoIntoTheFolderRowAndAReadOnlyImageRefusesThem)
     EXPECT_EQ(ReadWholeFile(strImage), before);
 }
 
+TEST_F(CoreTest, NewFolderAsksANameAndMakesItInUpperCaseInTheCurrentFolder)
+{
+    const std::string strImage = MakeImage();
+    ASSERT_TRUE(Open(strImage));
+    ASSERT_TRUE(m_core.EnterFolder("PSP_GAME"));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(m_core.IsEnabled(CoreCommand::NewFolder));
+
+    // Cancelled at the name: nothing is asked further, nothing written.
+    const std::vector<uint8_t> before = ReadWholeFile(strImage);
+    m_core.CmdNewFolder();
+    EXPECT_FALSE(m_core.IsBusy());
+    EXPECT_EQ(m_query.m_textTitles, std::vector<std::u16string>{m_core.Text(kUiTextMenuNewFolder)});
+    EXPECT_EQ(ReadWholeFile(strImage), before);
+
+    m_query.m_texts.push_back(u"saves");
+    m_core.CmdNewFolder();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>());
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"D:SAVES", "F:EBOOT.BIN"}));
+    EXPECT_EQ(U8(m_core.PathText()), "/PSP_GAME");
+
+    // A name that is taken: an error box that names it, the image as it was.
+    const std::vector<uint8_t> made = ReadWholeFile(strImage);
+    m_query.m_texts.push_back(u"Eboot.bin");
+    m_core.CmdNewFolder();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(m_view.m_messages.size(), 1u);
+    EXPECT_EQ(m_view.m_messages[0].m_kind, CoreBoxKind::Error);
+    EXPECT_EQ(U8(m_view.m_messages[0].m_strText),
+              U8(ZunaFormat(m_core.Iso().GetMessageText(kOpsMsgNameExists), {"EBOOT.BIN"})));
+    EXPECT_TRUE(m_core.Iso().IsImageOpen());
+    EXPECT_EQ(ReadWholeFile(strImage), made);
+}
+
 TEST_F(CoreTest, PatchesAreMadeAndAppliedAsJobs)
 {
     const std::string strBase = MakeImage("base.iso");

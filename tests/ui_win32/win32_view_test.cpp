@@ -296,6 +296,41 @@ TEST_F(Win32ViewTest, ReplaceThroughThePickerWritesTheFile)
     EXPECT_EQ(ExtractFile(m_strImage, "/PSP_GAME/EBOOT.BIN"), newContent);
 }
 
+TEST_F(Win32ViewTest, NewFolderFromTheMenuOrItsKeyAsksTheNameAndMakesIt)
+{
+    ASSERT_TRUE(OpenByDrop());
+    std::vector<std::u16string> asked;
+    m_pDlg->Query().m_textSeam = [&](const std::u16string& a_strValue)
+    {
+        asked.push_back(a_strValue);
+        return std::optional<std::u16string>(asked.size() == 1 ? u"saves" : u"more");
+    };
+    m_pDlg->OnCommand(IDM_ZUNA_NEW_FOLDER);
+    ASSERT_TRUE(Pump());
+    // Ctrl+Shift+N as the window's keys deliver it.
+    MSG msg{m_pDlg->Handle(), WM_KEYDOWN, 'N', 0, 0, {}};
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_CONTROL] = keys[VK_SHIFT] = 0x80;
+    ::SetKeyboardState(keys);
+    const bool bTaken = m_pDlg->PreTranslate(msg);
+    keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
+    ::SetKeyboardState(keys);
+    EXPECT_TRUE(bTaken);
+    ASSERT_TRUE(Pump());
+    EXPECT_EQ(asked.size(), 2u);
+    for (const CoreMessage& message : m_messages)
+        EXPECT_NE(message.m_kind, CoreBoxKind::Error) << U8(message.m_strText);
+    std::vector<std::string> folders;
+    for (const std::string& row : ListRows())
+        if (row == "SAVES||" || row == "MORE||")
+            folders.push_back(row);
+    EXPECT_EQ(folders.size(), 2u) << ::testing::PrintToString(ListRows());
+    m_pDlg->Core().CloseImage();
+    const auto listing = zuna_test::ListImage(m_strImage);
+    EXPECT_TRUE(listing.count("/SAVES") && listing.at("/SAVES").m_bDir);
+}
+
 TEST_F(Win32ViewTest, CancelOfALongTaskLeavesTheImageByteForByte)
 {
     ASSERT_TRUE(OpenByDrop());

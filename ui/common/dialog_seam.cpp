@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QInputDialog>
 #include <QThread>
 
 #include <atomic>
@@ -77,6 +78,15 @@ bool ZunaAskNumber(const NumberRequest& a_req, uint32_t& a_nValue)
     return bOk;
 }
 
+bool ZunaAskText(const TextRequest& a_req, QString& a_strText)
+{
+    QString strText = a_req.m_strValue;
+    const bool bOk = OnUiThread([&] { return ZunaDialogSeam().AskText(a_req, strText); });
+    if (bOk)
+        a_strText = strText;
+    return bOk;
+}
+
 QMessageBox::StandardButton CQtDialogSeam::ShowMessage(const MessageBoxRequest& a_req)
 {
     QMessageBox box(a_req.m_nIcon, a_req.m_strCaption, a_req.m_strText, a_req.m_nButtons,
@@ -129,5 +139,22 @@ bool CQtDialogSeam::AskNumber(const NumberRequest& a_req, uint32_t& a_nValue)
     if (box.exec() != QDialog::Accepted)
         return false;
     a_nValue = box.m_nValue;
+    return true;
+}
+
+bool CQtDialogSeam::AskText(const TextRequest& a_req, QString& a_strText)
+{
+    QInputDialog box(a_req.m_pParent);
+    box.setInputMode(QInputDialog::TextInput);
+    box.setWindowTitle(a_req.m_strTitle);
+    box.setLabelText(a_req.m_strPrompt);
+    box.setTextValue(a_req.m_strValue);
+    if (!a_req.m_strOk.isEmpty())
+        box.setOkButtonText(a_req.m_strOk);
+    if (!a_req.m_strCancel.isEmpty())
+        box.setCancelButtonText(a_req.m_strCancel);
+    if (box.exec() != QDialog::Accepted)
+        return false;
+    a_strText = box.textValue();
     return true;
 }

@@ -66,6 +66,16 @@ struct NumberRequest
     QString m_strOutOfRange; // what the box says when it refuses a value; empty: its own text
 };
 
+struct TextRequest
+{
+    QWidget* m_pParent = nullptr;
+    QString m_strTitle;
+    QString m_strPrompt;
+    QString m_strValue; // the text at start
+    QString m_strOk;    // labels of the buttons; empty ones keep the toolkit's
+    QString m_strCancel;
+};
+
 class CDialogSeam
 {
 public:
@@ -80,6 +90,8 @@ public:
     virtual bool PickFolder(const FolderPickRequest& a_req, QString& a_strPath) = 0;
     // True and the number after OK of the offset input box (CInputBox).
     virtual bool AskNumber(const NumberRequest& a_req, uint32_t& a_nValue) = 0;
+    // True and the text after OK of a one-line text box; a seam without one cancels.
+    virtual bool AskText(const TextRequest&, QString&) { return false; }
 };
 
 // The real dialogs: QMessageBox, CZUNAFileDialog (a QFileDialog) and CInputBox.
@@ -90,6 +102,7 @@ public:
     bool PickFile(const FilePickRequest& a_req, QString& a_strPath) override;
     bool PickFolder(const FolderPickRequest& a_req, QString& a_strPath) override;
     bool AskNumber(const NumberRequest& a_req, uint32_t& a_nValue) override;
+    bool AskText(const TextRequest& a_req, QString& a_strText) override;
 };
 
 // The seam in use: the one last installed, else a CQtDialogSeam.
@@ -116,3 +129,4 @@ QMessageBox::StandardButton ZunaShowMessage(const MessageBoxRequest& a_req);
 bool ZunaPickFile(const FilePickRequest& a_req, QString& a_strPath);
 bool ZunaPickFolder(const FolderPickRequest& a_req, QString& a_strPath);
 bool ZunaAskNumber(const NumberRequest& a_req, uint32_t& a_nValue);
+bool ZunaAskText(const TextRequest& a_req, QString& a_strText);

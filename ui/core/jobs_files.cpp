@@ -147,6 +147,26 @@ private:
     std::u16string m_strDisk;
 };
 
+class CNewFolderJob : public CWriteJob
+{
+public:
+    CNewFolderJob(std::string a_strDir, std::string a_strName)
+        : CWriteJob(std::move(a_strDir), CoreBoxKind::Error), m_strName(std::move(a_strName))
+    {
+    }
+
+private:
+    uint64_t Estimate(CIsoOperations&) override { return 1; }
+    void Write(CIsoOperations& a_iso, CJobProgress& a_progress) override
+    {
+        int32_t nModified = 0;
+        const int32_t nOk = a_iso.NewFolder(&nModified, m_strDir.c_str(), m_strName.c_str());
+        EndOperation(m_outcome, nOk, nModified, a_iso, a_progress);
+    }
+
+    std::string m_strName;
+};
+
 class CDropJob : public CWriteJob
 {
 public:
@@ -410,6 +430,17 @@ void CWindowCore::CmdImportAtOffset(const std::string& a_strName)
         return;
     m_nLastOffset = static_cast<int32_t>(*offset);
     StartJob(std::make_unique<COffsetJob>(m_strCurDir, a_strName, m_nLastOffset, *file));
+}
+
+void CWindowCore::CmdNewFolder()
+{
+    if (!CanStartWriting())
+        return;
+    const std::optional<std::u16string> name =
+        m_query.AskText(Text(kUiTextMenuNewFolder), Text(kUiTextNewFolderPrompt), {});
+    if (!name || name->empty())
+        return;
+    StartJob(std::make_unique<CNewFolderJob>(m_strCurDir, CoreImageName(*name)));
 }
 
 void CWindowCore::CmdDrop(const std::vector<std::u16string>& a_paths,

@@ -95,7 +95,10 @@ const char16_t* const g_uiTexts[] = {
     u"（0 到 %d）",                                              // 82 a number box's range
     u"这个数超出了范围。请输入 0 到 %d 之间的数。",              // 83 out of range
     u"另有 %d 条说明，详细信息中列出了全部说明。",               // 84 more notes
-    u"当前有任务进行中。要停止任务并关闭窗口吗？\r\n任务对镜像所做的更改将被撤销。", // 85 stop and close?
+    u"当前有任务进行中。要停止任务并关闭窗口吗？\r\n任务对镜像所做的更改将被撤销。", // 85 stop and
+                                                                                     // close?
+    u"新建文件夹",                                           // 86 new folder
+    u"新文件夹的名字（字母、数字、点、下划线；存为大写）：", // 87 its name
 };
 // The count the numbering declares is the table's own.
 static_assert(sizeof(g_uiTexts) / sizeof(g_uiTexts[0]) == kUiTextCount);

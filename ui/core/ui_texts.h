@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kUiTextCount = 86;
+constexpr uint32_t kUiTextCount = 88;
 constexpr uint32_t kUiTextSecondRange = 26;
 
 const char16_t* const* UiTextTable();
@@ -100,7 +100,9 @@ enum : uint32_t
     kUiTextNumberRange = 82,      // %d: the largest value a number box takes
     kUiTextNumberOutOfRange = 83, // %d: the same; a number box refused a value
     kUiTextMoreNotes = 84, // %d: notes of an export beyond those shown; Details holds them all
-    kUiTextAskStopAndClose = 85,  // the window is closed while a job runs
+    kUiTextAskStopAndClose = 85, // the window is closed while a job runs
+    kUiTextMenuNewFolder = 86,   // the New folder command
+    kUiTextNewFolderPrompt = 87, // its name box: what a name may hold
 };
 
 // String resources of the program.

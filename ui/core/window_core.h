@@ -93,6 +93,9 @@ public:
     void CmdAddFile();
     void CmdReplace(const std::string& a_strName);
     void CmdImportAtOffset(const std::string& a_strName);
+    // Asks for a name and makes a new, empty folder of it in the current folder (stored in
+    // upper case, as the image's names are).
+    void CmdNewFolder();
     // Dropped disk paths, into the current folder or into its folder a_strFolder.
     void CmdDrop(const std::vector<std::u16string>& a_paths, const std::string& a_strFolder = {});
     void CmdExpand();

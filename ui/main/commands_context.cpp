@@ -24,6 +24,8 @@ const MenuItemDef g_menuOne[kMenuRows] = {
     {0, nullptr, kMenuFlagSeparator},
     {kUiTextMenuReplace, &OnReplaceFile, kMenuFlagString},
     {kUiTextMenuImportAtOffset, &OnImportAtOffset, kMenuFlagString},
+    {0, nullptr, kMenuFlagSeparator},
+    {kUiTextMenuNewFolder, &OnNewFolder, kMenuFlagString},
 };
 
 // Several rows or one folder row on a writable image, or rows on a read-only image: the
@@ -36,6 +38,8 @@ const MenuItemDef g_menuMany[kMenuRows] = {
     {0, nullptr, kSeparatorDisabled},
     {kUiTextMenuReplace, nullptr, kGrayedDisabled},
     {kUiTextMenuImportAtOffset, nullptr, kGrayedDisabled},
+    {0, nullptr, kMenuFlagSeparator},
+    {kUiTextMenuNewFolder, &OnNewFolder, kMenuFlagString},
 };
 
 // Rows selected on a read-only image: export only; the writing commands are grayed, each with
@@ -48,6 +52,8 @@ const MenuItemDef g_menuReadOnly[kMenuRows] = {
     {0, nullptr, kSeparatorDisabled},
     {kUiTextMenuReplace, nullptr, kGrayedDisabled},
     {kUiTextMenuImportAtOffset, nullptr, kGrayedDisabled},
+    {0, nullptr, kSeparatorDisabled},
+    {kUiTextMenuNewFolder, nullptr, kGrayedDisabled},
 };
 
 // Nothing selected, writable image: only the add commands.
@@ -59,6 +65,8 @@ const MenuItemDef g_menuNone[kMenuRows] = {
     {0, nullptr, kMenuFlagSeparator},
     {kUiTextMenuReplace, &OnReplaceFile, kMenuFlagGrayed},
     {kUiTextMenuImportAtOffset, &OnImportAtOffset, kMenuFlagGrayed},
+    {0, nullptr, kMenuFlagSeparator},
+    {kUiTextMenuNewFolder, &OnNewFolder, kMenuFlagString},
 };
 
 PopupMenuFn& PopupFn()
@@ -120,6 +128,8 @@ std::optional<CoreCommand> MenuRowCommand(uint32_t a_nTextIndex)
         return CoreCommand::AddFolder;
     case kUiTextMenuAddFile:
         return CoreCommand::AddFile;
+    case kUiTextMenuNewFolder:
+        return CoreCommand::NewFolder;
     case kUiTextMenuReplace:
         return CoreCommand::Replace;
     case kUiTextMenuImportAtOffset:

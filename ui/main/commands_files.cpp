@@ -1,6 +1,6 @@
-// The context menu's file commands: export files, add folder, add file, replace file and
-// import a file at an offset. Each hands the selected rows to the window core, which asks what
-// it needs (pickers, questions) and runs the image work as a job in the current folder.
+// The context menu's file commands: export files, add folder, add file, new folder, replace
+// file and import a file at an offset. Each hands the selected rows to the window core, which asks
+// what it needs (pickers, questions) and runs the image work as a job in the current folder.
 #include "ui/main/zuna_umd_dlg.h"
 
 void OnExportFiles(CZUNA_UMDDlg& a_dlg)
@@ -18,6 +18,11 @@ void OnAddFolder(CZUNA_UMDDlg& a_dlg)
 void OnAddFile(CZUNA_UMDDlg& a_dlg)
 {
     a_dlg.m_core.CmdAddFile();
+}
+
+void OnNewFolder(CZUNA_UMDDlg& a_dlg)
+{
+    a_dlg.m_core.CmdNewFolder();
 }
 
 void OnReplaceFile(CZUNA_UMDDlg& a_dlg)

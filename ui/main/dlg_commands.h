@@ -40,7 +40,7 @@ constexpr uint32_t kMenuFlagDisabled = 0x002;
 constexpr uint32_t kMenuFlagSeparator = 0x800;
 
 constexpr int kMenuCount = 4; // menus 0-3 (see ChooseContextMenu)
-constexpr int kMenuRows = 7;  // rows of each menu
+constexpr int kMenuRows = 9;  // rows of each menu
 constexpr int kFirstMenuId = 2000;
 constexpr int kLastMenuId = 3000; // command ids 2000-3000 go to OnMenuCommand
 
@@ -67,6 +67,7 @@ void ZunaTrackPopupMenu(QMenu& a_menu, const QPoint& a_posGlobal);
 void OnExportFiles(CZUNA_UMDDlg& a_dlg);
 void OnAddFolder(CZUNA_UMDDlg& a_dlg);
 void OnAddFile(CZUNA_UMDDlg& a_dlg);
+void OnNewFolder(CZUNA_UMDDlg& a_dlg);
 void OnReplaceFile(CZUNA_UMDDlg& a_dlg);
 void OnImportAtOffset(CZUNA_UMDDlg& a_dlg);
 

@@ -128,10 +128,21 @@ std::optional<uint32_t> CZUNA_UMDDlg::AskNumber(const CoreNumberQuestion& a_ques
     return uValue;
 }
 
-std::optional<std::u16string> CZUNA_UMDDlg::AskText(const std::u16string&, const std::u16string&,
-                                                    const std::u16string&)
+std::optional<std::u16string> CZUNA_UMDDlg::AskText(const std::u16string& a_strTitle,
+                                                    const std::u16string& a_strPrompt,
+                                                    const std::u16string& a_strValue)
 {
-    return std::nullopt;
+    TextRequest req;
+    req.m_pParent = this;
+    req.m_strTitle = Q(a_strTitle);
+    req.m_strPrompt = Q(a_strPrompt);
+    req.m_strValue = Q(a_strValue);
+    req.m_strOk = UiText(kUiTextOk);
+    req.m_strCancel = UiText(kUiTextCancel);
+    QString strText;
+    if (!ZunaAskText(req, strText))
+        return std::nullopt;
+    return strText.toStdU16String();
 }
 
 std::optional<std::u16string> CZUNA_UMDDlg::Pick(const CorePickerRequest& a_request)

@@ -261,6 +261,13 @@ void CZUNA_UMDDlg::CreateShortcuts()
             m_pEditFilter->selectAll();
         });
     Add(this, QKeySequence(Qt::Key_Escape), Qt::WindowShortcut, [this] { OnEscape(); });
+    Add(this, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), Qt::WindowShortcut,
+        [this]
+        {
+            // Nothing without a writable image, as the grayed menu row.
+            if (m_core.IsEnabled(CoreCommand::NewFolder))
+                m_core.CmdNewFolder();
+        });
     // Enter in the filter box goes back to the list.
     connect(m_pEditFilter, &QLineEdit::returnPressed, this,
             [this] { m_listFiles->setFocus(Qt::OtherFocusReason); });

@@ -74,6 +74,7 @@ constexpr MenuSpec kMenu[] = {
     {IDM_ZUNA_EXPORT, CoreCommand::Export, kUiTextMenuExport},
     {IDM_ZUNA_ADD_FOLDER, CoreCommand::AddFolder, kUiTextMenuAddFolder},
     {IDM_ZUNA_ADD_FILE, CoreCommand::AddFile, kUiTextMenuAddFile},
+    {IDM_ZUNA_NEW_FOLDER, CoreCommand::NewFolder, kUiTextMenuNewFolder},
     {IDM_ZUNA_REPLACE, CoreCommand::Replace, kUiTextMenuReplace},
     {IDM_ZUNA_IMPORT_AT_OFFSET, CoreCommand::ImportAtOffset, kUiTextMenuImportAtOffset},
 };
@@ -245,6 +246,7 @@ void CWin32MainDlg::OnInitDialog()
         {FVIRTKEY, VK_F5, IDM_ZUNA_REFRESH},
         {FALT | FVIRTKEY, VK_UP, IDC_ZUNA_UP},
         {FALT | FVIRTKEY, VK_LEFT, IDM_ZUNA_BACK},
+        {FCONTROL | FSHIFT | FVIRTKEY, 'N', IDM_ZUNA_NEW_FOLDER},
     };
     m_hAccel = ::CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys)));
     ::DragAcceptFiles(m_hDlg, TRUE);
@@ -542,6 +544,11 @@ void CWin32MainDlg::OnCommand(int a_nId)
         break;
     case IDM_ZUNA_ADD_FILE:
         core.CmdAddFile();
+        break;
+    case IDM_ZUNA_NEW_FOLDER:
+        // Also a key: nothing without a writable image, as the grayed menu row.
+        if (core.IsEnabled(CoreCommand::NewFolder))
+            core.CmdNewFolder();
         break;
     case IDM_ZUNA_REPLACE:
         if (!strOne.empty())
