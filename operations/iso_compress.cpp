@@ -124,19 +124,21 @@ bool CheckConversion(CIsoOperations& a_ops, CZUNA_ISO_Interface* a_pEngine,
     return true;
 }
 
-// The read of the image failed at a_uOffset: the compressed image's damaged block or the
-// system's reason.
+// The read of the image failed at a_uOffset: the compressed image's damaged block or index
+// entry (the index is checked piece by piece as it is read), or the system's reason.
 void SetReadError(CIsoOperations& a_ops, CZUNA_ISO_Interface& a_engine, uint64_t a_uOffset)
 {
     CZUNA_ImageFile& file = a_engine.ImageFile();
-    if (file.IsCompressed() && file.Compressed()->GetFault() == ZunaCsoFault::Block)
+    const ZunaCsoFault fault = file.IsCompressed() ? file.Compressed()->GetFault() : ZunaCsoFault::None;
+    if (fault == ZunaCsoFault::Block || fault == ZunaCsoFault::IndexOrder)
     {
         const uint64_t uBlock = file.Compressed()->GetFaultBlock();
         const long long nBlock = static_cast<long long>(uBlock);
+        const uint32_t uText = fault == ZunaCsoFault::Block ? kEngMsgCsoBlock : kEngMsgCsoIndexOrder;
         a_ops.SetMessageError(
             kOpsMsgReadImageAt,
             {static_cast<long long>(uBlock * file.Compressed()->GetInfo().m_uBlockSize),
-             ZunaFormat(a_ops.GetEngineText(kEngMsgCsoBlock), {nBlock})});
+             ZunaFormat(a_ops.GetEngineText(uText), {nBlock})});
         return;
     }
     const std::u16string strReason = file.GetLastErrorText();

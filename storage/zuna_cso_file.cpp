@@ -8,11 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 namespace
 {
-constexpr size_t kIndexPiece = 1u << 18;    // index entries read at once
+constexpr size_t kIndexPiece = 1u << 14;    // index entries read and checked at once
 constexpr size_t kCopyRun = 1024;           // blocks handled together when writing
 constexpr uint64_t kMaxSpanRead = 64u << 20; // stored bytes read at once at most
 constexpr size_t kFastReadBlocks = 4;       // whole blocks worth decoding in parallel
@@ -87,29 +88,18 @@ bool CZUNA_CsoFile::Open(const std::u16string& a_strPath, bool a_bWritable)
     if (uIndexEnd > info.m_uStoredBytes)
         return SetFault(ZunaCsoFault::IndexShort);
     m_info = info;
-    m_index.resize(info.m_uBlocks + 1);
-    std::vector<uint8_t> piece;
-    for (size_t uFirst = 0; uFirst < m_index.size(); uFirst += kIndexPiece)
+    // Room for the index, left untouched until its pieces are read.
+    m_pIndex = std::make_unique_for_overwrite<uint32_t[]>(info.m_uBlocks + 1);
+    m_pieceRead.assign(static_cast<size_t>(info.m_uBlocks / kIndexPiece + 1), false);
+    // The first piece holds the volume's descriptors; a writable container is checked whole,
+    // since writing it back copies every block.
+    const bool bWritable = a_bWritable && IsWritableFormat(info.m_format) && m_disk.CanWrite();
+    if (!ReadIndex(0, bWritable && info.m_uBlocks > 0 ? info.m_uBlocks - 1 : 0))
     {
-        const size_t uCount = std::min(kIndexPiece, m_index.size() - uFirst);
-        piece.resize(uCount * 4);
-        if (!ReadDisk(kCsoHeaderBytes + 4 * uFirst, piece.data(), piece.size()))
-            return SetFault(ZunaCsoFault::Io);
-        for (size_t n = 0; n < uCount; ++n)
-            m_index[uFirst + n] = Le32(piece.data() + 4 * n);
+        m_pIndex.reset();
+        return false;
     }
-    // Offsets go forward from the end of the index to at most the end of the file; every
-    // block has bytes, and a stored block at least its size.
-    if (Offset(0) < uIndexEnd)
-        return SetFault(ZunaCsoFault::IndexOrder, 0);
-    for (uint64_t u = 0; u < info.m_uBlocks; ++u)
-    {
-        if (Offset(u + 1) < Offset(u) || Offset(u + 1) > info.m_uStoredBytes)
-            return SetFault(ZunaCsoFault::IndexOrder, u);
-        if (StoredSize(u) == 0 || (IsRaw(u) && StoredSize(u) < Expected(u)))
-            return SetFault(ZunaCsoFault::Block, u);
-    }
-    m_bWritable = a_bWritable && IsWritableFormat(info.m_format) && m_disk.CanWrite();
+    m_bWritable = bWritable;
     m_nSize = static_cast<int64_t>(info.m_uTotalBytes);
     m_nPos = 0;
     m_uZeroFrom = info.m_uBlocks;
@@ -129,17 +119,64 @@ void CZUNA_CsoFile::Close()
     m_bOpen = false;
     m_bWritable = false;
     m_changes.clear();
-    m_index.clear();
-    m_index.shrink_to_fit();
+    m_pIndex.reset();
+    m_pieceRead.clear();
     for (CacheEntry& entry : m_cache)
         entry.m_uBlock = UINT64_MAX;
     m_nPos = 0;
     m_nSize = 0;
 }
 
+bool CZUNA_CsoFile::ReadIndex(uint64_t a_uFirst, uint64_t a_uLast)
+{
+    for (uint64_t uPiece = a_uFirst / kIndexPiece; uPiece <= a_uLast / kIndexPiece; ++uPiece)
+        if (!m_pieceRead[uPiece] && !ReadIndexPiece(uPiece))
+            return false;
+    return true;
+}
+
+bool CZUNA_CsoFile::ReadIndexPiece(uint64_t a_uPiece)
+{
+    // The piece's entries, and the one after them (the end of its last block), read straight
+    // into the index: little-endian on the disc as in memory on the systems this runs on,
+    // turned around in place elsewhere. The entry after the piece is the next piece's first,
+    // read again with that piece.
+    const uint64_t uEntries = m_info.m_uBlocks + 1;
+    const uint64_t uFirst = a_uPiece * kIndexPiece;
+    const uint64_t uEnd = std::min<uint64_t>(uFirst + kIndexPiece + 1, uEntries);
+    uint8_t* pBytes = reinterpret_cast<uint8_t*>(m_pIndex.get() + uFirst);
+    if (!ReadDisk(kCsoHeaderBytes + 4 * uFirst, pBytes, static_cast<size_t>(4 * (uEnd - uFirst))))
+        return SetFault(ZunaCsoFault::Io, uFirst);
+    if constexpr (std::endian::native != std::endian::little)
+        for (uint64_t u = uFirst; u < uEnd; ++u)
+            m_pIndex[u] = Le32(pBytes + 4 * (u - uFirst));
+    // Offsets go forward from the end of the index to at most the end of the file; every
+    // block has bytes, and a block stored as it is at least its size.
+    const uint32_t uShift = m_info.m_uIndexShift;
+    uint64_t uOffset = static_cast<uint64_t>(m_pIndex[uFirst] & kCsoOffsetMask) << uShift;
+    if (uFirst == 0 && uOffset < kCsoHeaderBytes + 4 * uEntries)
+        return SetFault(ZunaCsoFault::IndexOrder, 0);
+    // The second version marks raw blocks by their length alone, so they are never short.
+    const bool bRawBit = m_info.m_format != ZunaCsoFormat::Cso2;
+    for (uint64_t u = uFirst; u + 1 < uEnd; ++u)
+    {
+        const uint64_t uNext = static_cast<uint64_t>(m_pIndex[u + 1] & kCsoOffsetMask) << uShift;
+        if (uNext < uOffset || uNext > m_info.m_uStoredBytes)
+            return SetFault(ZunaCsoFault::IndexOrder, u);
+        if (uNext == uOffset)
+            return SetFault(ZunaCsoFault::Block, u);
+        const uint64_t uWant = u + 1 < m_info.m_uBlocks ? m_info.m_uBlockSize : Expected(u);
+        if (bRawBit && (m_pIndex[u] & kCsoHighBit) != 0 && uNext - uOffset < uWant)
+            return SetFault(ZunaCsoFault::Block, u);
+        uOffset = uNext;
+    }
+    m_pieceRead[a_uPiece] = true;
+    return true;
+}
+
 uint64_t CZUNA_CsoFile::Offset(uint64_t a_uBlock) const
 {
-    return static_cast<uint64_t>(m_index[a_uBlock] & kCsoOffsetMask) << m_info.m_uIndexShift;
+    return static_cast<uint64_t>(m_pIndex[a_uBlock] & kCsoOffsetMask) << m_info.m_uIndexShift;
 }
 
 uint64_t CZUNA_CsoFile::StoredSize(uint64_t a_uBlock) const
@@ -163,7 +200,7 @@ bool CZUNA_CsoFile::IsRaw(uint64_t a_uBlock) const
     // bytes is stored as it is.
     if (m_info.m_format == ZunaCsoFormat::Cso2)
         return StoredSize(a_uBlock) >= Expected(a_uBlock);
-    return (m_index[a_uBlock] & kCsoHighBit) != 0;
+    return (m_pIndex[a_uBlock] & kCsoHighBit) != 0;
 }
 
 ZunaBlockCodec CZUNA_CsoFile::CodecOf(uint64_t a_uBlock) const
@@ -173,7 +210,7 @@ ZunaBlockCodec CZUNA_CsoFile::CodecOf(uint64_t a_uBlock) const
     case ZunaCsoFormat::Zso:
         return ZunaBlockCodec::Lz4;
     case ZunaCsoFormat::Cso2:
-        return (m_index[a_uBlock] & kCsoHighBit) != 0 ? ZunaBlockCodec::Lz4
+        return (m_pIndex[a_uBlock] & kCsoHighBit) != 0 ? ZunaBlockCodec::Lz4
                                                       : ZunaBlockCodec::Deflate;
     case ZunaCsoFormat::Cso1:
         break;
@@ -216,6 +253,8 @@ const uint8_t* CZUNA_CsoFile::OriginalBlock(uint64_t a_uBlock)
     for (CacheEntry& entry : m_cache)
         if (entry.m_uBlock == a_uBlock)
             return entry.m_data.data();
+    if (!ReadIndex(a_uBlock, a_uBlock))
+        return nullptr;
     CacheEntry& entry = m_cache[m_uCacheNext];
     m_uCacheNext = (m_uCacheNext + 1) % kCacheEntries;
     entry.m_uBlock = UINT64_MAX;
@@ -260,6 +299,8 @@ bool CZUNA_CsoFile::ReadStoredBlocks(uint64_t a_uFirst, size_t a_uCount, uint8_t
         return false;
     if (a_uCount == 0)
         return true;
+    if (!ReadIndex(a_uFirst, a_uFirst + a_uCount - 1))
+        return false;
     const size_t uBlockSize = m_info.m_uBlockSize;
     const uint64_t uBase = Offset(a_uFirst);
     const uint64_t uSpan = Offset(a_uFirst + a_uCount) - uBase;
@@ -518,7 +559,7 @@ bool CZUNA_CsoFile::WriteContainer(CZUNA_File& a_out)
                         return SetFault(ZunaCsoFault::Io, u);
                     p = m_stored.data();
                 }
-                if (!writer.AddStored(p, uLength, (m_index[u] & kCsoHighBit) != 0))
+                if (!writer.AddStored(p, uLength, (m_pIndex[u] & kCsoHighBit) != 0))
                 {
                     m_nErrno = writer.GetLastErrno();
                     return false;

@@ -49,7 +49,8 @@ public:
     CZUNA_CsoFile(const CZUNA_CsoFile&) = delete;
     CZUNA_CsoFile& operator=(const CZUNA_CsoFile&) = delete;
 
-    // Reads and checks the header and the whole index. a_strPath: the disk file's path, for
+    // Reads and checks the header and the first piece of the index (all of it when the
+    // container is opened for writing). a_strPath: the disk file's path, for
     // Commit; a_bWritable: changes may be made (the disk file must be open for reading and
     // writing; CSO version 2 containers are never written).
     bool Open(const std::u16string& a_strPath, bool a_bWritable);
@@ -86,6 +87,12 @@ public:
     int GetLastErrno() const { return m_nErrno; }
 
 private:
+    // Reads and checks the pieces of the index that blocks a_uFirst to a_uLast belong to (a
+    // piece holds its blocks' entries and the end of its last block). The index is read a
+    // piece at a time, when a block of the piece is first wanted: a listing of a large image
+    // reads a few kilobytes of it, not all of it at every open.
+    bool ReadIndex(uint64_t a_uFirst, uint64_t a_uLast);
+    bool ReadIndexPiece(uint64_t a_uPiece);
     uint64_t Offset(uint64_t a_uBlock) const;
     uint64_t StoredSize(uint64_t a_uBlock) const;
     size_t Expected(uint64_t a_uBlock) const; // bytes of image in the container's block
@@ -112,7 +119,8 @@ private:
     bool m_bOpen = false;
     bool m_bWritable = false;
     ZunaCsoInfo m_info;
-    std::vector<uint32_t> m_index;
+    std::unique_ptr<uint32_t[]> m_pIndex; // entries of the pieces read so far
+    std::vector<bool> m_pieceRead;
     ZunaCsoFault m_fault = ZunaCsoFault::None;
     uint64_t m_uFaultBlock = 0;
     int m_nErrno = 0;

@@ -80,8 +80,11 @@ bool CZUNA_ISO_Raw::OpenImageFile(const char16_t* a_pszPath, bool a_bWantWrite)
     DropSectorCache();
     m_file.Close();
     bool bOpen = m_file.OpenFile(a_pszPath, a_bWantWrite ? OpenMode::ReadWrite : OpenMode::Read);
-    if (!bOpen && a_bWantWrite)
-        bOpen = m_file.OpenFile(a_pszPath, OpenMode::Read); // read-only image: no message
+    // A read-only image opens for reading without a message. A compressed image refused for
+    // writing is not opened for reading instead: that open checks less of its index.
+    const ZunaCsoFault fault = m_file.GetOpenFault();
+    if (!bOpen && a_bWantWrite && (fault == ZunaCsoFault::None || fault == ZunaCsoFault::Io))
+        bOpen = m_file.OpenFile(a_pszPath, OpenMode::Read);
     if (!bOpen)
     {
         if (!RaiseCompressedFault())

@@ -17,10 +17,13 @@ bool OpenCliImage(CIsoOperations& a_ops, const std::string& a_strPath, bool a_bW
     if (!a_ops.OpenImage(strPath.c_str(), a_bWrite ? 1 : 0, a_args.ImageKind()))
     {
         PrintOpsError(a_ops, "cannot open " + a_strPath);
-        // A generic CD image opened as a UMD image: say which option opens it.
+        // A generic CD image opened as a UMD image: say which option opens it. An image that
+        // opens as a UMD image for reading is one (its write was refused for another reason).
         CIsoOperations probe;
+        CIsoOperations asUmd;
         if (a_args.ImageKind() == kIsoKindUmd &&
-            probe.OpenImage(strPath.c_str(), 0, kIsoKindGeneric))
+            probe.OpenImage(strPath.c_str(), 0, kIsoKindGeneric) &&
+            (!a_bWrite || !asUmd.OpenImage(strPath.c_str(), 0, kIsoKindUmd)))
             PrintErr("zuna-iso: " + a_strPath +
                      " is a generic CD image, not a UMD game image; --generic opens it\n");
         return false;

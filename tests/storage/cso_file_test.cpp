@@ -314,6 +314,46 @@ TEST_F(CsoFileTest, HostileContainersAreRefusedWithTheirFault)
     }
 }
 
+// A reading open reads the index as its blocks are wanted: a damaged entry far into a large
+// container stops the reads that need it, not the open; an open for writing checks it all.
+TEST_F(CsoFileTest, AnEntryFarIntoTheIndexIsCheckedWhenItsBlocksAreRead)
+{
+    const Bytes deflated = Encode(ZunaBlockCodec::Deflate, Bytes(2048, 0));
+    // The index is read in pieces of 16,384 entries: the bad entry lies in the second, the
+    // blocks read below in the first and the third.
+    constexpr size_t kBlocks = 40000;
+    constexpr size_t kBad = 20001;
+    Bytes file = HandMade("CISO", 1, kBlocks * 2048ull, 2048,
+                          std::vector<StoredBlock>(kBlocks, StoredBlock{deflated}));
+    PutLe32(file, 24 + 4 * kBad, 40); // block kBad starts inside the index
+    ASSERT_TRUE(zuna_test::WriteWholeFile(m_tmp.File("far.cso"), file));
+
+    CZUNA_File disk;
+    ASSERT_TRUE(disk.OpenFile(Path("far.cso"), OpenMode::ReadWrite));
+    CZUNA_CsoFile reading(disk);
+    ASSERT_TRUE(reading.Open(Path("far.cso"), false));
+    Bytes data(2048, 1);
+    for (size_t uBlock : {size_t{0}, size_t{16383}, kBlocks - 1})
+    {
+        SCOPED_TRACE(uBlock);
+        ASSERT_TRUE(reading.Seek(static_cast<int64_t>(uBlock * 2048)));
+        ASSERT_EQ(reading.Read(data.data(), 2048), 2048u);
+        EXPECT_EQ(data, Bytes(2048, 0));
+    }
+    ASSERT_TRUE(reading.Seek(static_cast<int64_t>(kBad * 2048)));
+    EXPECT_EQ(reading.Read(data.data(), 2048), 0u);
+    EXPECT_EQ(reading.GetFault(), ZunaCsoFault::IndexOrder);
+    EXPECT_EQ(reading.GetFaultBlock(), kBad - 1);
+    std::vector<uint8_t> blocks(2 * 2048);
+    EXPECT_FALSE(reading.ReadStoredBlocks(kBad - 1, 2, blocks.data()));
+    reading.Close();
+
+    CZUNA_CsoFile writing(disk);
+    EXPECT_FALSE(writing.Open(Path("far.cso"), true));
+    EXPECT_EQ(writing.GetFault(), ZunaCsoFault::IndexOrder);
+    EXPECT_EQ(writing.GetFaultBlock(), kBad - 1);
+}
+
 TEST_F(CsoFileTest, SecondVersionReadsBothCodecsAndStoredBlocks)
 {
     // Random bytes, then two blocks that compress.

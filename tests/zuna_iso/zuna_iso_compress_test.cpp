@@ -282,4 +282,37 @@ TEST(Compress, InfoAndVerifyDescribeTheContainer)
     EXPECT_NE(back.m_strOut.find("Block 250"), std::string::npos) << back.m_strOut;
     EXPECT_EQ(Others(dir.Path(), {"game.iso", "game.zso"}), std::vector<std::string>());
 }
+// An index entry that goes backwards far into a large container: listing the image (which
+// reads only the start of the index) works; verify names the entry; a change is refused with
+// the index's sentence, not as a read-only or generic image, and the file stays as it was.
+TEST(Compress, AnIndexDamagedFarInIsToldWhereItIsMet)
+{
+    TempDir dir;
+    const std::string strPlain = dir.File("game.iso");
+    ASSERT_TRUE(WriteWholeFile(strPlain, TestImage(17000)));
+    const std::string strCso = dir.File("game.cso");
+    ASSERT_EQ(Zuna({"compress", strPlain, strCso}).m_nStatus, 0);
+    Bytes bytes = ReadWholeFile(strCso);
+    constexpr size_t kBad = 16500; // in the index's second piece of 16,384 entries
+    for (int k = 0; k < 4; ++k)
+        bytes[24 + 4 * kBad + k] = k == 0 ? 40 : 0; // block kBad starts inside the index
+    ASSERT_TRUE(WriteWholeFile(strCso, bytes));
+
+    const CommandResult ls = Zuna({"ls", strCso, "PSP_GAME"});
+    EXPECT_EQ(ls.m_nStatus, 0) << ls.m_strOut;
+    EXPECT_NE(ls.m_strOut.find("NOISE.BIN"), std::string::npos) << ls.m_strOut;
+    const CommandResult verify = Zuna({"verify", strCso});
+    EXPECT_EQ(verify.m_nStatus, 1) << verify.m_strOut;
+    EXPECT_NE(verify.m_strOut.find("index goes backwards or points past the end of the file at "
+                                   "block " + std::to_string(kBad - 1)),
+              std::string::npos)
+        << verify.m_strOut;
+    const CommandResult add = Zuna({"import", strCso, strPlain});
+    EXPECT_EQ(add.m_nStatus, 1) << add.m_strOut;
+    EXPECT_NE(add.m_strOut.find("index goes backwards"), std::string::npos) << add.m_strOut;
+    EXPECT_EQ(add.m_strOut.find("only be opened for reading"), std::string::npos) << add.m_strOut;
+    EXPECT_EQ(add.m_strOut.find("--generic"), std::string::npos) << add.m_strOut;
+    EXPECT_TRUE(ReadWholeFile(strCso) == bytes);
+    EXPECT_EQ(Others(dir.Path(), {"game.iso", "game.cso"}), std::vector<std::string>());
+}
 } // namespace
