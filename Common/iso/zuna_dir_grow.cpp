@@ -61,7 +61,7 @@ bool CZUNA_ISO_Base::GrowDirectory(ISO_DirEnt& a_DirEnt, uint32_t a_uBlocks)
     const bool bRoot = nOld == DirEntExtent(RootDirEnt());
     const uint32_t uSize = a_uBlocks * kIsoBlockSize;
     DirContents self;
-    if (!LoadDirContents(a_DirEnt, self) || self.m_offsets.size() < 2)
+    if (!m_dirs.LoadDirContents(a_DirEnt, self) || self.m_offsets.size() < 2)
         return false;
     // Where the record that points at it is: in the parent ("..") at some offset.
     DirContents parent;
@@ -72,7 +72,7 @@ bool CZUNA_ISO_Base::GrowDirectory(ISO_DirEnt& a_DirEnt, uint32_t a_uBlocks)
         const ISO_DirEnt& dotdot =
             *reinterpret_cast<const ISO_DirEnt*>(self.m_data.data() + self.m_offsets[1]);
         nParent = DirEntExtent(dotdot);
-        if (!LoadDirContents(dotdot, parent))
+        if (!m_dirs.LoadDirContents(dotdot, parent))
             return false;
         for (size_t i = 2; i < parent.m_offsets.size() && nRecordAt < 0; ++i)
         {
@@ -185,7 +185,7 @@ bool CZUNA_ISO_Base::MoveSubdirectoriesAfter(uint32_t a_uDir, uint32_t a_uSize)
             return false;
         }
         DirContents dir;
-        if (!LoadDirContents(dirRec, dir))
+        if (!m_dirs.LoadDirContents(dirRec, dir))
             return false;
         for (size_t i = 2; i < dir.m_offsets.size(); ++i)
         {
@@ -214,7 +214,7 @@ bool CZUNA_ISO_Base::MoveDirectoryAfterParent(DirContents& a_parent, uint32_t a_
     const uint32_t uSize = DirEntSizeU(rec);
     const uint32_t uBlocks = BlocksFor(uSize);
     DirContents self;
-    if (uBlocks == 0 || !LoadDirContents(rec, self) || self.m_offsets.size() < 2)
+    if (uBlocks == 0 || !m_dirs.LoadDirContents(rec, self) || self.m_offsets.size() < 2)
         return false;
     int64_t nNew = m_pLbaMap->AllocateBlocksFrom(a_uParent, uBlocks);
     if (nNew < 0)

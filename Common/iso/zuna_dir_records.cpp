@@ -1,6 +1,7 @@
-// The contents of one directory as a whole: the naming its files follow, and new records put
-// at their place in ISO 9660 order.
+// The contents of one directory as a whole (CZUNA_Directories): the naming its files follow,
+// the kept copy of its records, and new records put at their place in ISO 9660 order.
 #include "Common/iso/iso_names.h"
+#include "Common/iso/zuna_directories.h"
 #include "Common/iso/zuna_iso_base.h"
 #include "storage/zuna_blocks.h"
 
@@ -41,7 +42,7 @@ int32_t NextPlace(int32_t a_nPos, const uint8_t* a_pRecord)
 }
 } // namespace
 
-bool CZUNA_ISO_Base::FilesCarryVersions(const ISO_DirEnt& a_DirEnt)
+bool CZUNA_Directories::FilesCarryVersions(const ISO_DirEnt& a_DirEnt)
 {
     char szName[256];
     ISO_DirEnt rec;
@@ -53,10 +54,10 @@ bool CZUNA_ISO_Base::FilesCarryVersions(const ISO_DirEnt& a_DirEnt)
         if (!DirEntIsDir(rec))
             return IsoHasVersion(szName);
     }
-    return m_nVersionedNames > 0;
+    return m_volume.m_nVersionedNames > 0;
 }
 
-bool CZUNA_ISO_Base::LoadDirContents(const ISO_DirEnt& a_DirEnt, DirContents& a_out)
+bool CZUNA_Directories::LoadDirContents(const ISO_DirEnt& a_DirEnt, DirContents& a_out)
 {
     const int32_t nBlocks = static_cast<int32_t>(DirEntSizeU(a_DirEnt) / kIsoBlockSize);
     const int64_t nExtent = DirEntExtent(a_DirEnt);
@@ -66,8 +67,8 @@ bool CZUNA_ISO_Base::LoadDirContents(const ISO_DirEnt& a_DirEnt, DirContents& a_
     {
         const int32_t nRun = nBlocks - b < kMaxSectorRun ? nBlocks - b : kMaxSectorRun;
         if (nExtent + b + nRun - 1 > kIsoMax32 ||
-            !ReadSectors(static_cast<int32_t>(nExtent + b), nRun,
-                         a_out.m_data.data() + static_cast<size_t>(b) * kIsoBlockSize))
+            !m_volume.ReadSectors(static_cast<int32_t>(nExtent + b), nRun,
+                                  a_out.m_data.data() + static_cast<size_t>(b) * kIsoBlockSize))
         {
             ZUNA_RAISE(kEngMsgReadDirectory);
             return false;
@@ -88,43 +89,27 @@ bool CZUNA_ISO_Base::LoadDirContents(const ISO_DirEnt& a_DirEnt, DirContents& a_
     }
 }
 
-bool CZUNA_ISO_Base::HasKeptDirContents(const ISO_DirEnt& a_DirEnt) const
+bool CZUNA_Directories::HasKeptDirContents(const ISO_DirEnt& a_DirEnt) const
 {
-    return WatchedCopyCurrent(DirEntExtent(a_DirEnt), DirEntSizeU(a_DirEnt) / kIsoBlockSize) &&
+    return m_volume.WatchedCopyCurrent(DirEntExtent(a_DirEnt),
+                                       DirEntSizeU(a_DirEnt) / kIsoBlockSize) &&
            m_keptDir.m_data.size() == DirEntSizeU(a_DirEnt);
 }
 
-const CZUNA_ISO_Base::DirContents* CZUNA_ISO_Base::KeptDirContents(const ISO_DirEnt& a_DirEnt)
+const CZUNA_Directories::DirContents* CZUNA_Directories::KeptDirContents(const ISO_DirEnt& a_DirEnt)
 {
     if (HasKeptDirContents(a_DirEnt))
         return &m_keptDir;
     if (!LoadDirContents(a_DirEnt, m_keptDir))
     {
-        WatchBlocks(-1, 0);
+        m_volume.WatchBlocks(-1, 0);
         return nullptr;
     }
-    WatchBlocks(DirEntExtent(a_DirEnt), DirEntSizeU(a_DirEnt) / kIsoBlockSize);
+    m_volume.WatchBlocks(DirEntExtent(a_DirEnt), DirEntSizeU(a_DirEnt) / kIsoBlockSize);
     return &m_keptDir;
 }
 
-int32_t CZUNA_ISO_Base::FindKeptEntry(const char* a_pszName, ISO_DirEnt& a_OutDirEnt) const
-{
-    const std::string_view wanted = IsoPlainName(a_pszName);
-    for (size_t i = 2; i < m_keptDir.m_offsets.size(); ++i)
-    {
-        const uint8_t* pRecord = m_keptDir.m_data.data() + m_keptDir.m_offsets[i];
-        // As the walk over the disc compares it: up to a zero byte in the identifier.
-        const std::string_view id = IdentifierAt(pRecord);
-        if (IsoHasPlainName(id.substr(0, id.find('\0')), wanted))
-        {
-            std::memcpy(&a_OutDirEnt, pRecord, sizeof(a_OutDirEnt));
-            return m_keptDir.m_offsets[i];
-        }
-    }
-    return -1;
-}
-
-size_t CZUNA_ISO_Base::InsertionIndex(const DirContents& a_dir, std::string_view a_id)
+size_t CZUNA_Directories::InsertionIndex(const DirContents& a_dir, std::string_view a_id)
 {
     // "." and ".." stay first; the new record goes before the first record it sorts before.
     for (size_t i = 2; i < a_dir.m_offsets.size(); ++i)
@@ -133,10 +118,10 @@ size_t CZUNA_ISO_Base::InsertionIndex(const DirContents& a_dir, std::string_view
     return a_dir.m_offsets.size();
 }
 
-int32_t CZUNA_ISO_Base::LayOutWith(const DirContents& a_dir, size_t a_uIndex,
-                                   const uint8_t* a_pRecord, std::vector<uint8_t>* a_pOut,
-                                   int32_t* a_pAt, int32_t a_nRoom,
-                                   std::vector<int32_t>* a_pOffsets)
+int32_t CZUNA_Directories::LayOutWith(const DirContents& a_dir, size_t a_uIndex,
+                                      const uint8_t* a_pRecord, std::vector<uint8_t>* a_pOut,
+                                      int32_t* a_pAt, int32_t a_nRoom,
+                                      std::vector<int32_t>* a_pOffsets)
 {
     // The records before the new one stay where they are; it and those after it are laid out
     // again, each in the block it still fits in, none crossing a block end.
@@ -172,8 +157,8 @@ int32_t CZUNA_ISO_Base::LayOutWith(const DirContents& a_dir, size_t a_uIndex,
     return nPos;
 }
 
-bool CZUNA_ISO_Base::FindRoomFor(const ISO_DirEnt& a_DirEnt, std::string_view a_id,
-                                 int32_t a_nLength, int32_t& a_nAt, uint32_t& a_uBlocks)
+bool CZUNA_Directories::FindRoomFor(const ISO_DirEnt& a_DirEnt, std::string_view a_id,
+                                    int32_t a_nLength, int32_t& a_nAt, uint32_t& a_uBlocks)
 {
     const DirContents* pDir = KeptDirContents(a_DirEnt);
     if (pDir == nullptr)
@@ -196,7 +181,7 @@ bool CZUNA_ISO_Base::FindRoomFor(const ISO_DirEnt& a_DirEnt, std::string_view a_
     return true;
 }
 
-bool CZUNA_ISO_Base::InsertRecord(const ISO_DirEnt& a_DirEnt, const uint8_t* a_pRecord)
+bool CZUNA_Directories::InsertRecord(const ISO_DirEnt& a_DirEnt, const uint8_t* a_pRecord)
 {
     const DirContents* pDir = KeptDirContents(a_DirEnt);
     if (pDir == nullptr)
@@ -228,13 +213,14 @@ bool CZUNA_ISO_Base::InsertRecord(const ISO_DirEnt& a_DirEnt, const uint8_t* a_p
         size_t uEnd = b + 1;
         while (uEnd < uBlocks && uEnd - b < kMaxSectorRun && Changed(uEnd))
             ++uEnd;
-        if (!WriteSectors(data.data() + b * kIsoBlockSize, static_cast<int32_t>(nExtent + b),
-                          static_cast<int32_t>(uEnd - b)))
+        if (!m_volume.WriteSectors(data.data() + b * kIsoBlockSize,
+                                   static_cast<int32_t>(nExtent + b),
+                                   static_cast<int32_t>(uEnd - b)))
             return false;
         b = uEnd;
     }
     // The copy is kept as written, for the next record.
     m_keptDir = std::move(after);
-    WatchBlocks(nExtent, static_cast<int64_t>(uBlocks));
+    m_volume.WatchBlocks(nExtent, static_cast<int64_t>(uBlocks));
     return true;
 }

@@ -17,16 +17,9 @@
 
 namespace
 {
-constexpr int32_t kLastRecordStart = kIsoBlockSize - IsoXaRecordLength(0); // 2000
-
 uint32_t Blocks32(int64_t a_nBytes)
 {
     return static_cast<uint32_t>(BlocksFor(a_nBytes));
-}
-
-const ISO_DirEnt& RecordAt(const uint8_t* a_pBlock, int32_t a_nOffset)
-{
-    return *reinterpret_cast<const ISO_DirEnt*>(a_pBlock + a_nOffset);
 }
 
 void NowAsRecordingDate(uint8_t* a_pDate)
@@ -209,176 +202,24 @@ bool CZUNA_ISO_Base::CheckRoot(uint32_t a_uTotal)
 int32_t CZUNA_ISO_Base::ReadDirEntry(const ISO_DirEnt& a_ParentDirEnt, int32_t a_nOffset,
                                      bool a_bAdvance, ISO_DirEnt& a_OutDirEnt, char* a_pszName)
 {
-    return ReadDirRecord(a_ParentDirEnt, a_nOffset, a_bAdvance, a_OutDirEnt, a_pszName, false);
-}
-
-int32_t CZUNA_ISO_Base::ReadDirRecord(const ISO_DirEnt& a_ParentDirEnt, int32_t a_nOffset,
-                                      bool a_bAdvance, ISO_DirEnt& a_OutDirEnt, char* a_pszName,
-                                      bool a_bChecked)
-{
-    // The previous read of the directory checked the same arguments.
-    const bool bArgumentsChecked = a_bChecked && a_bAdvance;
-    if (!bArgumentsChecked &&
-        (!DirEntCheck(a_ParentDirEnt) ||
-         DirEntExtent(a_ParentDirEnt) < static_cast<int64_t>(m_uReservedEnd) || a_nOffset < 0 ||
-         (a_nOffset & 1) != 0))
-    {
-        ZUNA_RAISE(kEngMsgBadArgument);
-        return -1;
-    }
-    const int64_t nExtent = DirEntExtent(a_ParentDirEnt);
-    const int32_t nLbaCount = static_cast<int32_t>(DirEntSizeU(a_ParentDirEnt) / kIsoBlockSize);
-    int32_t nLbaIndex = a_nOffset / kIsoBlockSize;
-    int32_t nLbaOffset = a_nOffset % kIsoBlockSize;
-    if (nLbaIndex >= nLbaCount)
-    {
-        ZUNA_RAISE(kEngMsgPastDirectoryEnd, nLbaIndex, nLbaCount);
-        return -1;
-    }
-
-    auto EndMarker = [&a_OutDirEnt](int32_t a_nAt)
-    {
-        std::memset(&a_OutDirEnt, 0, sizeof(a_OutDirEnt));
-        return a_nAt;
-    };
-
-    const uint8_t* block = nullptr; // the directory block nLoaded, where the last read keeps it
-    int32_t nLoaded = -1;
-    int32_t nOffset = a_nOffset;
-    bool bAdvance = a_bAdvance;
-    bool bChecked = bArgumentsChecked;
-    for (;;)
-    {
-        if (nLbaOffset > kLastRecordStart)
-        {
-            ++nLbaIndex;
-            if (nLbaIndex >= nLbaCount)
-            {
-                if (bAdvance)
-                {
-                    ZUNA_RAISE(kEngMsgStepPastDirectoryEnd, DirEntSizeU(a_ParentDirEnt), nLbaOffset,
-                               kLastRecordStart);
-                    return -1;
-                }
-                return EndMarker(nOffset);
-            }
-            nOffset = nLbaIndex * kIsoBlockSize;
-            nLbaOffset = 0;
-        }
-        if (nLoaded != nLbaIndex)
-        {
-            const int64_t nLba = nExtent + nLbaIndex;
-            block = nLba > kIsoMax32 ? nullptr : PeekSector(static_cast<int32_t>(nLba));
-            if (block == nullptr)
-            {
-                ZUNA_RAISE(kEngMsgReadDirectory);
-                return -1;
-            }
-            nLoaded = nLbaIndex;
-        }
-        if (block[nLbaOffset] == 0)
-        {
-            ++nLbaIndex;
-            if (nLbaIndex >= nLbaCount)
-                return EndMarker(nOffset);
-            nOffset = nLbaIndex * kIsoBlockSize;
-            nLbaOffset = 0;
-            continue;
-        }
-        uint8_t uLength = block[nLbaOffset];
-        IsoRecordView rec;
-        if (bChecked)
-            bChecked = false; // passed the checks below when the previous read returned it
-        else
-        {
-            if (!DirEntCheck(RecordAt(block, nLbaOffset)))
-            {
-                ZUNA_RAISE(kEngMsgBadRecord);
-                return -1;
-            }
-            // The identifier must leave room for the system use area this engine writes.
-            if (nLbaOffset + IsoXaRecordLength(RecordAt(block, nLbaOffset).m_uNameLength) >
-                    kIsoBlockSize ||
-                !DecodeDirRecord(
-                    std::span<const uint8_t>(block + nLbaOffset,
-                                             static_cast<size_t>(kIsoBlockSize - nLbaOffset)),
-                    rec))
-            {
-                ZUNA_RAISE(kEngMsgNameCrossesBlock);
-                return -1;
-            }
-            uLength = rec.m_pFixed->m_uLength;
-        }
-        if (bAdvance)
-        {
-            nOffset += uLength;
-            if ((nOffset & 1) != 0)
-                ++nOffset;
-            nLbaIndex = nOffset / kIsoBlockSize;
-            nLbaOffset = nOffset % kIsoBlockSize;
-            bAdvance = false;
-            if (nLbaIndex >= nLbaCount)
-                return EndMarker(nOffset);
-            continue;
-        }
-        if (a_pszName != nullptr)
-        {
-            std::memcpy(a_pszName, rec.m_identifier.data(), rec.m_identifier.size());
-            a_pszName[rec.m_identifier.size()] = 0;
-        }
-        a_OutDirEnt = *rec.m_pFixed;
-        return nOffset;
-    }
+    return m_dirs.ReadDirEntry(a_ParentDirEnt, a_nOffset, a_bAdvance, a_OutDirEnt, a_pszName);
 }
 
 bool CZUNA_ISO_Base::CheckDirectory(const ISO_DirEnt& a_DirEnt)
 {
-    // The same record passed last time, on the very bytes still kept of its first block: the
-    // checks below would read nothing from the image and pass again.
-    if (m_uCheckedReservedEnd == m_uReservedEnd &&
-        std::memcmp(&m_checkedDir, &a_DirEnt, sizeof(ISO_DirEnt)) == 0 &&
-        CachedBlockIs(DirEntExtent(a_DirEnt), m_uCheckedStamp) && !CancelPending())
-        return true;
-    if (!DirEntIsDir(a_DirEnt) || !DirEntCheck(a_DirEnt) ||
-        DirEntExtent(a_DirEnt) < static_cast<int64_t>(m_uReservedEnd))
-    {
-        ZUNA_RAISE(kEngMsgNotDirectory);
-        return false;
-    }
-    ISO_DirEnt rec;
-    constexpr int32_t kDotLength = IsoXaRecordLength(1);
-    if (ReadDirEntry(a_DirEnt, 0, false, rec) != 0 || rec.m_uNameLength != 1 ||
-        DirEntExtent(rec) != DirEntExtent(a_DirEnt))
-    {
-        ZUNA_RAISE(kEngMsgNoDotRecord);
-        return false;
-    }
-    // Its own record is there, but without the CD-XA record in its system use area (alone, or
-    // among other entries such as Rock Ridge's).
-    if (rec.m_uLength < kDotLength || !CarriesXaRecord(a_DirEnt, 0))
-    {
-        ZUNA_RAISE(kEngMsgNoXaArea);
-        return false;
-    }
-    const int32_t nParentAt = rec.m_uLength;
-    if (ReadDirEntry(a_DirEnt, nParentAt, false, rec) != nParentAt || rec.m_uLength < kDotLength ||
-        rec.m_uNameLength != 1)
-    {
-        ZUNA_RAISE(kEngMsgNoDotDotRecord);
-        return false;
-    }
-    m_checkedDir = a_DirEnt;
-    m_uCheckedStamp = SectorCacheStamp();
-    m_uCheckedReservedEnd = m_uReservedEnd;
-    return true;
+    return m_dirs.CheckDirectory(a_DirEnt);
 }
 
 int32_t CZUNA_ISO_Base::ParentEntryOffset(const ISO_DirEnt& a_DirEnt)
 {
-    ISO_DirEnt rec;
-    return ReadDirEntry(a_DirEnt, 0, true, rec);
+    return m_dirs.ParentEntryOffset(a_DirEnt);
 }
 
+int32_t CZUNA_ISO_Base::FindEntry(const ISO_DirEnt& a_DirEnt, const char* a_pszName,
+                                  ISO_DirEnt& a_OutDirEnt)
+{
+    return m_dirs.FindEntry(a_DirEnt, a_pszName, a_OutDirEnt);
+}
 std::span<const uint8_t> CZUNA_ISO_Base::SystemUseAt(const ISO_DirEnt& a_DirEnt, int32_t a_nOffset)
 {
     if (a_nOffset < 0)
@@ -392,54 +233,6 @@ std::span<const uint8_t> CZUNA_ISO_Base::SystemUseAt(const ISO_DirEnt& a_DirEnt,
             std::span<const uint8_t>(pBlock + nAt, static_cast<size_t>(kIsoBlockSize - nAt)), view))
         return {};
     return view.m_systemUse;
-}
-
-int32_t CZUNA_ISO_Base::FindEntry(const ISO_DirEnt& a_DirEnt, const char* a_pszName,
-                                  ISO_DirEnt& a_OutDirEnt)
-{
-    if (!CheckDirectory(a_DirEnt))
-        return -1;
-    if (a_pszName != nullptr && a_pszName[0] == 0)
-    {
-        ZUNA_RAISE(kEngMsgEmptyName);
-        return -1;
-    }
-    // A directory being filled is looked up in the copy kept of it.
-    if (a_pszName != nullptr && HasKeptDirContents(a_DirEnt))
-    {
-        const int32_t nFound = FindKeptEntry(a_pszName, a_OutDirEnt);
-        if (nFound < 0)
-            ZUNA_RAISE(kEngMsgNotFound);
-        return nFound;
-    }
-    const std::string_view wanted = a_pszName != nullptr ? IsoPlainName(a_pszName) : "";
-    char szName[256];
-    ISO_DirEnt rec;
-    int32_t nOffset = ParentEntryOffset(a_DirEnt);
-    if (nOffset >= 0)
-        nOffset = ReadDirEntry(a_DirEnt, nOffset, true, rec, szName);
-    for (;;)
-    {
-        if (nOffset < 0)
-            return -1;
-        if (rec.m_uLength == 0)
-        {
-            if (a_pszName != nullptr)
-            {
-                ZUNA_RAISE(kEngMsgNotFound);
-                return -1;
-            }
-            a_OutDirEnt = rec;
-            return nOffset;
-        }
-        // "EBOOT.BIN" finds "EBOOT.BIN;1": the version is no part of the name.
-        if (a_pszName != nullptr && IsoHasPlainName(szName, wanted))
-        {
-            a_OutDirEnt = rec;
-            return nOffset;
-        }
-        nOffset = NextDirEntry(a_DirEnt, nOffset, rec, szName);
-    }
 }
 
 bool CZUNA_ISO_Base::ReadFileData(const ISO_DirEnt& a_FileDirEnt, int32_t a_nCount,
@@ -529,6 +322,15 @@ bool CZUNA_ISO_Base::ReadNamedFile(const ISO_DirEnt& a_rec, CZUNA_IFile* a_pOutp
 // Block map and growth
 // ---------------------------------------------------------------------------------------
 
+// What the walk of the tree for the block map gathers besides the map: the lowest block a
+// directory or file holds, and the continuation areas of system use entries, which belong to
+// no record and are claimed once the reserved area is known.
+struct CZUNA_ISO_Base::MapWalk
+{
+    uint32_t m_uLowest;
+    std::vector<std::pair<uint32_t, uint32_t>> m_continuations;
+};
+
 bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
 {
     ReleaseMap();
@@ -547,11 +349,28 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
         ZUNA_RAISE(kEngMsgMapRoot);
         return false;
     }
+    // The reserved area ends where the lowest directory or file begins: the root, unless it
+    // moved when it grew.
+    MapWalk walk{static_cast<uint32_t>(nRoot), {}};
+    if (!WalkTreeIntoMap(walk))
+        return false;
+    // Nothing is claimed below the lowest block, so the area before it is one free run.
+    if (!m_pLbaMap->MarkUsed(0, walk.m_uLowest))
+    {
+        ZUNA_RAISE(kEngMsgMapReserved);
+        return false;
+    }
+    m_uReservedEnd = walk.m_uLowest;
+    ClaimPathTables();
+    ClaimContinuations(walk.m_continuations);
+    return true;
+}
 
+bool CZUNA_ISO_Base::WalkTreeIntoMap(MapWalk& a_walk)
+{
     // Depth first, in directory order, without recursion: a deep tree must not exhaust
     // the stack. A directory can be reached only once, because its blocks are claimed
-    // before it is walked, so the walk always ends. The reserved area ends where the lowest
-    // directory or file begins: the root, unless it moved when it grew.
+    // before it is walked, so the walk always ends.
     struct Level
     {
         ISO_DirEnt m_dir;
@@ -559,27 +378,25 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
         int32_t m_nIndex;     // in m_pathDirs
         bool m_bRead = false; // m_nOffset is a record a read of m_dir returned
     };
+    const ISO_DirEnt& root = RootDirEnt();
     std::vector<Level> stack;
     m_pathDirs.clear();
-    m_pathDirs.push_back(PathDir{std::string(1, '\0'), static_cast<uint32_t>(nRoot), 0});
+    m_pathDirs.push_back(
+        PathDir{std::string(1, '\0'), static_cast<uint32_t>(DirEntExtent(root)), 0});
     m_nVersionedNames = -1;
-    uint32_t uLowest = static_cast<uint32_t>(nRoot);
-    char szName[256];
     m_continuationRuns.clear();
-    // Continuation areas of system use entries belong to no record; they are claimed after
-    // the reserved area is known.
-    std::vector<std::pair<uint32_t, uint32_t>> continuations;
-    CollectContinuations(root, 0, continuations);
+    CollectContinuations(root, 0, a_walk.m_continuations);
     const int32_t nRootParent = ParentEntryOffset(root);
     if (nRootParent < 0)
         return false;
     stack.push_back(Level{root, nRootParent, 0});
+    char szName[256];
     while (!stack.empty())
     {
         ISO_DirEnt rec;
         Level& level = stack.back();
         const int32_t nOffset = level.m_bRead
-                                    ? NextDirEntry(level.m_dir, level.m_nOffset, rec, szName)
+                                    ? m_dirs.NextDirEntry(level.m_dir, level.m_nOffset, rec, szName)
                                     : ReadDirEntry(level.m_dir, level.m_nOffset, true, rec, szName);
         if (nOffset < 0)
             return false;
@@ -590,41 +407,40 @@ bool CZUNA_ISO_Base::BuildLbaMap(uint32_t a_uTotal)
             continue;
         }
         level.m_nOffset = nOffset;
-        CollectContinuations(level.m_dir, nOffset, continuations);
-        const uint32_t uBlocks = Blocks32(DirEntSizeU(rec));
-        const int64_t nExtent = DirEntExtent(rec);
-        if (uBlocks > 0 &&
-            (nExtent < kFirstBlockAfterDescriptors || !m_pLbaMap->MarkUsed(nExtent, uBlocks)))
-        {
-            ZUNA_RAISE(kEngMsgClaimBlocks);
+        CollectContinuations(level.m_dir, nOffset, a_walk.m_continuations);
+        if (!ClaimRecord(rec, szName, a_walk))
             return false;
-        }
-        if (uBlocks > 0 && nExtent < uLowest)
-            uLowest = static_cast<uint32_t>(nExtent);
-        if (!DirEntIsDir(rec) && m_nVersionedNames < 0)
-            m_nVersionedNames = IsoHasVersion(szName) ? 1 : 0;
         if (DirEntIsDir(rec))
         {
             if (!CheckDirectory(rec))
                 return false;
-            CollectContinuations(rec, 0, continuations);
+            CollectContinuations(rec, 0, a_walk.m_continuations);
             const int32_t nParentAt = ParentEntryOffset(rec);
             if (nParentAt < 0)
                 return false;
             const int32_t nParent = level.m_nIndex;
-            m_pathDirs.push_back(PathDir{szName, static_cast<uint32_t>(nExtent), nParent});
+            m_pathDirs.push_back(
+                PathDir{szName, static_cast<uint32_t>(DirEntExtent(rec)), nParent});
             stack.push_back(Level{rec, nParentAt, static_cast<int32_t>(m_pathDirs.size() - 1)});
         }
     }
-    // Nothing is claimed below the lowest block, so the area before it is one free run.
-    if (!m_pLbaMap->MarkUsed(0, uLowest))
+    return true;
+}
+
+bool CZUNA_ISO_Base::ClaimRecord(const ISO_DirEnt& a_rec, const char* a_pszName, MapWalk& a_walk)
+{
+    const uint32_t uBlocks = Blocks32(DirEntSizeU(a_rec));
+    const int64_t nExtent = DirEntExtent(a_rec);
+    if (uBlocks > 0 &&
+        (nExtent < kFirstBlockAfterDescriptors || !m_pLbaMap->MarkUsed(nExtent, uBlocks)))
     {
-        ZUNA_RAISE(kEngMsgMapReserved);
+        ZUNA_RAISE(kEngMsgClaimBlocks);
         return false;
     }
-    m_uReservedEnd = uLowest;
-    ClaimPathTables();
-    ClaimContinuations(continuations);
+    if (uBlocks > 0 && nExtent < a_walk.m_uLowest)
+        a_walk.m_uLowest = static_cast<uint32_t>(nExtent);
+    if (!DirEntIsDir(a_rec) && m_nVersionedNames < 0)
+        m_nVersionedNames = IsoHasVersion(a_pszName) ? 1 : 0;
     return true;
 }
 
@@ -1009,7 +825,7 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
         a_plan.m_bDirectory ? 1 : (a_plan.m_nCount == 0 ? 1 : Blocks32(a_plan.m_nCount));
     // A new file follows the files beside it: where they carry ";1", so does it.
     if (!a_plan.m_bDirectory && !IsoHasVersion(a_plan.m_strIdentifier) &&
-        FilesCarryVersions(a_plan.m_parent))
+        m_dirs.FilesCarryVersions(a_plan.m_parent))
     {
         a_plan.m_strIdentifier = IsoVersionedName(a_plan.m_strIdentifier);
         a_plan.m_nNameLen = static_cast<int32_t>(a_plan.m_strIdentifier.size());
@@ -1020,7 +836,8 @@ bool CZUNA_ISO_Base::PlaceNew(WritePlan& a_plan, MapRollback& a_rollback)
     // too full for them grows first.
     int32_t nAt = 0;
     uint32_t uDirBlocks = 0;
-    if (!FindRoomFor(a_plan.m_parent, a_plan.m_strIdentifier, a_plan.m_nRecLen, nAt, uDirBlocks))
+    if (!m_dirs.FindRoomFor(a_plan.m_parent, a_plan.m_strIdentifier, a_plan.m_nRecLen, nAt,
+                            uDirBlocks))
         return false;
     if (uDirBlocks > DirEntSizeU(a_plan.m_parent) / kIsoBlockSize &&
         !GrowDirectory(a_plan.m_parent, uDirBlocks))
@@ -1197,7 +1014,7 @@ bool CZUNA_ISO_Base::WriteRecord(const WritePlan& a_plan)
         uint8_t record[256];
         return EncodeDirRecord(a_plan.m_fields, a_plan.m_strIdentifier, a_plan.m_systemUse,
                                record) == a_plan.m_nRecLen &&
-               InsertRecord(a_plan.m_parent, record);
+               m_dirs.InsertRecord(a_plan.m_parent, record);
     }
     const int64_t nDirLba = static_cast<int64_t>(DirEntExtent(a_plan.m_parent)) +
                             a_plan.m_nRecordOffset / kIsoBlockSize;

@@ -8,6 +8,7 @@
 #include "Common/iso/iso_pvd.h"
 #include "Common/iso/iso_record.h"
 #include "Common/iso/iso_system_use.h"
+#include "Common/iso/zuna_directories.h"
 #include "Common/iso/zuna_iso_raw.h"
 #include "Common/iso/zuna_lbamap.h"
 
@@ -110,29 +111,16 @@ protected:
     bool ReloadAfterRollback() override;
 
 private:
-    // ReadDirEntry's work. a_bChecked (with a_bAdvance): the record at a_nOffset is one the
-    // previous read of this directory (the same record given) returned, nothing written since,
-    // so the arguments and that record passed their checks.
-    int32_t ReadDirRecord(const ISO_DirEnt& a_ParentDirEnt, int32_t a_nOffset, bool a_bAdvance,
-                          ISO_DirEnt& a_OutDirEnt, char* a_pszName, bool a_bChecked);
-    // The record after the one at a_nOffset, which the previous read of the same directory record
-    // returned (a walk from record to record checks each record once).
-    int32_t NextDirEntry(const ISO_DirEnt& a_DirEnt, int32_t a_nOffset, ISO_DirEnt& a_OutDirEnt,
-                         char* a_pszName = nullptr)
-    {
-        return ReadDirRecord(a_DirEnt, a_nOffset, true, a_OutDirEnt, a_pszName, true);
-    }
-
     std::unique_ptr<uint8_t[]> m_pScratch;
-    // The directory record CheckDirectory last passed, the copy of the last block read (its
-    // first block) it was checked on, and the reserved area's end then.
-    ISO_DirEnt m_checkedDir{};
-    uint64_t m_uCheckedStamp = 0;
-    uint32_t m_uCheckedReservedEnd = 0;
     size_t m_nScratchBytes = 0;
     // Blocks 16 (primary descriptor) and 17 (terminator) always lie in the reserved area.
     static constexpr uint32_t kFirstBlockAfterDescriptors = 18;
     uint32_t m_uReservedEnd = kFirstBlockAfterDescriptors;
+    // The steps of BuildLbaMap after the root is claimed: the walk over the tree, and the
+    // claim of one record's blocks (noting the lowest block and whether names carry versions).
+    struct MapWalk;
+    bool WalkTreeIntoMap(MapWalk& a_walk);
+    bool ClaimRecord(const ISO_DirEnt& a_rec, const char* a_pszName, MapWalk& a_walk);
     // What a reading open checks of the volume without the map: the root's place and size
     // against a_uTotal blocks, the root directory itself, and whether it uses Rock Ridge.
     bool CheckRoot(uint32_t a_uTotal);
@@ -182,43 +170,10 @@ private:
     // Claims the blocks of continuation areas past the reserved area, which no record claims.
     void ClaimContinuations(const std::vector<std::pair<uint32_t, uint32_t>>& a_runs);
 
-    // --- directory contents (zuna_dir_records.cpp) ----------------------------------------
-    // Whether new files of the directory get a ";1" version: as its files have, or, in a
-    // directory without files, as the first file of the volume has.
-    bool FilesCarryVersions(const ISO_DirEnt& a_DirEnt);
-
-    // A directory's blocks read whole, and where each of its records starts ("." first).
-    struct DirContents
-    {
-        std::vector<uint8_t> m_data;
-        std::vector<int32_t> m_offsets;
-    };
-    bool LoadDirContents(const ISO_DirEnt& a_DirEnt, DirContents& a_out);
-    // The same, kept for the directory a record went into last while its blocks stay as they
-    // were read or written (WatchBlocks): a folder filled file by file is read once, not once
-    // a file. Null when it cannot be read; valid until the next call or write.
-    const DirContents* KeptDirContents(const ISO_DirEnt& a_DirEnt);
-    // Whether the kept copy is the directory's, as it is on the disc.
-    bool HasKeptDirContents(const ISO_DirEnt& a_DirEnt) const;
-    DirContents m_keptDir;
-    // The offset and fixed part of the named record from the kept copy; -1 when there is none.
-    int32_t FindKeptEntry(const char* a_pszName, ISO_DirEnt& a_OutDirEnt) const;
-    // Index of the record a new one with the identifier goes before (ISO 9660 order).
-    static size_t InsertionIndex(const DirContents& a_dir, std::string_view a_id);
-    // Lays the records out with a_pRecord inserted at a_uIndex into a_pOut (when given) and
-    // returns where they end, or -1 when they pass a_nRoom bytes (the directory's size when
-    // negative); a_pAt (when given) receives where the new record lands.
-    // a_pOffsets (when given) receives where every record then starts.
-    static int32_t LayOutWith(const DirContents& a_dir, size_t a_uIndex, const uint8_t* a_pRecord,
-                              std::vector<uint8_t>* a_pOut, int32_t* a_pAt = nullptr,
-                              int32_t a_nRoom = -1, std::vector<int32_t>* a_pOffsets = nullptr);
-    // Where a record of the identifier and length lands in the directory (a_nAt), and how
-    // many blocks the directory needs to hold it and the records it shifts (a_uBlocks). False
-    // when the directory cannot be read.
-    bool FindRoomFor(const ISO_DirEnt& a_DirEnt, std::string_view a_id, int32_t a_nLength,
-                     int32_t& a_nAt, uint32_t& a_uBlocks);
-    // Puts the encoded record at its place, shifting the records after it.
-    bool InsertRecord(const ISO_DirEnt& a_DirEnt, const uint8_t* a_pRecord);
+    // --- directories (zuna_directories.cpp, zuna_dir_records.cpp) ------------------------
+    friend class CZUNA_Directories;
+    using DirContents = CZUNA_Directories::DirContents;
+    CZUNA_Directories m_dirs{*this};
 
     // --- growing directories (zuna_dir_grow.cpp) ---------------------------------------
     // Gives the directory a_uBlocks blocks and rewrites what points at it; a_DirEnt then

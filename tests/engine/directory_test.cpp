@@ -67,11 +67,12 @@ TEST_F(Directories, BadOffsetsRefused)
         ISO_DirEnt rec;
         EXPECT_EQ(umd.ReadDirEntry(umd.RootDirEnt(), c.m_nOffset, c.m_bAdvance, rec), -1);
         if (c.m_args.empty())
-            EXPECT_TRUE(Raised(umd, "zuna_iso_base.cpp", c.m_nMessage)) << c.m_nOffset;
+            EXPECT_TRUE(Raised(umd, "zuna_directories.cpp", c.m_nMessage)) << c.m_nOffset;
         else if (c.m_args.size() == 2)
-            EXPECT_TRUE(Raised(umd, "zuna_iso_base.cpp", c.m_nMessage, {c.m_args[0], c.m_args[1]}));
+            EXPECT_TRUE(
+                Raised(umd, "zuna_directories.cpp", c.m_nMessage, {c.m_args[0], c.m_args[1]}));
         else
-            EXPECT_TRUE(Raised(umd, "zuna_iso_base.cpp", c.m_nMessage,
+            EXPECT_TRUE(Raised(umd, "zuna_directories.cpp", c.m_nMessage,
                                {unsigned(c.m_args[0]), c.m_args[1], c.m_args[2]}));
     }
     // A non-directory record or one below the root is not a directory to read.
@@ -79,17 +80,17 @@ TEST_F(Directories, BadOffsetsRefused)
     notDir.m_uExtAttrLength = 1;
     ISO_DirEnt rec;
     EXPECT_EQ(umd.ReadDirEntry(notDir, 0, false, rec), -1);
-    EXPECT_TRUE(Raised(umd, "zuna_iso_base.cpp", 17));
+    EXPECT_TRUE(Raised(umd, "zuna_directories.cpp", 17));
     // A reading open knows the reserved area only as far as the volume descriptors; once
     // the block map is built it ends at the root.
     ISO_DirEnt below = umd.RootDirEnt();
     DirEntSetExtent(below, 17);
     EXPECT_FALSE(umd.CheckDirectory(below));
-    EXPECT_TRUE(Raised(umd, "zuna_iso_base.cpp", 23));
+    EXPECT_TRUE(Raised(umd, "zuna_directories.cpp", 23));
     ASSERT_NE(umd.GetLbaMap(), nullptr);
     DirEntSetExtent(below, 21);
     EXPECT_FALSE(umd.CheckDirectory(below));
-    EXPECT_TRUE(Raised(umd, "zuna_iso_base.cpp", 23));
+    EXPECT_TRUE(Raised(umd, "zuna_directories.cpp", 23));
 }
 
 // Records that fill the last block to its final byte: stepping past the last one ends the
@@ -149,15 +150,15 @@ TEST_F(Directories, FindEntryIgnoresCaseAndReportsEnd)
     EXPECT_EQ(umd.FindEntry(sysDir, "eboot.bin", rec), 96);
     EXPECT_EQ(DirEntSize(rec), 100);
     EXPECT_EQ(umd.FindEntry(sysDir, "EBOOT.BI", rec), -1);
-    EXPECT_TRUE(Raised(umd, "zuna_iso_base.cpp", 28));
+    EXPECT_TRUE(Raised(umd, "zuna_directories.cpp", 28));
     EXPECT_EQ(umd.FindEntry(sysDir, "", rec), -1);
-    EXPECT_TRUE(Raised(umd, "zuna_iso_base.cpp", 27));
+    EXPECT_TRUE(Raised(umd, "zuna_directories.cpp", 27));
     EXPECT_EQ(umd.FindEntry(Lookup(umd, "EMPTY"), nullptr, rec), 96);
     EXPECT_EQ(umd.FindEntry(Lookup(umd, "EMPTY"), "X", rec), -1);
-    EXPECT_TRUE(Raised(umd, "zuna_iso_base.cpp", 28));
+    EXPECT_TRUE(Raised(umd, "zuna_directories.cpp", 28));
     // A file record is not a directory to search.
     EXPECT_EQ(umd.FindEntry(Lookup(umd, "SYSDIR/EBOOT.BIN"), nullptr, rec), -1);
-    EXPECT_TRUE(Raised(umd, "zuna_iso_base.cpp", 23));
+    EXPECT_TRUE(Raised(umd, "zuna_directories.cpp", 23));
 }
 
 // A bad record is only noticed when reached. The open walks the whole tree and would refuse
@@ -179,7 +180,7 @@ TEST_F(Directories, BadRecordReportedWhenReached)
     ISO_DirEnt rec;
     EXPECT_EQ(base.FindEntry(base.RootDirEnt(), "A.BIN", rec), 96);
     EXPECT_EQ(base.FindEntry(base.RootDirEnt(), "C.BIN", rec), -1);
-    EXPECT_TRUE(Raised(base, "zuna_iso_base.cpp", 22));
+    EXPECT_TRUE(Raised(base, "zuna_directories.cpp", 22));
 }
 
 TEST_F(Directories, ReadFileDataRanges)
@@ -222,7 +223,7 @@ TEST_F(Directories, ReadFileByNameNeedsTheSystemUseArea)
     EXPECT_FALSE(umd.ReadFileByName(umd.RootDirEnt(), std::string(121, 'A').c_str(), &out, 1));
     EXPECT_TRUE(Raised(umd, "zuna_iso_base.cpp", 17));
     EXPECT_FALSE(umd.ReadFileByName(umd.RootDirEnt(), "NONE", &out, 1));
-    EXPECT_TRUE(Raised(umd, "zuna_iso_base.cpp", 28));
+    EXPECT_TRUE(Raised(umd, "zuna_directories.cpp", 28));
 }
 
 } // namespace
@@ -251,5 +252,5 @@ TEST_F(Directories, CheckedDirectoryIsCheckedAgainAfterCancelOrWrite)
     block[0] = 0; // no "." record any more
     ASSERT_TRUE(umd.WriteSector(block, DirEntExtent(sysDir)));
     EXPECT_FALSE(umd.CheckDirectory(sysDir));
-    EXPECT_TRUE(Raised(umd, "zuna_iso_base.cpp", kEngMsgNoDotRecord));
+    EXPECT_TRUE(Raised(umd, "zuna_directories.cpp", kEngMsgNoDotRecord));
 }

@@ -183,9 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
                            4},
             CVolumeRefusal{
                 "RootFirstRecordNotItself",
-                Shape(nullptr, [](CTree& t) { PutBoth32(t.m_b.Block(22).data() + 2, 23); }), 24},
+                Shape(nullptr, [](CTree& t) { PutBoth32(t.m_b.Block(22).data() + 2, 23); }), 24, {},
+                "zuna_directories.cpp"},
             // Records of another producer: no CD-XA system use area after the identifiers.
-            CVolumeRefusal{"RecordsWithoutXa", Shape([](CTree& t) { t.m_b.m_bXa = false; }), 60},
+            CVolumeRefusal{"RecordsWithoutXa", Shape([](CTree& t) { t.m_b.m_bXa = false; }), 60,
+                           {}, "zuna_directories.cpp"},
             CVolumeRefusal{
                 "SubdirSecondRecordNameLength2",
                 Shape(
@@ -195,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                         const int n = t.m_b.Where(t.m_game).m_nExtent;
                         t.m_b.Block(n)[48 + 32] = 2;
                     }),
-                25},
+                25, {}, "zuna_directories.cpp"},
             CVolumeRefusal{"TwoFilesShareAnExtent",
                            Shape(
                                [](CTree& t)
@@ -211,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  { PutBoth32(t.m_b.Record(t.m_param).data() + 2, 100000); }),
                            26},
             CVolumeRefusal{"ExtendedAttributeLength1",
-                           Shape([](CTree& t) { t.m_b.At(t.m_param).m_uExtAttrLength = 1; }), 22}),
+                           Shape([](CTree& t) { t.m_b.At(t.m_param).m_uExtAttrLength = 1; }), 22,
+                           {}, "zuna_directories.cpp"}),
     [](const auto& a_info) { return std::string(a_info.param.m_pszName); });
 
 // ---- the two image variants -----------------------------------------------------------------
