@@ -59,58 +59,79 @@ bool CZUNA_ISO_Base::GrowDirectory(ISO_DirEnt& a_DirEnt, uint32_t a_uBlocks)
     const int64_t nOld = DirEntExtent(a_DirEnt);
     const uint32_t uOldBlocks = DirEntSizeU(a_DirEnt) / kIsoBlockSize;
     const bool bRoot = nOld == DirEntExtent(RootDirEnt());
-    const uint32_t uSize = a_uBlocks * kIsoBlockSize;
     DirContents self;
     if (!m_dirs.LoadDirContents(a_DirEnt, self) || self.m_offsets.size() < 2)
         return false;
-    // Where the record that points at it is: in the parent ("..") at some offset.
-    DirContents parent;
-    int64_t nParent = -1;
-    int32_t nRecordAt = -1;
-    if (!bRoot)
-    {
-        const ISO_DirEnt& dotdot =
-            *reinterpret_cast<const ISO_DirEnt*>(self.m_data.data() + self.m_offsets[1]);
-        nParent = DirEntExtent(dotdot);
-        if (!m_dirs.LoadDirContents(dotdot, parent))
-            return false;
-        for (size_t i = 2; i < parent.m_offsets.size() && nRecordAt < 0; ++i)
-        {
-            const ISO_DirEnt& rec =
-                *reinterpret_cast<const ISO_DirEnt*>(parent.m_data.data() + parent.m_offsets[i]);
-            if (DirEntIsDir(rec) && DirEntExtent(rec) == nOld)
-                nRecordAt = parent.m_offsets[i];
-        }
-        if (nRecordAt < 0)
-        {
-            ZUNA_RAISE(kEngMsgNotDirectory);
-            return false;
-        }
-    }
+    PointingRecord pointer;
+    if (!bRoot && !FindPointingRecord(self, nOld, pointer))
+        return false;
     int64_t nNew = -1;
     // Anywhere after its parent (the root anywhere).
-    if (!ClaimGrownRun(nOld, uOldBlocks, a_uBlocks, bRoot ? 0 : nParent, nNew))
+    if (!ClaimGrownRun(nOld, uOldBlocks, a_uBlocks, bRoot ? 0 : pointer.m_nParent, nNew))
         return false;
     const uint32_t uNew = static_cast<uint32_t>(nNew);
+    const uint32_t uSize = a_uBlocks * kIsoBlockSize;
+    if (!WriteGrownRecords(self, bRoot, uNew, a_uBlocks) ||
+        !RepointSubdirectories(self, uNew, uSize) ||
+        !(bRoot ? RepointRoot(uNew, uSize) : RepointFromParent(pointer, uNew, uSize)))
+        return false;
+    DirEntSetExtent(a_DirEnt, uNew);
+    DirEntSetSize(a_DirEnt, uSize);
+    return nNew == nOld || GiveUpOldPlace(nOld, uNew, uSize);
+}
 
+bool CZUNA_ISO_Base::FindPointingRecord(const DirContents& a_self, int64_t a_nExtent,
+                                        PointingRecord& a_out)
+{
+    // In the parent (".."), the directory record of this extent.
+    const ISO_DirEnt& dotdot =
+        *reinterpret_cast<const ISO_DirEnt*>(a_self.m_data.data() + a_self.m_offsets[1]);
+    a_out.m_nParent = DirEntExtent(dotdot);
+    if (!m_dirs.LoadDirContents(dotdot, a_out.m_parent))
+        return false;
+    const DirContents& parent = a_out.m_parent;
+    for (size_t i = 2; i < parent.m_offsets.size(); ++i)
+    {
+        const ISO_DirEnt& rec =
+            *reinterpret_cast<const ISO_DirEnt*>(parent.m_data.data() + parent.m_offsets[i]);
+        if (DirEntIsDir(rec) && DirEntExtent(rec) == a_nExtent)
+        {
+            a_out.m_nRecordAt = parent.m_offsets[i];
+            return true;
+        }
+    }
+    ZUNA_RAISE(kEngMsgNotDirectory);
+    return false;
+}
+
+bool CZUNA_ISO_Base::WriteGrownRecords(const DirContents& a_self, bool a_bRoot, uint32_t a_uNew,
+                                       uint32_t a_uBlocks)
+{
     // The records at the new place, with room after them; "." (and the root's "..") say so.
-    std::vector<uint8_t> data = self.m_data;
+    const uint32_t uSize = a_uBlocks * kIsoBlockSize;
+    std::vector<uint8_t> data = a_self.m_data;
     data.resize(uSize, 0);
-    SetPlace(data.data(), uNew, uSize);
-    if (bRoot)
-        SetPlace(data.data() + self.m_offsets[1], uNew, uSize);
+    SetPlace(data.data(), a_uNew, uSize);
+    if (a_bRoot)
+        SetPlace(data.data() + a_self.m_offsets[1], a_uNew, uSize);
     for (uint32_t b = 0; b < a_uBlocks; b += kMaxSectorRun)
     {
         const uint32_t uRun = a_uBlocks - b < kMaxSectorRun ? a_uBlocks - b : kMaxSectorRun;
         if (!WriteSectors(data.data() + static_cast<size_t>(b) * kIsoBlockSize,
-                          static_cast<int32_t>(nNew + b), static_cast<int32_t>(uRun)))
+                          static_cast<int32_t>(a_uNew + b), static_cast<int32_t>(uRun)))
             return false;
     }
+    return true;
+}
+
+bool CZUNA_ISO_Base::RepointSubdirectories(const DirContents& a_self, uint32_t a_uNew,
+                                           uint32_t a_uSize)
+{
     // The ".." of every subdirectory.
-    for (size_t i = 2; i < self.m_offsets.size(); ++i)
+    for (size_t i = 2; i < a_self.m_offsets.size(); ++i)
     {
         const ISO_DirEnt& rec =
-            *reinterpret_cast<const ISO_DirEnt*>(self.m_data.data() + self.m_offsets[i]);
+            *reinterpret_cast<const ISO_DirEnt*>(a_self.m_data.data() + a_self.m_offsets[i]);
         if (!DirEntIsDir(rec))
             continue;
         uint8_t block[kIsoBlockSize];
@@ -119,47 +140,50 @@ bool CZUNA_ISO_Base::GrowDirectory(ISO_DirEnt& a_DirEnt, uint32_t a_uBlocks)
             ZUNA_RAISE(kEngMsgReadDirectory);
             return false;
         }
-        SetPlace(block + ((block[0] + 1) & ~1), uNew, uSize); // "..", after "."
+        SetPlace(block + ((block[0] + 1) & ~1), a_uNew, a_uSize); // "..", after "."
         if (!WriteSector(block, DirEntExtent(rec)))
             return false;
     }
-    // The record that points at it: the parent's, or for the root the volume descriptor's.
-    if (bRoot)
-    {
-        uint8_t pvd[kIsoBlockSize];
-        std::memcpy(pvd, m_pvd, sizeof(pvd));
-        ISO_DirEnt& root = PvdView(pvd).m_Root;
-        DirEntSetExtent(root, uNew);
-        DirEntSetSize(root, uSize);
-        if (!WriteSector(pvd, 16))
-            return false;
-        std::memcpy(m_pvd, pvd, sizeof(pvd));
-    }
-    else
-    {
-        const int32_t nBlock = nRecordAt / kIsoBlockSize;
-        SetPlace(parent.m_data.data() + nRecordAt, uNew, uSize);
-        if (!WriteSector(parent.m_data.data() + static_cast<size_t>(nBlock) * kIsoBlockSize,
-                         static_cast<int32_t>(nParent + nBlock)))
-            return false;
-    }
-    DirEntSetExtent(a_DirEnt, uNew);
-    DirEntSetSize(a_DirEnt, uSize);
-    if (nNew == nOld)
-        return true;
+    return true;
+}
 
-    // Moved: the old place is cleared, so that a stale copy of the record no longer passes for
-    // the directory, and given up (the root's, at the start of the free space, to the reserved
+bool CZUNA_ISO_Base::RepointRoot(uint32_t a_uNew, uint32_t a_uSize)
+{
+    // The root's record is the volume descriptor's.
+    uint8_t pvd[kIsoBlockSize];
+    std::memcpy(pvd, m_pvd, sizeof(pvd));
+    ISO_DirEnt& root = PvdView(pvd).m_Root;
+    DirEntSetExtent(root, a_uNew);
+    DirEntSetSize(root, a_uSize);
+    if (!WriteSector(pvd, 16))
+        return false;
+    std::memcpy(m_pvd, pvd, sizeof(pvd));
+    return true;
+}
+
+bool CZUNA_ISO_Base::RepointFromParent(PointingRecord& a_pointer, uint32_t a_uNew, uint32_t a_uSize)
+{
+    const int32_t nBlock = a_pointer.m_nRecordAt / kIsoBlockSize;
+    uint8_t* pData = a_pointer.m_parent.m_data.data();
+    SetPlace(pData + a_pointer.m_nRecordAt, a_uNew, a_uSize);
+    return WriteSector(pData + static_cast<size_t>(nBlock) * kIsoBlockSize,
+                       static_cast<int32_t>(a_pointer.m_nParent + nBlock));
+}
+
+bool CZUNA_ISO_Base::GiveUpOldPlace(int64_t a_nOld, uint32_t a_uNew, uint32_t a_uSize)
+{
+    // The old place is cleared, so that a stale copy of the record no longer passes for the
+    // directory, and given up (the root's, at the start of the free space, to the reserved
     // area, as a reopen finds it); the path tables follow.
     const uint8_t zero[kIsoBlockSize] = {};
-    if (!WriteSector(zero, static_cast<int32_t>(nOld)))
+    if (!WriteSector(zero, static_cast<int32_t>(a_nOld)))
         return false;
-    m_pLbaMap->ReleaseBlocks(nOld);
+    m_pLbaMap->ReleaseBlocks(a_nOld);
     SettleReservedArea();
     for (PathDir& dir : m_pathDirs)
-        if (dir.m_uExtent == static_cast<uint32_t>(nOld))
-            dir.m_uExtent = uNew;
-    return MoveSubdirectoriesAfter(uNew, uSize) && WritePathTables();
+        if (dir.m_uExtent == static_cast<uint32_t>(a_nOld))
+            dir.m_uExtent = a_uNew;
+    return MoveSubdirectoriesAfter(a_uNew, a_uSize) && WritePathTables();
 }
 
 bool CZUNA_ISO_Base::MoveSubdirectoriesAfter(uint32_t a_uDir, uint32_t a_uSize)

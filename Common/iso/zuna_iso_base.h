@@ -179,6 +179,25 @@ private:
     // Gives the directory a_uBlocks blocks and rewrites what points at it; a_DirEnt then
     // describes it at its new place.
     bool GrowDirectory(ISO_DirEnt& a_DirEnt, uint32_t a_uBlocks);
+    // The steps of GrowDirectory: where the record that points at a directory is (in its
+    // parent: the parent's extent and records, and the record's offset there); its records
+    // written at the new place; the ".." of its subdirectories, and the record that points at
+    // it (the parent's, or for the root the volume descriptor's) set to it; after a move, the
+    // old place cleared and given up, the subdirectories kept after it and the path tables
+    // written.
+    struct PointingRecord
+    {
+        int64_t m_nParent = -1;
+        DirContents m_parent;
+        int32_t m_nRecordAt = -1;
+    };
+    bool FindPointingRecord(const DirContents& a_self, int64_t a_nExtent, PointingRecord& a_out);
+    bool WriteGrownRecords(const DirContents& a_self, bool a_bRoot, uint32_t a_uNew,
+                           uint32_t a_uBlocks);
+    bool RepointSubdirectories(const DirContents& a_self, uint32_t a_uNew, uint32_t a_uSize);
+    bool RepointRoot(uint32_t a_uNew, uint32_t a_uSize);
+    bool RepointFromParent(PointingRecord& a_pointer, uint32_t a_uNew, uint32_t a_uSize);
+    bool GiveUpOldPlace(int64_t a_nOld, uint32_t a_uNew, uint32_t a_uSize);
     // The run the grown directory takes: its own extended when the blocks after it are free,
     // else a free run from block a_nFrom on (growing the image when none is large enough).
     bool ClaimGrownRun(int64_t a_nOld, uint32_t a_uOldBlocks, uint32_t a_uBlocks, int64_t a_nFrom,
