@@ -14,6 +14,7 @@
 // next open of the image).
 #pragma once
 
+#include "operations/iso_game_info.h"
 #include "operations/iso_recover.h"
 #include "storage/zuna_format.h"
 #include "storage/zuna_str.h"
@@ -313,14 +314,39 @@ public:
     // Checks the patch (held from offset 0) against this image, then writes its files.
     int32_t ApplyPatch(CZUNA_IFile* a_pPatch, int32_t* a_pImageModified);
     // One directory of the walk: subdirectories first, then the blocks of its own files.
+    // With a_bNewInBase the base image lacks the directory: every file in it is new.
     int32_t ComparePatchDir(CIsoOperations& a_base, CZUNA_IFile* a_pPatch, const char* a_pszDirPath,
-                            int32_t a_bCheckBaseCrc, FilePackHead& a_head);
+                            int32_t a_bCheckBaseCrc, FilePackHead& a_head,
+                            bool a_bNewInBase = false);
+    // The folders of this image below a_pszDirPath that the base image lacks, parents first,
+    // appended to a_folders as "/A/B". 0 (m_strError says why) when the base has a file where
+    // this image has a folder, or a folder's path or name cannot go into a patch.
+    int32_t CollectNewPatchFolders(CIsoOperations& a_base, const std::string& a_strDirPath,
+                                   bool a_bNewInBase, std::vector<std::string>& a_folders);
     // One block: header, then the file's data. a_crc has been fed a_uBaseDone base bytes.
     int32_t WritePatchBlock(CIsoOperations& a_base, CZUNA_IFile* a_pPatch, const char* a_pszDirPath,
                             int32_t a_bCheckBaseCrc, const IsoDirRecord& a_ModDirEnt,
                             const IsoDirRecord* a_pBaseDirEnt, uint32_t a_uBaseRemaining,
                             uint32_t a_uBaseDone, CCrc32& a_crc, const IsoEntryInfo& a_info);
     // --- end of file-pack patches ------------------------------------------------------
+
+    // --- the game's identity (iso_game_info.cpp, iso_game_info.h) ------------------------
+    // What the image says about its game. A missing or damaged table is no failure: the
+    // fields stay empty and m_strSfoProblem says what is wrong. 0 only without an open image.
+    // The picture is read only with a_bWithIcon.
+    int32_t ReadGameInfo(IsoGameInfo& a_info, bool a_bWithIcon = false);
+    // Every key of PSP_GAME/PARAM.SFO in table order; 0 (m_strError says why) when the image
+    // has none or it is damaged.
+    int32_t ReadSfo(std::vector<IsoSfoValue>& a_values);
+    // Changes values of PSP_GAME/PARAM.SFO as one writing operation: every setting is checked
+    // (the key exists, the value suits its format) before anything is written. Values that fit
+    // their key's room are written in place; otherwise the table is laid out anew with more
+    // room and the file grows through the normal write path.
+    int32_t SetSfoValues(int32_t* a_pImageModified, const IsoSfoSettings& a_settings);
+    // Reads at most a_uMaxBytes of a file of the image into a_data; a_pnFullSize, when given,
+    // receives the file's whole length. 0 (m_strError says why) when it cannot be read.
+    int32_t ReadImageFile(const char* a_pszDirPath, const char* a_pszName, uint32_t a_uMaxBytes,
+                          std::vector<uint8_t>& a_data, uint32_t* a_pnFullSize = nullptr);
 
     // The operations message text for a number, in the current language.
     const char16_t* GetMessageText(uint32_t a_nMessage) const;

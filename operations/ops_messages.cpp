@@ -100,6 +100,23 @@ const char16_t* const g_opsMessages[] = {
     u"这是文件夹，不是文件", // 68
     u"这不是普通文件（而是管道、套接字或设备）", // 69
     u"%hs\r\n这个文件夹里已有同名的文件或文件夹，请换一个名字", // 70
+    u"PARAM.SFO 已损坏: %ls", // 71
+    u"文件比表头还短", // 72
+    u"文件不以 \"\\0PSF\" 开头", // 73
+    u"键表或值表超出了文件", // 74
+    u"条目数 %u 超出了键表之前的空间", // 75
+    u"第 %u 项的键起点超出了键表", // 76
+    u"第 %u 项的键在键表内没有结束", // 77
+    u"第 %u 项的值长度大于其最大长度", // 78
+    u"第 %u 项的值超出了文件", // 79
+    u"第 %u 项的值格式未知", // 80
+    u"文件大于 %u 字节", // 81
+    u"ISO中没有 PSP_GAME/PARAM.SFO", // 82
+    u"PARAM.SFO 中没有键 %hs", // 83
+    u"%hs 是整数值；\"%hs\" 不是整数（十进制，或 0x 加十六进制，小于 4294967296）", // 84
+    u"%hs: 值不是 UTF-8 文本，或含有零字节", // 85
+    u"%hs\r\n此处已有同名文件；补丁不会把文件变成文件夹", // 86
+    u"补丁的第 %d 个文件夹记录已损坏", // 87
 };
 // The count the numbering declares is the table's own.
 static_assert(sizeof(g_opsMessages) / sizeof(g_opsMessages[0]) == kOpsMessageCount);

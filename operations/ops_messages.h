@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kOpsMessageCount = 71;
+constexpr uint32_t kOpsMessageCount = 88;
 // The engine's messages a language can replace (its table and those numbered after it).
 extern const uint32_t kOpsEngineTextSlots;
 
@@ -87,6 +87,26 @@ enum : uint32_t
     kOpsMsgIsFolder = 68,   // a folder where a file was wanted
     kOpsMsgNotRegular = 69, // a pipe, socket or device where a file was wanted
     kOpsMsgNameExists = 70, // %hs name: a new folder's name is taken in its directory
+    // The game's key/value table (PSP_GAME/PARAM.SFO, iso_game_info.cpp). A damaged table is
+    // told as kOpsMsgSfoDamaged with one of the reasons after it as its argument.
+    kOpsMsgSfoDamaged = 71,         // %ls reason
+    kOpsMsgSfoShort = 72,           // shorter than its header
+    kOpsMsgSfoMagic = 73,           // not "\0PSF"
+    kOpsMsgSfoTables = 74,          // key or value table outside the file
+    kOpsMsgSfoEntryCount = 75,      // %u entries: more than fit before the key table
+    kOpsMsgSfoKeyOutside = 76,      // %u entry: its key starts outside the key table
+    kOpsMsgSfoKeyUnterminated = 77, // %u entry: its key does not end inside the key table
+    kOpsMsgSfoLengthOverMax = 78,   // %u entry: value longer than its room
+    kOpsMsgSfoDataOutside = 79,     // %u entry: value outside the file
+    kOpsMsgSfoFormat = 80,          // %u entry: a value format that is none of the three
+    kOpsMsgSfoTooLarge = 81,        // %u bytes: larger than any table
+    kOpsMsgSfoMissing = 82,         // the image has no PSP_GAME/PARAM.SFO
+    kOpsMsgSfoNoKey = 83,           // %hs key: the table has no such key
+    kOpsMsgSfoNotInteger = 84,      // %hs key, %hs value: the key holds an integer
+    kOpsMsgSfoNotText = 85,         // %hs key: the value is no UTF-8 text without zero bytes
+    // Patches that add folders (patch_make.cpp, patch_apply.cpp).
+    kOpsMsgPatchFolderIsFile = 86,  // %hs path: a file where a patch puts a folder
+    kOpsMsgPatchFolderRecord = 87,  // %d record: a folder record that no writer makes
 };
 
 // Fixed texts, never shown (not looked up in the table).

@@ -11,6 +11,7 @@
 #include "storage/crc32.h"
 #include "storage/zuna_memfile.h"
 #include "storage/zuna_tempmapfile.h"
+#include "storage/zuna_text.h"
 
 #include <cstring>
 #include <set>
@@ -21,6 +22,20 @@ namespace
 {
 // Fixed text (not from the table): the base image had the file and the target lacks it.
 const char16_t kTextBaseFileMissing[] = u"blockInfo.m_uOldFileCrc32 != 0";
+
+// What the folder records of a patch ask for, found by the first pass.
+struct PatchFolderPlan
+{
+    int64_t m_nBlocksStart = kPatchHeadSize; // where the file blocks begin
+    std::vector<std::string> m_create;       // folders the target lacks, parents first
+    std::set<std::string> m_named;           // every folder a record names (lower case)
+    std::set<std::string> m_new;             // those the target lacks (lower case)
+
+    bool IsNew(const char* a_pszDir) const
+    {
+        return m_new.count(ZunaAsciiLowerCopy(a_pszDir)) != 0;
+    }
+};
 
 void RaisePatchMessage(CIsoOperations& a_ops, uint32_t a_nMessage)
 {
@@ -73,8 +88,10 @@ std::u16string BlockDisplayPath(const FilePackBlockInfo& a_block)
 // the directory, the size, the name's length, and no directory of that name). Failures read
 // as they would when writing. Nothing is written.
 bool CheckBlockWritable(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, int64_t a_nOffset,
-                        const FilePackBlockInfo& a_block)
+                        const FilePackBlockInfo& a_block, const PatchFolderPlan& a_plan)
 {
+    // A folder the patch creates is empty: its files are new.
+    const bool bNewDir = a_plan.IsNew(a_block.m_szDir);
     CZUNA_TempMapFile data;
     if (!data.OpenWindow(a_pPatch, a_nOffset + kPatchBlockInfoSize, a_block.m_uDataSize))
     {
@@ -84,7 +101,7 @@ bool CheckBlockWritable(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, int64_t a_
     IsoDirRecord dir;
     if (!CIsoOperations::IsValidName(a_block.m_szName))
         a_ops.SetMessageError(kOpsMsgBadFileName, {a_block.m_szName});
-    else if (!a_ops.FindDir(a_block.m_szDir, dir))
+    else if (!bNewDir && !a_ops.FindDir(a_block.m_szDir, dir))
     {
         // FindDir has set the text.
     }
@@ -92,6 +109,8 @@ bool CheckBlockWritable(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, int64_t a_
         a_ops.SetMessageError(kOpsMsgFileSize, {BlockDisplayPath(a_block)});
     else if (std::strlen(a_block.m_szName) > kPatchMaxNameLength)
         a_ops.SetMessageError(kOpsMsgNameTooLong, {a_block.m_szName});
+    else if (bNewDir)
+        return true;
     else
     {
         IsoDirRecord rec;
@@ -163,8 +182,85 @@ std::string BlockKey(const FilePackBlockInfo& a_block)
     return strKey;
 }
 
+// The folder records of a "1.1" patch, from the end of the header to the first block: each
+// sound, named once, its parent in the target or named before it; a folder the target has
+// already is kept, a file where a folder goes is refused. Nothing is written.
+bool CheckFolderRecords(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, const FilePackHead& a_head,
+                        PatchFolderPlan& a_plan)
+{
+    int64_t nOffset = kPatchHeadSize;
+    int32_t nRecord = 0;
+    while (nOffset + 2 <= a_head.m_nSize)
+    {
+        uint16_t uSize = 0;
+        if (!a_pPatch->Seek(nOffset) || PatchReadFull(a_pPatch, &uSize, 2) != 2)
+        {
+            a_ops.SetMessageError(kOpsMsgReadPatch);
+            return false;
+        }
+        if (uSize != kPatchFolderInfoSize)
+            break;
+        ++nRecord;
+        FilePackFolderInfo folder;
+        if (nOffset + kPatchFolderInfoSize > a_head.m_nSize || !a_pPatch->Seek(nOffset) ||
+            PatchReadFull(a_pPatch, &folder, sizeof(folder)) != sizeof(folder) ||
+            !PatchFolderSound(folder))
+        {
+            a_ops.SetMessageError(kOpsMsgPatchFolderRecord, {nRecord});
+            return false;
+        }
+        nOffset += kPatchFolderInfoSize;
+        const std::string strPath = folder.m_szPath;
+        const std::string strKey = ZunaAsciiLowerCopy(strPath);
+        const size_t nSlash = strPath.rfind('/');
+        const std::string strParent = strPath.substr(0, nSlash);
+        const std::string strName = strPath.substr(nSlash + 1);
+        if (!a_plan.m_named.insert(strKey).second)
+        {
+            a_ops.SetMessageError(kOpsMsgPatchFolderRecord, {nRecord});
+            return false;
+        }
+        if (!CIsoOperations::IsValidName(strName.c_str()))
+        {
+            a_ops.SetMessageError(kOpsMsgBadDirName, {strName});
+            PrefixWritePatchFailed(a_ops);
+            return false;
+        }
+        if (a_plan.IsNew(strParent.c_str()))
+        {
+            a_plan.m_new.insert(strKey);
+            a_plan.m_create.push_back(strPath);
+            continue;
+        }
+        // A parent named later, or one the target lacks, is found missing here.
+        IsoDirRecord parent;
+        if (!a_ops.FindDir(strParent.c_str(), parent))
+        {
+            PrefixWritePatchFailed(a_ops);
+            return false;
+        }
+        IsoDirRecord found;
+        if (!a_ops.LocateEntry(found, strParent.c_str(), strName.c_str()))
+        {
+            a_ops.m_strError.Clear();
+            a_plan.m_new.insert(strKey);
+            a_plan.m_create.push_back(strPath);
+        }
+        else if (!DirEntIsDir(found))
+        {
+            a_ops.SetMessageError(kOpsMsgPatchFolderIsFile, {strPath});
+            PrefixWritePatchFailed(a_ops);
+            return false;
+        }
+        // A folder the target has already: kept as it is.
+    }
+    a_plan.m_nBlocksStart = nOffset;
+    return true;
+}
+
 // Pass 1: the header and every block header. Nothing is written.
-bool CheckPatch(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, FilePackHead& a_head)
+bool CheckPatch(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, FilePackHead& a_head,
+                PatchFolderPlan& a_plan)
 {
     if (a_pPatch == nullptr || !a_pPatch->Seek(0) ||
         PatchReadFull(a_pPatch, &a_head, sizeof(a_head)) != sizeof(a_head))
@@ -194,10 +290,12 @@ bool CheckPatch(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, FilePackHead& a_he
         a_ops.SetMessageError(kOpsMsgPatchNotForImage);
         return false;
     }
+    if (PatchHasFolders(a_head) && !CheckFolderRecords(a_ops, a_pPatch, a_head, a_plan))
+        return false;
     int64_t nBlocks = 0;
     std::set<std::string> files;
     FilePackBlockInfo block;
-    for (int64_t nOffset = kPatchHeadSize; nOffset < a_head.m_nSize;
+    for (int64_t nOffset = a_plan.m_nBlocksStart; nOffset < a_head.m_nSize;
          nOffset = NextBlockOffset(nOffset, block))
     {
         ++nBlocks;
@@ -227,11 +325,11 @@ bool CheckPatch(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, FilePackHead& a_he
         return false;
     // Every block is checked against what writing it would refuse, so that a patch that
     // cannot be applied whole is refused before its first block is written.
-    for (int64_t nOffset = kPatchHeadSize; nOffset < a_head.m_nSize;
+    for (int64_t nOffset = a_plan.m_nBlocksStart; nOffset < a_head.m_nSize;
          nOffset = NextBlockOffset(nOffset, block))
     {
         if (!ReadBlockAt(a_ops, a_pPatch, nOffset, block) ||
-            !CheckBlockWritable(a_ops, a_pPatch, nOffset, block))
+            !CheckBlockWritable(a_ops, a_pPatch, nOffset, block, a_plan))
             return false;
     }
     return true;
@@ -261,14 +359,25 @@ bool ImageFileCrc(CZUNA_ISO_Interface& a_engine, const ISO_DirEnt& a_rec, uint32
 }
 
 // Pass 2: every file the patch replaces is still the base image's version. Nothing is written.
-bool CheckTargetFiles(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, const FilePackHead& a_head)
+bool CheckTargetFiles(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, const FilePackHead& a_head,
+                      const PatchFolderPlan& a_plan)
 {
     FilePackBlockInfo block;
-    for (int64_t nOffset = kPatchHeadSize; nOffset < a_head.m_nSize;
+    for (int64_t nOffset = a_plan.m_nBlocksStart; nOffset < a_head.m_nSize;
          nOffset = NextBlockOffset(nOffset, block))
     {
         if (!ReadBlockAt(a_ops, a_pPatch, nOffset, block))
             return false;
+        // A file in a folder the patch creates: the base image cannot have had it.
+        if (a_plan.IsNew(block.m_szDir))
+        {
+            if (block.m_uOldFileCrc32 != 0)
+            {
+                a_ops.SetError(kTextBaseFileMissing);
+                return false;
+            }
+            continue;
+        }
         IsoDirRecord dir;
         if (!a_ops.FindDir(block.m_szDir, dir))
             return false;
@@ -305,14 +414,30 @@ int32_t CIsoOperations::ApplyPatchStep(CZUNA_IFile* a_pPatch, int32_t* a_pImageM
     SetError(u"");
 
     FilePackHead head;
-    if (!CheckPatch(*this, a_pPatch, head))
+    PatchFolderPlan plan;
+    if (!CheckPatch(*this, a_pPatch, head, plan))
         return 0;
-    if ((head.m_uFlags & kPatchFlagBaseCrc) != 0 && !CheckTargetFiles(*this, a_pPatch, head))
+    if ((head.m_uFlags & kPatchFlagBaseCrc) != 0 && !CheckTargetFiles(*this, a_pPatch, head, plan))
         return 0;
 
-    // Pass 3: writing. Each block is one complete write of one file.
+    // Pass 3: writing. The new folders first, parents before their children, then the files;
+    // each block is one complete write of one file.
+    for (const std::string& strPath : plan.m_create)
+    {
+        const size_t nSlash = strPath.rfind('/');
+        int32_t nWriteStarted = 0;
+        if (!CreateDir(&nWriteStarted, strPath.substr(0, nSlash).c_str(),
+                       strPath.c_str() + nSlash + 1))
+        {
+            if (nWriteStarted != 0)
+                *pModified = 1;
+            PrefixWritePatchFailed(*this);
+            return 0;
+        }
+        *pModified = 1;
+    }
     FilePackBlockInfo block;
-    for (int64_t nOffset = kPatchHeadSize; nOffset < head.m_nSize;
+    for (int64_t nOffset = plan.m_nBlocksStart; nOffset < head.m_nSize;
          nOffset = NextBlockOffset(nOffset, block))
     {
         if (!ReadBlockAt(*this, a_pPatch, nOffset, block))

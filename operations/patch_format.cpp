@@ -42,6 +42,47 @@ uint32_t PatchTrailerCrc(const FilePackTrailer& a_trailer)
     return CrcWithOwnFieldZero(a_trailer);
 }
 
+uint32_t PatchFolderCrc(const FilePackFolderInfo& a_folder)
+{
+    return CrcWithOwnFieldZero(a_folder);
+}
+
+FilePackFolderInfo PatchMakeFolder(const char* a_pszPath)
+{
+    FilePackFolderInfo folder;
+    std::memset(&folder, 0, sizeof(folder));
+    folder.m_uSize = kPatchFolderInfoSize;
+    std::memcpy(folder.m_szPath, a_pszPath, strnlen(a_pszPath, sizeof(folder.m_szPath) - 1));
+    folder.m_uCrc32 = PatchFolderCrc(folder);
+    return folder;
+}
+
+bool PatchHasFolders(const FilePackHead& a_head)
+{
+    return std::memcmp(a_head.m_Version, kPatchVersionFolders, sizeof(kPatchVersionFolders)) == 0;
+}
+
+bool PatchFolderSound(const FilePackFolderInfo& a_folder)
+{
+    if (a_folder.m_uSize != kPatchFolderInfoSize || PatchFolderCrc(a_folder) != a_folder.m_uCrc32 ||
+        !EndsInField(a_folder.m_szPath))
+        return false;
+    const std::string_view path(a_folder.m_szPath);
+    if (path.size() < 2 || path[0] != '/')
+        return false;
+    for (size_t nStart = 1; nStart <= path.size();)
+    {
+        size_t nEnd = path.find('/', nStart);
+        if (nEnd == std::string_view::npos)
+            nEnd = path.size();
+        const std::string_view name = path.substr(nStart, nEnd - nStart);
+        if (name.empty() || name == "." || name == "..")
+            return false;
+        nStart = nEnd + 1;
+    }
+    return true;
+}
+
 FilePackTrailer PatchMakeTrailer(int64_t a_nSize, uint32_t a_uBlocksCrc)
 {
     FilePackTrailer trailer;
@@ -72,7 +113,8 @@ uint32_t PatchCheckHead(const FilePackHead& a_head, int64_t a_nFileSize)
 {
     if (std::memcmp(a_head.m_Magic, kPatchMagic, sizeof(kPatchMagic)) != 0)
         return kOpsMsgPatchMagic;
-    if (std::memcmp(a_head.m_Version, kPatchVersion, sizeof(kPatchVersion)) != 0)
+    if (std::memcmp(a_head.m_Version, kPatchVersion, sizeof(kPatchVersion)) != 0 &&
+        !PatchHasFolders(a_head))
         return kOpsMsgPatchVersion;
     if (PatchHeadCrc(a_head) != a_head.m_uCrc32)
         return kOpsMsgPatchHeadCrc;

@@ -7,6 +7,12 @@
 // checksum of the blocks (which carry none for their data). Readers ignore every byte after
 // m_nSize, so a reader that does not know the trailer still applies such a patch; one that
 // knows it checks it before anything is written. Other bytes there stay ignored.
+//
+// A patch whose files need folders the base image lacks has the version "1.1" (a reader that
+// knows only "1.0" refuses it at its version check, before it writes anything) and names those
+// folders in FilePackFolderInfo records right after the header, parents before their
+// children, before the first block. Applying it creates them before it writes the files. A
+// patch without new folders is a "1.0" patch as it always was.
 #pragma once
 
 #include <bit>
@@ -19,6 +25,7 @@ constexpr char kPatchMagic[16] = {'Z', 'U', 'N', 'A', '-', 'I', 's', 'o',
                                   'F', 'i', 'l', 'e', 'P', 'a', 'c', 'k'};
 constexpr char kPatchMagicText[] = "ZUNA-IsoFilePack"; // the magic as text, for messages
 constexpr char kPatchVersion[4] = {'1', '.', '0', '\0'};
+constexpr char kPatchVersionFolders[4] = {'1', '.', '1', '\0'}; // folder records follow the header
 constexpr uint32_t kPatchFlagBaseCrc = 0x1;  // blocks carry the base image's CRC-32 of each file
 constexpr uint32_t kPatchKnownFlags = kPatchFlagBaseCrc;
 constexpr uint32_t kPatchPieceSize = 524288; // files are compared and checksummed in these pieces
@@ -46,6 +53,14 @@ struct FilePackBlockInfo
     uint32_t m_uDataSize;          // bytes of data after this header
     uint32_t m_uOldFileCrc32;      // CRC-32 of the base image's file; 0 when none or not asked
     uint8_t m_Date[7];             // recording date of the file's record in the modified image
+};
+
+// A folder the patch creates (version "1.1" only).
+struct FilePackFolderInfo
+{
+    uint16_t m_uSize;              // 262, the size of this record (a block header has 533)
+    uint32_t m_uCrc32;             // CRC-32 of the 262 bytes with this field 0
+    char m_szPath[kPatchTextSize]; // "/A/B": the folder's whole path, no "/" at the end
 };
 
 // The checksum record after the declared size.
@@ -82,6 +97,11 @@ static_assert(offsetof(FilePackBlockInfo, m_uDataSize) == 518);
 static_assert(offsetof(FilePackBlockInfo, m_uOldFileCrc32) == 522);
 static_assert(offsetof(FilePackBlockInfo, m_Date) == 526);
 
+static_assert(sizeof(FilePackFolderInfo) == 262);
+static_assert(offsetof(FilePackFolderInfo, m_uSize) == 0);
+static_assert(offsetof(FilePackFolderInfo, m_uCrc32) == 2);
+static_assert(offsetof(FilePackFolderInfo, m_szPath) == 6);
+
 static_assert(sizeof(FilePackTrailer) == 32);
 static_assert(offsetof(FilePackTrailer, m_Tag) == 0);
 static_assert(offsetof(FilePackTrailer, m_nSize) == 16);
@@ -90,11 +110,21 @@ static_assert(offsetof(FilePackTrailer, m_uCrc32) == 28);
 
 constexpr int64_t kPatchHeadSize = sizeof(FilePackHead);
 constexpr int64_t kPatchBlockInfoSize = sizeof(FilePackBlockInfo);
+constexpr int64_t kPatchFolderInfoSize = sizeof(FilePackFolderInfo);
 
 // Checksums over all bytes with the structure's own m_uCrc32 taken as 0.
 uint32_t PatchHeadCrc(const FilePackHead& a_head);
 uint32_t PatchBlockCrc(const FilePackBlockInfo& a_block);
 uint32_t PatchTrailerCrc(const FilePackTrailer& a_trailer);
+uint32_t PatchFolderCrc(const FilePackFolderInfo& a_folder);
+
+// A sealed folder record for the path.
+FilePackFolderInfo PatchMakeFolder(const char* a_pszPath);
+// Whether the header's version is the one that carries folder records.
+bool PatchHasFolders(const FilePackHead& a_head);
+// The checks of a folder record: m_uSize, its checksum, a path that ends inside its field and
+// is "/" followed by names joined with "/", none of them empty, "." or "..".
+bool PatchFolderSound(const FilePackFolderInfo& a_folder);
 
 // The trailer for a patch of a_nSize bytes whose blocks have the CRC-32 a_uBlocksCrc.
 FilePackTrailer PatchMakeTrailer(int64_t a_nSize, uint32_t a_uBlocksCrc);
@@ -109,9 +139,10 @@ enum class PatchTrailerKind
 PatchTrailerKind PatchReadTrailer(CZUNA_IFile* a_pPatch, const FilePackHead& a_head,
                                   FilePackTrailer& a_trailer);
 
-// The header checks after it was read whole, in order: magic, version, checksum, m_nSize at
-// least the header size, the patch file at least m_nSize long. Returns 0 when the header
-// passes, else the number of the operations message to raise (20 takes kPatchMagicText).
+// The header checks after it was read whole, in order: magic, version ("1.0" or "1.1"),
+// checksum, m_nSize at least the header size, the patch file at least m_nSize long. Returns 0
+// when the header passes, else the number of the operations message to raise (20 takes
+// kPatchMagicText).
 uint32_t PatchCheckHead(const FilePackHead& a_head, int64_t a_nFileSize);
 
 // The checks of one block header: m_uSize, its checksum, texts that end inside their fields

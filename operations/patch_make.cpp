@@ -14,6 +14,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -99,6 +101,13 @@ int32_t CIsoOperations::MakePatch(CIsoOperations* a_pBase, CZUNA_IFile* a_pPatch
         return 0;
     }
 
+    // Folders the base image lacks are named first, so that applying the patch can create
+    // them before it writes their files. Without any the patch is a "1.0" patch.
+    std::vector<std::string> newFolders;
+    m_strError.Clear();
+    if (!CollectNewPatchFolders(*a_pBase, "", false, newFolders))
+        return 0;
+
     // The header is written last; a placeholder of zeros holds its place meanwhile.
     FilePackHead head;
     std::memset(&head, 0, sizeof(head));
@@ -109,7 +118,8 @@ int32_t CIsoOperations::MakePatch(CIsoOperations* a_pBase, CZUNA_IFile* a_pPatch
         return 0;
     }
     std::memcpy(head.m_Magic, kPatchMagic, sizeof(head.m_Magic));
-    std::memcpy(head.m_Version, kPatchVersion, sizeof(head.m_Version));
+    std::memcpy(head.m_Version, newFolders.empty() ? kPatchVersion : kPatchVersionFolders,
+                sizeof(head.m_Version));
     head.m_uFlags = a_bCheckBaseCrc ? kPatchFlagBaseCrc : 0;
     std::memcpy(head.m_VolumeDescriptor, m_pEngine->PvdBytes(), sizeof(head.m_VolumeDescriptor));
 
@@ -117,6 +127,15 @@ int32_t CIsoOperations::MakePatch(CIsoOperations* a_pBase, CZUNA_IFile* a_pPatch
     // get a text here, so the detail is shown with this failure and not with a later one.
     m_strError.Clear();
     CPatchBlocksStream blocks(*a_pPatch);
+    for (const std::string& strFolder : newFolders)
+    {
+        const FilePackFolderInfo folder = PatchMakeFolder(strFolder.c_str());
+        if (blocks.Write(&folder, sizeof(folder)) != sizeof(folder))
+        {
+            SetMessageError(kOpsMsgWritePatchFile);
+            return 0;
+        }
+    }
     if (!ComparePatchDir(*a_pBase, &blocks, "", a_bCheckBaseCrc, head))
     {
         if (m_strError.GetLength() == 0)
@@ -145,35 +164,108 @@ int32_t CIsoOperations::MakePatch(CIsoOperations* a_pBase, CZUNA_IFile* a_pPatch
     return 1;
 }
 
+int32_t CIsoOperations::CollectNewPatchFolders(CIsoOperations& a_base,
+                                               const std::string& a_strDirPath, bool a_bNewInBase,
+                                               std::vector<std::string>& a_folders)
+{
+    IsoFindHandle* pFind = FindFirstEntry(a_strDirPath.c_str());
+    if (pFind == nullptr)
+        return 0;
+    // The subfolders first, in the order the directory lists them; then each one's own.
+    std::vector<std::pair<std::string, bool>> subs;
+    IsoEntryInfo info;
+    for (;;)
+    {
+        std::memset(&info, 0, sizeof(info));
+        const int32_t nRead = ReadNextEntry(pFind, info);
+        if (nRead == 0)
+            break;
+        if (nRead < 0)
+        {
+            SetMessageError(kOpsMsgListingFailed, {a_strDirPath});
+            CloseFind(pFind);
+            return 0;
+        }
+        if (!info.m_bDir)
+            continue;
+        const std::string strSub = a_strDirPath + "/" + info.m_szName;
+        bool bNew = a_bNewInBase;
+        if (!bNew)
+        {
+            IsoDirRecord baseEnt;
+            if (!a_base.LocateEntry(baseEnt, a_strDirPath.c_str(), info.m_szName))
+            {
+                a_base.m_strError.Clear();
+                bNew = true;
+            }
+            else if (!DirEntIsDir(baseEnt))
+            {
+                // Applying would meet the base image's file where the folder goes.
+                SetMessageError(kOpsMsgPatchFolderIsFile, {strSub});
+                CloseFind(pFind);
+                return 0;
+            }
+        }
+        if (bNew)
+        {
+            if (!IsValidName(info.m_szName))
+            {
+                SetMessageError(kOpsMsgBadDirName, {info.m_szName});
+                CloseFind(pFind);
+                return 0;
+            }
+            if (strSub.size() >= kPatchTextSize)
+            {
+                SetMessageError(kOpsMsgBadImagePath, {strSub});
+                CloseFind(pFind);
+                return 0;
+            }
+            a_folders.push_back(strSub);
+        }
+        subs.emplace_back(strSub, bNew);
+    }
+    CloseFind(pFind);
+    for (const auto& [strSub, bNew] : subs)
+        if (!CollectNewPatchFolders(a_base, strSub, bNew, a_folders))
+            return 0;
+    return 1;
+}
+
 int32_t CIsoOperations::ComparePatchDir(CIsoOperations& a_base, CZUNA_IFile* a_pPatch,
                                         const char* a_pszDirPath, int32_t a_bCheckBaseCrc,
-                                        FilePackHead& a_head)
+                                        FilePackHead& a_head, bool a_bNewInBase)
 {
     const std::string strDir = a_pszDirPath != nullptr ? a_pszDirPath : "";
     IsoDirRecord modDir;
     IsoDirRecord baseDir;
     if (!FindDir(strDir.c_str(), modDir))
         return 0;
-    if (!a_base.FindDir(strDir.c_str(), baseDir))
+    if (!a_bNewInBase && !a_base.FindDir(strDir.c_str(), baseDir))
     {
-        // Also how a directory the base image lacks ends the walk: patches add no directories.
         CarryBaseError(*this, a_base, false);
         return 0;
     }
     IsoFindHandle* pModFind = FindFirstEntry(strDir.c_str());
     if (pModFind == nullptr)
         return 0;
-    IsoFindHandle* pBaseFind = a_base.FindFirstEntry(strDir.c_str());
-    if (pBaseFind == nullptr)
+    // A folder the base image lacks has no listing there: every file in it is new.
+    IsoFindHandle* pBaseFind = nullptr;
+    if (!a_bNewInBase)
     {
-        CloseFind(pModFind);
-        CarryBaseError(*this, a_base, false);
-        return 0;
+        pBaseFind = a_base.FindFirstEntry(strDir.c_str());
+        if (pBaseFind == nullptr)
+        {
+            CloseFind(pModFind);
+            CarryBaseError(*this, a_base, false);
+            return 0;
+        }
     }
     auto closeBoth = [&]
     {
         CloseFind(pModFind);
-        a_base.CloseFind(pBaseFind);
+        if (pBaseFind != nullptr)
+            a_base.CloseFind(pBaseFind);
+        pBaseFind = nullptr;
     };
 
     PatchFileMap modFiles;
@@ -195,7 +287,16 @@ int32_t CIsoOperations::ComparePatchDir(CIsoOperations& a_base, CZUNA_IFile* a_p
         if (info.m_bDir)
         {
             const std::string strSub = strDir + "/" + info.m_szName;
-            if (!ComparePatchDir(a_base, a_pPatch, strSub.c_str(), a_bCheckBaseCrc, a_head))
+            bool bSubNew = a_bNewInBase;
+            if (!bSubNew)
+            {
+                IsoDirRecord baseSub;
+                bSubNew = !a_base.LocateEntry(baseSub, strDir.c_str(), info.m_szName) ||
+                          !DirEntIsDir(baseSub);
+                a_base.m_strError.Clear();
+            }
+            if (!ComparePatchDir(a_base, a_pPatch, strSub.c_str(), a_bCheckBaseCrc, a_head,
+                                 bSubNew))
             {
                 closeBoth();
                 return 0;
@@ -204,7 +305,7 @@ int32_t CIsoOperations::ComparePatchDir(CIsoOperations& a_base, CZUNA_IFile* a_p
         else
             modFiles[ZunaAsciiLowerCopy(info.m_szName)] = info;
     }
-    for (;;)
+    while (pBaseFind != nullptr)
     {
         std::memset(&info, 0, sizeof(info));
         const int32_t nRead = a_base.ReadNextEntry(pBaseFind, info);

@@ -100,5 +100,6 @@ int CmdMkpatch(const CliArgs& a_args);
 int CmdApplypatch(const CliArgs& a_args);
 int CmdVerify(const CliArgs& a_args);
 int CmdRecover(const CliArgs& a_args);
+int CmdSfo(const CliArgs& a_args);
 int CmdCompress(const CliArgs& a_args);
 int CmdDecompress(const CliArgs& a_args);

@@ -7,11 +7,14 @@ const std::vector<CliCommand>& CliCommands()
     static const std::vector<CliCommand> s_commands = {
         {"info",
          "IMAGE [--json]",
-         "show the sector form, volume and free space of an image",
+         "show the game, sector form, volume and free space of an image",
          "Prints the sector form (2048, raw mode 1, raw mode 2 form 1), the volume identifier,\n"
          "the image kind it opens as, the total number of blocks, the free blocks, the number\n"
          "of free runs and the largest free run; for a compressed image (CSO, ZSO) also its\n"
-         "format, its block size and the file's size against the image's.",
+         "format, its block size and the file's size against the image's. For a game image it\n"
+         "starts with what PSP_GAME/PARAM.SFO and UMD_DATA.BIN say: title, disc ID, disc\n"
+         "version, required system version, region, category and parental level, each when the\n"
+         "image has it; a damaged PARAM.SFO is reported and the rest is shown all the same.",
          1,
          1,
          {"--json"},
@@ -141,6 +144,19 @@ const std::vector<CliCommand>& CliCommands()
          {},
          {},
          CmdDecompress},
+        {"sfo",
+         "IMAGE [--json] [--set KEY=VALUE...]",
+         "list or change the keys of the game's PARAM.SFO",
+         "Lists every key of PSP_GAME/PARAM.SFO with its format, its used and maximum length\n"
+         "and its value. With --set, the arguments after IMAGE are KEY=VALUE settings, all made\n"
+         "in one change or none: every key must exist, and a key that holds an integer takes a\n"
+         "number (decimal, or 0x and hex digits). A value longer than its key's room makes the\n"
+         "table larger (the file grows); otherwise it is written in place.",
+         1,
+         SIZE_MAX,
+         {"--json", "--set"},
+         {},
+         CmdSfo},
         {"recover",
          "IMAGE [--rollback | --discard]",
          "show, roll back or discard the rollback journal of an interrupted change",

@@ -1,6 +1,7 @@
 #include "console/zuna_iso/cli.h"
 
 #include "operations/iso_operations.h"
+#include "storage/zuna_text.h"
 
 #include <cstdio>
 #include <string>
@@ -65,8 +66,48 @@ std::string RatioText(const IsoImageInfo& a_image)
            " of " + std::to_string(a_image.m_nImageBytes) + " bytes)";
 }
 
+// The game's identity as JSON members (each null when the image lacks it).
+std::string GameJson(const IsoGameInfo& a_game)
+{
+    auto text = [](const std::string& a_str)
+    { return a_str.empty() ? std::string("null") : JsonString(a_str); };
+    return ", \"title\": " + text(a_game.m_strTitle) +
+           ", \"disc_id\": " + text(a_game.m_strDiscId) +
+           ", \"disc_version\": " + text(a_game.m_strDiscVersion) +
+           ", \"system_version\": " + text(a_game.m_strSystemVersion) +
+           ", \"region\": " +
+           (a_game.m_bHasRegion ? std::to_string(a_game.m_uRegion) : std::string("null")) +
+           ", \"category\": " + text(a_game.m_strCategory) +
+           ", \"parental_level\": " +
+           (a_game.m_bHasParentalLevel ? std::to_string(a_game.m_uParentalLevel)
+                                       : std::string("null")) +
+           ", \"sfo_problem\": " + text(ZunaU16ToUtf8(a_game.m_strSfoProblem));
+}
+
+// The game's identity as rows, each only when the image has it.
+void AddGameRows(const IsoGameInfo& a_game, std::vector<std::vector<std::string>>& a_rows)
+{
+    auto add = [&](const char* a_pszLabel, const std::string& a_strValue)
+    {
+        if (!a_strValue.empty())
+            a_rows.push_back({a_pszLabel, DisplayText(a_strValue)});
+    };
+    add("Title:", a_game.m_strTitle);
+    add("Disc ID:", a_game.m_strDiscId);
+    add("Disc version:", a_game.m_strDiscVersion);
+    add("Required system version:", a_game.m_strSystemVersion);
+    if (a_game.m_bHasRegion)
+        add("Region:", std::to_string(a_game.m_uRegion));
+    add("Category:", a_game.m_strCategory);
+    if (a_game.m_bHasParentalLevel)
+        add("Parental level:", std::to_string(a_game.m_uParentalLevel));
+    add("PARAM.SFO:", ZunaU16ToUtf8(a_game.m_strSfoProblem));
+}
+
 int PrintInfo(CIsoOperations& a_ops, const CliArgs& a_args)
 {
+    IsoGameInfo game;
+    a_ops.ReadGameInfo(game);
     IsoImageInfo image;
     a_ops.GetImageInfo(image);
     IsoSpaceStats space;
@@ -95,10 +136,12 @@ int PrintInfo(CIsoOperations& a_ops, const CliArgs& a_args)
                  ", \"free_blocks\": " + std::to_string(space.m_uFreeBlocks) +
                  ", \"free_runs\": " + std::to_string(space.m_uFreeRuns) +
                  ", \"largest_free_run\": " + std::to_string(space.m_uLargestFree) +
-                 ", \"container\": " + strContainer + "}\n");
+                 ", \"container\": " + strContainer + GameJson(game) + "}\n");
         return kCliExitOk;
     }
-    std::vector<std::vector<std::string>> rows = {
+    std::vector<std::vector<std::string>> rows;
+    AddGameRows(game, rows);
+    const std::vector<std::vector<std::string>> imageRows = {
         {"Sector form:", SectorFormName(image.m_nMode)},
         {"Volume identifier:", DisplayText(image.m_strVolumeId)},
         {"Opens as:", strKind + " image"},
@@ -106,6 +149,7 @@ int PrintInfo(CIsoOperations& a_ops, const CliArgs& a_args)
         {"Free blocks:", std::to_string(space.m_uFreeBlocks)},
         {"Free runs:", std::to_string(space.m_uFreeRuns)},
         {"Largest free run:", std::to_string(space.m_uLargestFree)}};
+    rows.insert(rows.end(), imageRows.begin(), imageRows.end());
     if (bCompressed)
     {
         rows.push_back({"Compressed as:", ContainerName(image.m_container)});

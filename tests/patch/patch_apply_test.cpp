@@ -235,7 +235,7 @@ TEST_F(PatchTest, DamagedPatchesFailBeforeWriting)
         {"version",
          [](Bytes& p)
          {
-             p[18] = '1';
+             p[18] = '2'; // "1.2": neither "1.0" nor "1.1"
              SealHead(p);
          },
          OpsText(19)},

@@ -87,12 +87,24 @@ ParsedPatch ParsePatch(const Bytes& a_patch)
         return p;
     p.m_bMagicOk = std::memcmp(a_patch.data(), "ZUNA-IsoFilePack", 16) == 0;
     p.m_bVersionOk = std::memcmp(a_patch.data() + 16, "1.0\0", 4) == 0;
+    p.m_strVersion = std::string(reinterpret_cast<const char*>(a_patch.data()) + 16,
+                                 strnlen(reinterpret_cast<const char*>(a_patch.data()) + 16, 4));
     p.m_nFileCount = static_cast<int32_t>(Le32(a_patch, 20));
     p.m_nSize = static_cast<int64_t>(Le32(a_patch, 24) | uint64_t(Le32(a_patch, 28)) << 32);
     p.m_uFlags = Le32(a_patch, 32);
     p.m_vd.assign(a_patch.begin() + 36, a_patch.begin() + 36 + 2048);
     p.m_bCrcOk = CrcWithZeroField(a_patch, 0, kHeadSize, 2084) == Le32(a_patch, 2084);
     size_t uAt = kHeadSize;
+    while (p.m_strVersion == "1.1" && uAt + kFolderSize <= a_patch.size() &&
+           zuna_test::GetLe16(a_patch.data() + uAt) == kFolderSize)
+    {
+        ParsedFolder f;
+        f.m_uOffset = uAt;
+        f.m_strPath = FieldText(a_patch, uAt + 6);
+        f.m_bCrcOk = CrcWithZeroField(a_patch, uAt, kFolderSize, 2) == Le32(a_patch, uAt + 2);
+        p.m_folders.push_back(f);
+        uAt += kFolderSize;
+    }
     while (uAt + kBlockSize <= a_patch.size() && static_cast<int64_t>(uAt) < p.m_nSize)
     {
         ParsedBlock b;
@@ -126,14 +138,29 @@ void SealBlock(Bytes& a_patch, size_t a_uOffset)
     PutLe32(a_patch, a_uOffset + 2, RefCrc32(copy));
 }
 
-Bytes BuildPatch(const Bytes& a_pvd, const std::vector<BlockSpec>& a_blocks, uint32_t a_uFlags)
+void SealFolder(Bytes& a_patch, size_t a_uOffset)
+{
+    PutLe32(a_patch, a_uOffset + 2, CrcWithZeroField(a_patch, a_uOffset, kFolderSize, 2));
+}
+
+Bytes BuildPatch(const Bytes& a_pvd, const std::vector<BlockSpec>& a_blocks, uint32_t a_uFlags,
+                 const std::vector<std::string>& a_folders)
 {
     Bytes p(kHeadSize, 0);
     std::memcpy(p.data(), "ZUNA-IsoFilePack", 16);
-    std::memcpy(p.data() + 16, "1.0\0", 4);
+    std::memcpy(p.data() + 16, a_folders.empty() ? "1.0\0" : "1.1\0", 4);
     PutLe32(p, 20, static_cast<uint32_t>(a_blocks.size()));
     PutLe32(p, 32, a_uFlags);
     std::memcpy(p.data() + 36, a_pvd.data(), 2048);
+    for (const std::string& strFolder : a_folders)
+    {
+        const size_t uAt = p.size();
+        p.resize(uAt + kFolderSize, 0);
+        p[uAt] = kFolderSize & 0xFF;
+        p[uAt + 1] = kFolderSize >> 8;
+        std::memcpy(p.data() + uAt + 6, strFolder.data(), std::min<size_t>(strFolder.size(), 256));
+        SealFolder(p, uAt);
+    }
     for (const BlockSpec& s : a_blocks)
     {
         const size_t uAt = p.size();
@@ -224,7 +251,11 @@ std::string PatchTest::MakeImage(const std::string& a_strName, const TreeOptions
         file(usr, "_X.BIN", PatternBytes(10, 10), true);
         file(IsoBuilder::kRoot, "ZNEW.TXT", PatternBytes(77, 11), true);
         if (a_opt.m_bExtraDir)
-            file(b.AddDir(game, "NEWDIR"), "F.BIN", PatternBytes(5, 12), true);
+        {
+            const auto newDir = b.AddDir(game, a_opt.m_strExtraDir);
+            file(newDir, "F.BIN", PatternBytes(5, 12), true);
+            file(b.AddDir(newDir, "SUB"), "G.BIN", PatternBytes(3000, 13), true);
+        }
     }
     const std::string strPath = m_tmp.File(a_strName);
     b.WriteTo(strPath, a_form);

@@ -41,6 +41,7 @@ std::string OpsText(uint32_t a_nMessage, std::initializer_list<ZunaFmtArg> a_arg
 constexpr size_t kHeadSize = 2088;
 constexpr size_t kBlockSize = 533;
 constexpr size_t kTrailerSize = 32; // the checksum mkpatch appends after the declared size
+constexpr size_t kFolderSize = 262;  // a folder record of a "1.1" patch
 
 struct ParsedBlock
 {
@@ -55,8 +56,17 @@ struct ParsedBlock
     Bytes m_data;
 };
 
+struct ParsedFolder
+{
+    size_t m_uOffset = 0; // of the record in the patch
+    std::string m_strPath;
+    bool m_bCrcOk = false;
+};
+
 struct ParsedPatch
 {
+    std::string m_strVersion; // the 4 version bytes up to the first zero
+    std::vector<ParsedFolder> m_folders; // the folder records of a "1.1" patch
     int32_t m_nFileCount = 0;
     int64_t m_nSize = 0;
     uint32_t m_uFlags = 0;
@@ -75,11 +85,14 @@ struct BlockSpec
     std::array<uint8_t, 7> m_date = {121, 6, 7, 8, 9, 10, 0};
 };
 
-// A well-formed patch for an image with that primary volume descriptor.
-Bytes BuildPatch(const Bytes& a_pvd, const std::vector<BlockSpec>& a_blocks, uint32_t a_uFlags);
+// A well-formed patch for an image with that primary volume descriptor; with folders a "1.1"
+// patch whose folder records (paths "/A/B", in the order given) precede the blocks.
+Bytes BuildPatch(const Bytes& a_pvd, const std::vector<BlockSpec>& a_blocks, uint32_t a_uFlags,
+                 const std::vector<std::string>& a_folders = {});
 // Recompute the header checksum / the checksum of the block header at a_uOffset.
 void SealHead(Bytes& a_patch);
 void SealBlock(Bytes& a_patch, size_t a_uOffset);
+void SealFolder(Bytes& a_patch, size_t a_uOffset);
 void PutLe32(Bytes& a_b, size_t a_uAt, uint32_t a_u);
 void PutLe64(Bytes& a_b, size_t a_uAt, uint64_t a_u);
 
@@ -103,7 +116,10 @@ struct TreeOptions
 {
     bool m_bModified = false; // build A' instead of A
     bool m_bWithParam = true; // A without /PSP_GAME/PARAM.SFO
-    bool m_bExtraDir = false; // A' with a directory A lacks: /PSP_GAME/NEWDIR/F.BIN
+    // A' with folders A lacks: /PSP_GAME/NEWDIR/F.BIN and /PSP_GAME/NEWDIR/SUB/G.BIN (NEWDIR
+    // named m_strExtraDir).
+    bool m_bExtraDir = false;
+    std::string m_strExtraDir = "NEWDIR";
     uint8_t m_uAppUse = 0x5A; // first byte of the application use area
     uint8_t m_uFsVersion = 2; // file structure version (the generic variant wants 1)
 };

@@ -4,6 +4,7 @@
 
 #include "iso_view.h"
 
+#include "operations/ops_messages.h"
 #include "storage/zuna_buffile.h"
 #include "storage/zuna_memfile.h"
 
@@ -160,22 +161,24 @@ TEST_F(PatchTest, RefusalsBeforeAnythingIsWritten)
     EXPECT_EQ(out.GetSize(), 0);
 }
 
-TEST_F(PatchTest, DirectoryTheBaseLacksFailsWithTheBaseImagesReason)
+TEST_F(PatchTest, AFolderWhereTheBaseHasAFileFailsBeforeWriting)
 {
     const std::string strBase = MakeImage("a.iso", {});
     TreeOptions mod;
     mod.m_bModified = true;
+    mod.m_bWithParam = false;
     mod.m_bExtraDir = true;
+    mod.m_strExtraDir = "PARAM.SFO"; // a folder in A' where A has the file
     const std::string strMod = MakeImage("b.iso", mod);
     CIsoOperations modOps, baseOps;
     Open(modOps, strMod, false);
     Open(baseOps, strBase, false);
     CZUNA_memFile out;
     EXPECT_EQ(modOps.MakePatch(&baseOps, &out, 1), 0);
-    // The base object's text, carried over so that the caller, who shows only this
-    // object's text, can tell why.
-    EXPECT_TRUE(StartsWith(Utf8(modOps.m_strError), OpsText(24, {"/PSP_GAME/NEWDIR"})))
+    EXPECT_TRUE(StartsWith(Utf8(modOps.m_strError),
+                           OpsText(kOpsMsgPatchFolderIsFile, {"/PSP_GAME/PARAM.SFO"})))
         << Utf8(modOps.m_strError);
+    EXPECT_EQ(out.GetSize(), 0);
 }
 
 TEST_F(PatchTest, FailedWritesToThePatchStreamFail)

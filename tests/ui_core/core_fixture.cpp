@@ -62,9 +62,11 @@ std::optional<uint32_t> CScriptQuery::AskNumber(const CoreNumberQuestion& a_ques
 }
 
 std::optional<std::u16string> CScriptQuery::AskText(const std::u16string& a_strTitle,
-                                                    const std::u16string&, const std::u16string&)
+                                                    const std::u16string&,
+                                                    const std::u16string& a_strValue)
 {
     m_textTitles.push_back(a_strTitle);
+    m_textValues.push_back(a_strValue);
     if (m_texts.empty())
         return std::nullopt;
     const std::optional<std::u16string> text = m_texts.front();

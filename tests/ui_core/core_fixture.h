@@ -51,6 +51,7 @@ public:
     std::deque<std::optional<std::u16string>> m_picks;
     std::deque<std::optional<std::u16string>> m_texts; // text boxes; empty: cancelled
     std::vector<std::u16string> m_textTitles;
+    std::vector<std::u16string> m_textValues; // the value each text box offered
     std::vector<CoreQuestion> m_questions;
     std::vector<CoreNumberQuestion> m_numberQuestions;
     std::vector<CorePickerRequest> m_pickRequests;

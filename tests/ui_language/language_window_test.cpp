@@ -345,7 +345,7 @@ bool IsLatin1(const QString& a_str)
 }
 } // namespace
 
-TEST_F(LanguageWindowTest, PatchCreationSpeaksTheWindowLanguageAndNamesAFolderTheBaseLacks)
+TEST_F(LanguageWindowTest, PatchCreationSpeaksTheWindowLanguage)
 {
     WriteLang("en-US.lang", ShippedEnglish());
     UseTestLanguages();
@@ -353,10 +353,17 @@ TEST_F(LanguageWindowTest, PatchCreationSpeaksTheWindowLanguageAndNamesAFolderTh
     const std::string strModified = m_dir.File("mod.iso");
     zuna_test::WriteWholeFile(strModified, zuna_test::ReadWholeFile(strBase));
     {
+        // A folder in the modified image where the base has a file of that name: no patch can
+        // turn the one into the other.
         CIsoOperations iso;
         ASSERT_TRUE(iso.OpenImage(ZunaUtf8ToU16(strModified).c_str(), 1, kIsoKindUmd));
         int32_t nModified = 0;
         ASSERT_TRUE(iso.CreateDir(&nModified, "/PSP_GAME", "EXTRA"));
+        CIsoOperations base;
+        ASSERT_TRUE(base.OpenImage(ZunaUtf8ToU16(strBase).c_str(), 1, kIsoKindUmd));
+        const std::string strDisk = m_dir.File("EXTRA");
+        zuna_test::WriteWholeFile(strDisk, zuna_test::PatternBytes(100, 1));
+        ASSERT_TRUE(base.Import(&nModified, ZunaUtf8ToU16(strDisk).c_str(), "/PSP_GAME"));
     }
     ASSERT_TRUE(m_dlg.OpenIso(QString::fromStdString(strModified), true));
     ASSERT_TRUE(WaitIdle());
@@ -370,14 +377,12 @@ TEST_F(LanguageWindowTest, PatchCreationSpeaksTheWindowLanguageAndNamesAFolderTh
 
     ASSERT_EQ(seam.m_messages.size(), 2u); // the checksum question, the failure
     const MessageBoxRequest& box = seam.m_messages[1];
-    EXPECT_EQ(box.m_strText.toStdString(),
-              "The modified ISO has the folder /PSP_GAME/EXTRA, which the original ISO lacks.\n"
-              "Patches cannot create folders: make the folder in the original ISO first.");
-    EXPECT_EQ(box.m_strCaption.toStdString(), strPatch);
-    // The base image's own account, in English too, behind the details.
-    EXPECT_TRUE(box.m_strDetails.contains(QStringLiteral("Wrong ISO path")))
-        << box.m_strDetails.toStdString();
+    EXPECT_TRUE(box.m_strText.contains(QStringLiteral(
+        "/PSP_GAME/EXTRA\nA file of this name is where the patch puts a folder")))
+        << box.m_strText.toStdString();
+    EXPECT_TRUE(IsLatin1(box.m_strText)) << box.m_strText.toStdString();
     EXPECT_TRUE(IsLatin1(box.m_strDetails)) << box.m_strDetails.toStdString();
+    EXPECT_EQ(box.m_strCaption.toStdString(), strPatch);
     EXPECT_FALSE(std::filesystem::exists(strPatch));
     EXPECT_TRUE(m_dlg.IsImageWritable());
 }

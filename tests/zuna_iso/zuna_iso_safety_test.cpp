@@ -40,8 +40,11 @@ TEST(ZunaIsoSafety, FailedMkpatchKeepsTheOldPatch)
         IsoBuilder b;
         const auto game = b.AddDir(IsoBuilder::kRoot, "PSP_GAME");
         b.AddFile(game, "A.BIN", PatternBytes(3000, a_bModified ? 2 : 1));
-        if (a_bModified) // a directory the base lacks: patches add no directories
+        // A folder in the modified image where the base has a file: no patch can be made.
+        if (a_bModified)
             b.AddFile(b.AddDir(game, "NEWDIR"), "F.BIN", PatternBytes(10, 3));
+        else
+            b.AddFile(game, "NEWDIR", PatternBytes(10, 4));
         b.WriteTo(dir.File(a_strName));
         return dir.File(a_strName);
     };

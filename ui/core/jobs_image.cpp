@@ -24,34 +24,6 @@ uint64_t WholeTreeBlocks(CIsoOperations& a_iso)
     return a_iso.ImageTreeBlocks("", names);
 }
 
-// The first folder of a_mod, depth first, that a_base lacks (patches create no folders);
-// empty when there is none. Leaves the error texts of both cleared.
-std::string FolderTheBaseLacks(CIsoOperations& a_mod, CIsoOperations& a_base,
-                               const std::string& a_strDir)
-{
-    std::vector<std::string> folders;
-    if (IsoFindHandle* pFind = a_mod.FindFirstEntry(a_strDir.c_str()))
-    {
-        IsoEntryInfo info{};
-        while (a_mod.FindNextEntry(pFind, info))
-            if (info.m_bDir != 0)
-                folders.push_back(a_strDir + "/" + info.m_szName);
-        a_mod.CloseFind(pFind);
-    }
-    std::string strLacking;
-    for (const std::string& strFolder : folders)
-    {
-        strLacking = a_base.DirExists(strFolder.c_str())
-                         ? FolderTheBaseLacks(a_mod, a_base, strFolder)
-                         : strFolder;
-        if (!strLacking.empty())
-            break;
-    }
-    a_mod.m_strError.Clear();
-    a_base.m_strError.Clear();
-    return strLacking;
-}
-
 class CExpandJob : public CWindowJob
 {
 public:
@@ -189,8 +161,6 @@ public:
         if (!nOk)
         {
             patch.Discard();
-            if (!m_outcome.m_bCancelled)
-                m_strLacking = FolderTheBaseLacks(a_iso, m_base, "");
             return;
         }
         if (!patch.Commit())
@@ -219,18 +189,9 @@ public:
             a_core.ShowCancelled(a_core.Text(kUiTextCancelled), m_strPatch);
             return;
         }
-        CoreFailureText text = SplitFailure(m_outcome.m_strError);
-        std::u16string strText = a_core.Format(kUiTextPatchCreateFailed, {text.m_strText});
-        // A folder the base lacks ends the walk with a failure to find it there, which names
-        // it; the user is told what that means.
-        const std::u16string strFolder = ZunaUtf8ToU16(m_strLacking);
-        if (!m_strLacking.empty() && m_outcome.m_strError.find(strFolder) != std::u16string::npos)
-        {
-            text.m_strDetails =
-                strText + (text.m_strDetails.empty() ? u"" : u"\r\n") + text.m_strDetails;
-            strText = a_core.Format(kUiTextPatchNeedsFolder, {strFolder});
-        }
-        a_core.Show(CoreBoxKind::Plain, strText, m_strPatch, text.m_strDetails);
+        const CoreFailureText text = SplitFailure(m_outcome.m_strError);
+        a_core.Show(CoreBoxKind::Plain, a_core.Format(kUiTextPatchCreateFailed, {text.m_strText}),
+                    m_strPatch, text.m_strDetails);
     }
 
 private:
@@ -240,7 +201,6 @@ private:
     int32_t m_nCheckBaseCrc;
     uint32_t m_nFailure = 0; // a text of the table when an image or the file did not open
     CoreOutcome m_outcome;
-    std::string m_strLacking;
 };
 } // namespace
 

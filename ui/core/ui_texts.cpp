@@ -99,6 +99,11 @@ const char16_t* const g_uiTexts[] = {
                                                                                      // close?
     u"新建文件夹",                                           // 86 new folder
     u"新文件夹的名字（字母、数字、点、下划线；存为大写）：", // 87 its name
+    u"游戏：%ls  光盘ID：%ls",                                   // 88 the game
+    u"光盘版本 %ls，需要系统 %ls，地区 %ls，类别 %ls，家长级别 %ls", // 89 the game's details
+    u"修改游戏标题…",                                            // 90 change title
+    u"新的游戏标题（PARAM.SFO 的 TITLE）：",                      // 91 its prompt
+    u"修改游戏标题失败",                                          // 92 it failed
 };
 // The count the numbering declares is the table's own.
 static_assert(sizeof(g_uiTexts) / sizeof(g_uiTexts[0]) == kUiTextCount);

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kUiTextCount = 88;
+constexpr uint32_t kUiTextCount = 93;
 constexpr uint32_t kUiTextSecondRange = 26;
 
 const char16_t* const* UiTextTable();
@@ -103,6 +103,13 @@ enum : uint32_t
     kUiTextAskStopAndClose = 85, // the window is closed while a job runs
     kUiTextMenuNewFolder = 86,   // the New folder command
     kUiTextNewFolderPrompt = 87, // its name box: what a name may hold
+    // The game the image holds (PSP_GAME/PARAM.SFO, UMD_DATA.BIN), in the information box.
+    kUiTextGameTitle = 88,   // %ls title, %ls disc ID
+    kUiTextGameDetails = 89, // %ls disc version, required system version, region, category,
+                             // parental level ("-" for each the image lacks)
+    kUiTextChangeTitle = 90,       // the command, and the title of its question
+    kUiTextChangeTitlePrompt = 91, // the question's prompt
+    kUiTextChangeTitleFailed = 92, // before the failure's text
 };
 
 // String resources of the program.

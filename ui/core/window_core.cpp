@@ -248,6 +248,7 @@ void CWindowCore::DropImage()
     m_backDirs.clear();
     m_strPath.clear();
     m_strInfo.clear();
+    m_game = IsoGameInfo();
     m_list.Clear();
     UpdateImageState();
     m_view.OnListChanged();
@@ -275,7 +276,12 @@ void CWindowCore::ApplyListing(CoreListing&& a_listing)
     }
     m_list.SetEntries(std::move(a_listing.m_entries));
     m_strPath = ZunaUtf8ToU16(a_listing.m_strDir);
+    m_game = std::move(a_listing.m_game);
+    const bool bHadTitle = m_state.m_bHasGameTitle;
+    m_state.m_bHasGameTitle = m_game.m_bHasSfo && m_game.m_strSfoProblem.empty();
     RefreshInfoText();
+    if (bHadTitle != m_state.m_bHasGameTitle)
+        m_view.OnStateChanged();
     m_view.OnListChanged();
 }
 
@@ -291,6 +297,7 @@ void CWindowCore::RefreshInfoText()
                                      static_cast<int32_t>(m_space.m_uFreeBlocks),
                                      static_cast<int32_t>(m_space.m_uFreeRuns),
                                      static_cast<int32_t>(m_space.m_uLargestFree)});
+    m_strInfo += CoreGameLines(m_game, m_uiText);
 }
 
 std::u16string CWindowCore::WindowTitle() const

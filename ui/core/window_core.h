@@ -66,6 +66,9 @@ public:
     const std::u16string& InfoText() const { return m_strInfo; }
     // The information box again in the current language (after a language change).
     void RefreshInfoText();
+    // What the open image says about its game, as the last listing read it (the icon's bytes
+    // included); empty without an image.
+    const IsoGameInfo& GameInfo() const { return m_game; }
     // The title's mode suffix entry (0 without an image).
     uint32_t TitleSuffix() const { return TitleSuffixEntry(m_state.m_image); }
     // The window's title: the open image's file name first, then the program and its
@@ -101,6 +104,8 @@ public:
     void CmdExpand();
     void CmdApplyPatch();
     void CmdCreatePatch();
+    // Asks for the game's new title and writes it into PSP_GAME/PARAM.SFO as a job.
+    void CmdChangeTitle();
     // Cancel of the running job: it stops at its next block.
     void CancelJob();
     // Whether the window may close now. While a job that takes Cancel runs, the user is asked
@@ -187,6 +192,7 @@ private:
     std::u16string m_strPath;
     std::u16string m_strInfo;
     IsoSpaceStats m_space;
+    IsoGameInfo m_game;
     CJobProgress m_progress;
     std::unique_ptr<CWindowJob> m_pJob;
     std::thread m_worker;
@@ -196,6 +202,10 @@ private:
     std::shared_ptr<CWindowCore*> m_pAlive;
 };
 
+// The lines the information box shows about the game after its figures, each starting with
+// "\r\n": the title and disc ID, then the other keys ("-" for those the image lacks), or why
+// the table could not be read. Nothing when the image has neither table nor disc ID.
+std::u16string CoreGameLines(const IsoGameInfo& a_game, const ZunaMsgTableRef& a_texts);
 // The image name of a shown or disk name (UTF-16 to the image's 8-bit form).
 std::string CoreImageName(const std::u16string& a_strName);
 // The last component of a disk path ("/a/b/" gives "b"); empty for a root.

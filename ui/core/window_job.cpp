@@ -107,6 +107,8 @@ CoreListing ReadListing(CIsoOperations& a_iso, const std::string& a_strDir,
         listing.m_entries.push_back(std::move(entry));
     }
     a_iso.CloseFind(pFind);
+    // A few small files: read with every listing, so that every change to them shows.
+    a_iso.ReadGameInfo(listing.m_game, true);
     a_iso.m_strError.Clear();
     listing.m_bRead = true;
     return listing;

@@ -78,6 +78,7 @@ struct CoreListing
     std::vector<CoreEntry> m_entries;
     IsoSpaceStats m_space;
     bool m_bHaveSpace = false;
+    IsoGameInfo m_game; // what the image says about its game, with the icon
 };
 
 // Reads a directory of the open image ("" the root, "/A/B"); on a job's worker with its count.

@@ -46,6 +46,8 @@ bool CommandEnabled(const CoreWindowState& a_state, CoreCommand a_command,
         return bWritable && a_selection.m_nRows > 0;
     case CoreCommand::Rename:
         return bWritable && a_selection.SingleRow();
+    case CoreCommand::ChangeTitle:
+        return bWritable && a_state.m_bHasGameTitle;
     default:
         return false;
     }
@@ -65,6 +67,7 @@ bool CommandWrites(CoreCommand a_command)
     case CoreCommand::Delete:
     case CoreCommand::Rename:
     case CoreCommand::Drop:
+    case CoreCommand::ChangeTitle:
         return true;
     default:
         return false;

@@ -34,7 +34,8 @@ enum class CoreCommand
     Delete,
     Rename,
     Drop,
-    CancelJob
+    CancelJob,
+    ChangeTitle, // the game's title in PSP_GAME/PARAM.SFO
 };
 
 // What is selected in the list when a command is asked about.
@@ -52,6 +53,7 @@ struct CoreWindowState
     bool m_bCancellable = false; // the running job counts its blocks and can stop
     bool m_bHasRecent = false;   // the recent images' list holds anything
     bool m_bCanGoBack = false;   // a folder was shown before the current one
+    bool m_bHasGameTitle = false; // the image's PARAM.SFO is sound and has a title
 };
 
 // Whether the command can be chosen in the image state. A running job changes only the list

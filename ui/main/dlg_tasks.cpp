@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -211,6 +212,7 @@ void CZUNA_UMDDlg::OnStateChanged()
     m_listFiles->setEnabled(ListEnabled(state) || (!state.m_bBusy && m_bHadImage));
     m_pBtnUp->setEnabled(m_core.IsEnabled(CoreCommand::Up));
     m_pBtnExpand->setEnabled(m_core.IsEnabled(CoreCommand::Expand));
+    m_pBtnChangeTitle->setEnabled(m_core.IsEnabled(CoreCommand::ChangeTitle));
     m_pBtnApplyPatch->setEnabled(m_core.IsEnabled(CoreCommand::ApplyPatch));
     m_pBtnCreatePatch->setEnabled(m_core.IsEnabled(CoreCommand::CreatePatch));
     // A button the read-only image turns off says why.
@@ -248,8 +250,28 @@ void CZUNA_UMDDlg::OnListChanged()
 {
     ShowRows();
     m_pEditPath->setText(Q(m_core.PathText()));
-    m_pEditInfo->setPlainText(Q(m_core.InfoText()));
+    ShowInfo();
     m_pStatus->setText(Q(FormatStatus()));
+}
+
+void CZUNA_UMDDlg::ShowInfo()
+{
+    m_pEditInfo->setPlainText(Q(m_core.InfoText()));
+    // The picture at most as high as the box; one that does not load is left out.
+    QPixmap icon;
+    const std::vector<uint8_t>& data = m_core.GameInfo().m_icon;
+    if (!data.empty() &&
+        icon.loadFromData(data.data(), static_cast<uint>(data.size()), "PNG") && !icon.isNull())
+    {
+        m_pGameIcon->setPixmap(
+            icon.scaledToHeight(m_pEditInfo->height(), Qt::SmoothTransformation));
+        m_pGameIcon->show();
+    }
+    else
+    {
+        m_pGameIcon->clear();
+        m_pGameIcon->hide();
+    }
 }
 
 void CZUNA_UMDDlg::ShowRows()

@@ -97,6 +97,7 @@ void CZUNA_UMDDlg::CreateControls()
     m_pBtnApplyPatch = MakeButton(this, kObjApplyPatch, QStringLiteral("应用补丁"));
     m_pBtnCreatePatch = MakeButton(this, kObjCreatePatch, QStringLiteral("创建补丁"));
     m_pBtnExpand = MakeButton(this, kObjExpand, QStringLiteral("扩容ISO"));
+    m_pBtnChangeTitle = MakeButton(this, kObjChangeTitle, QStringLiteral("修改游戏标题…"));
     m_pBtnAbout = MakeButton(this, kObjAbout, QStringLiteral("关于本软件"));
     m_pBtnLanguage = MakeButton(this, kObjLanguage, QStringLiteral("Language"));
     m_pBtnUp = MakeButton(this, kObjUp, QStringLiteral("UP"));
@@ -150,6 +151,9 @@ void CZUNA_UMDDlg::CreateControls()
     m_pEditInfo->setObjectName(QString::fromLatin1(kObjInfo));
     m_pEditInfo->setReadOnly(true);
     m_pEditInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_pGameIcon = new QLabel(this);
+    m_pGameIcon->setObjectName(QString::fromLatin1(kObjGameIcon));
+    m_pGameIcon->hide();
 
     m_pStatus = new QLabel(this);
     m_pStatus->setObjectName(QString::fromLatin1(kObjStatus));
@@ -174,7 +178,8 @@ void CZUNA_UMDDlg::CreateControls()
     const QTextLine line = sample.createLine();
     sample.endLayout();
     const int nLine = std::max(metrics.lineSpacing(), static_cast<int>(std::ceil(line.height())));
-    const int nInfoHeight = 3 * nLine + 2 * m_pEditInfo->frameWidth() +
+    // Two more lines tell the game the image holds.
+    const int nInfoHeight = 5 * nLine + 2 * m_pEditInfo->frameWidth() +
                             2 * static_cast<int>(m_pEditInfo->document()->documentMargin()) + 2;
     m_pEditInfo->setFixedHeight(std::max(DluY(33), nInfoHeight));
 
@@ -192,6 +197,7 @@ void CZUNA_UMDDlg::CreateControls()
     pButtons->addWidget(m_pBtnCreatePatch, 1, 1);
     pButtons->setColumnStretch(2, 1);
     pButtons->addWidget(m_pBtnExpand, 0, 3);
+    pButtons->addWidget(m_pBtnChangeTitle, 1, 3);
     pButtons->addWidget(m_pBtnAbout, 0, 4);
     pButtons->addWidget(m_pBtnLanguage, 1, 4);
 
@@ -213,7 +219,11 @@ void CZUNA_UMDDlg::CreateControls()
     pMain->addLayout(pProgressRow);
     pMain->addWidget(m_pEditFilter);
     pMain->addWidget(m_listFiles, 1);
-    pMain->addWidget(m_pEditInfo);
+    auto* pInfoRow = new QHBoxLayout;
+    pInfoRow->setContentsMargins(0, 0, 0, 0);
+    pInfoRow->addWidget(m_pEditInfo, 1);
+    pInfoRow->addWidget(m_pGameIcon);
+    pMain->addLayout(pInfoRow);
     pMain->addWidget(m_pStatus);
 
     // The three columns are 480 pixels wide; leave the list room for them.
@@ -224,6 +234,12 @@ void CZUNA_UMDDlg::CreateControls()
     connect(m_pBtnApplyPatch, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnBnClickedApplyPatch);
     connect(m_pBtnCreatePatch, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnBnClickedCreatePatch);
     connect(m_pBtnExpand, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnBnClickedExpand);
+    connect(m_pBtnChangeTitle, &QPushButton::clicked, this,
+            [this]
+            {
+                if (!m_core.RefuseWhenBusy())
+                    m_core.CmdChangeTitle();
+            });
     connect(m_pBtnAbout, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnBnClickedAbout);
     connect(m_pBtnLanguage, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnLanguage);
     connect(m_pBtnCancelTask, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnCancelTask);
@@ -341,6 +357,7 @@ void CZUNA_UMDDlg::ApplyUiTexts()
     m_pBtnApplyPatch->setText(UiText(kUiTextApplyPatch));
     m_pBtnCreatePatch->setText(UiText(kUiTextCreatePatch));
     m_pBtnExpand->setText(UiText(kUiTextExpand));
+    m_pBtnChangeTitle->setText(UiText(kUiTextChangeTitle));
     m_pBtnAbout->setText(UiText(kUiTextAbout));
     m_pBtnUp->setText(UiText(kUiTextUp));
     m_pBtnLanguage->setText(UiText(kUiTextLanguageButton));
@@ -354,7 +371,7 @@ void CZUNA_UMDDlg::ApplyUiTexts()
     if (!IsBusy() && IsImageOpen() && !m_core.InfoText().empty())
     {
         m_core.RefreshInfoText();
-        m_pEditInfo->setPlainText(ZunaDisplayText(m_core.InfoText()));
+        ShowInfo();
         m_pStatus->setText(ZunaDisplayText(FormatStatus()));
     }
     RegroupSizes();
@@ -475,6 +492,7 @@ void CZUNA_UMDDlg::SetImageState(bool a_bOpen, bool a_bWritable, uint32_t a_nTit
     m_listFiles->setEnabled(a_bOpen);
     m_pBtnUp->setEnabled(a_bOpen);
     m_pBtnExpand->setEnabled(a_bWritable);
+    m_pBtnChangeTitle->setEnabled(m_core.IsEnabled(CoreCommand::ChangeTitle));
     m_pBtnApplyPatch->setEnabled(a_bWritable);
     m_pBtnCreatePatch->setEnabled(a_bOpen);
     m_nTitleSuffix = a_nTitleSuffix;

@@ -58,6 +58,8 @@ inline constexpr char kObjCreatePatch[] = "btn_create_patch_1013";
 inline constexpr char kObjProgress[] = "progress_1015";     // activity of a running task
 inline constexpr char kObjCancelTask[] = "btn_cancel_task"; // stops the running operation
 inline constexpr char kObjRecent[] = "btn_recent_images";   // menu of the images opened last
+inline constexpr char kObjChangeTitle[] = "btn_change_title"; // the game's title
+inline constexpr char kObjGameIcon[] = "label_game_icon";    // the game's ICON0.PNG
 inline constexpr char kObjStatus[] = "label_status";        // what the open image is
 inline constexpr char kObjFilter[] = "edit_filter";         // filter of the list (Ctrl+F)
 
@@ -258,6 +260,10 @@ private:
     QPushButton* m_pBtnUp = nullptr;
     QLineEdit* m_pEditPath = nullptr;
     QPlainTextEdit* m_pEditInfo = nullptr;
+    QPushButton* m_pBtnChangeTitle = nullptr;
+    QLabel* m_pGameIcon = nullptr; // beside the information box; hidden without a picture
+    // The information box's text, and the game's picture beside it.
+    void ShowInfo();
     QLabel* m_pStatus = nullptr;
     QTimer m_timer; // timer 1: 50 ms animation of the progress bar
 };
