@@ -141,9 +141,19 @@ CommandResult RunCommand(const std::vector<std::string>& a_argv, bool a_bMergeSt
     PROCESS_INFORMATION pi{};
     std::wstring strEnv = EnvironmentBlock(a_place.m_env);
     const std::wstring strFolder = Wide(a_place.m_strFolder);
-    const BOOL bStarted = ::CreateProcessW(
-        nullptr, strLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, strEnv.data(),
-        strFolder.empty() ? nullptr : strFolder.c_str(), &si, &pi);
+    // Under Wine on a loaded machine a start now and then fails for a moment: a few tries, and
+    // the system's code in the output when none started.
+    BOOL bStarted = FALSE;
+    DWORD uStartError = 0;
+    for (int nTry = 0; nTry < 5 && !bStarted; ++nTry)
+    {
+        if (nTry > 0)
+            ::Sleep(200);
+        bStarted = ::CreateProcessW(nullptr, strLine.data(), nullptr, nullptr, TRUE,
+                                    CREATE_UNICODE_ENVIRONMENT, strEnv.data(),
+                                    strFolder.empty() ? nullptr : strFolder.c_str(), &si, &pi);
+        uStartError = bStarted ? 0 : ::GetLastError();
+    }
     ::CloseHandle(hWrite);
     ::CloseHandle(hIn);
     if (!a_bMergeStderr)
@@ -151,6 +161,8 @@ CommandResult RunCommand(const std::vector<std::string>& a_argv, bool a_bMergeSt
     if (!bStarted)
     {
         ::CloseHandle(hRead);
+        result.m_strOut = "the command could not be started (system error " +
+                          std::to_string(uStartError) + ")";
         return result;
     }
     char buffer[65536];
