@@ -99,6 +99,30 @@ SfoState LoadSfo(CIsoOperations& a_ops, std::vector<uint8_t>& a_bytes, SfoTable&
     return SfoState::Damaged;
 }
 
+// The sound table of an open image for listing or changing it; a missing or damaged one is
+// the failure. A damaged table is never rewritten: what its other keys hold is a guess.
+bool LoadSoundSfo(CIsoOperations& a_ops, std::vector<uint8_t>& a_bytes, SfoTable& a_table)
+{
+    if (!a_ops.IsImageOpen())
+    {
+        a_ops.SetMessageError(kOpsMsgImageNotOpen);
+        return false;
+    }
+    std::u16string strProblem;
+    switch (LoadSfo(a_ops, a_bytes, a_table, strProblem))
+    {
+    case SfoState::Missing:
+        a_ops.SetMessageError(kOpsMsgSfoMissing);
+        return false;
+    case SfoState::Damaged:
+        a_ops.SetError(u"%ls", {strProblem});
+        return false;
+    case SfoState::Sound:
+        break;
+    }
+    return true;
+}
+
 // The disc ID at the start of UMD_DATA.BIN ("ULUS-10041|..."); empty without one.
 std::string UmdDataDiscId(CIsoOperations& a_ops)
 {
@@ -209,25 +233,10 @@ int32_t CIsoOperations::ReadGameInfo(IsoGameInfo& a_info, bool a_bWithIcon)
 int32_t CIsoOperations::ReadSfo(std::vector<IsoSfoValue>& a_values)
 {
     a_values.clear();
-    if (!IsImageOpen())
-    {
-        SetMessageError(kOpsMsgImageNotOpen);
-        return 0;
-    }
     std::vector<uint8_t> bytes;
     SfoTable table;
-    std::u16string strProblem;
-    switch (LoadSfo(*this, bytes, table, strProblem))
-    {
-    case SfoState::Missing:
-        SetMessageError(kOpsMsgSfoMissing);
+    if (!LoadSoundSfo(*this, bytes, table))
         return 0;
-    case SfoState::Damaged:
-        SetError(u"%ls", {strProblem});
-        return 0;
-    case SfoState::Sound:
-        break;
-    }
     for (const SfoEntry& entry : table.m_entries)
     {
         IsoSfoValue value;
@@ -250,26 +259,10 @@ int32_t CIsoOperations::SetSfoValues(int32_t* a_pImageModified, const IsoSfoSett
     int32_t nDummy = 0;
     int32_t* pFlag = a_pImageModified != nullptr ? a_pImageModified : &nDummy;
     *pFlag = 0;
-    if (!IsImageOpen())
-    {
-        SetMessageError(kOpsMsgImageNotOpen);
-        return 0;
-    }
     std::vector<uint8_t> bytes;
     SfoTable table;
-    std::u16string strProblem;
-    switch (LoadSfo(*this, bytes, table, strProblem))
-    {
-    case SfoState::Missing:
-        SetMessageError(kOpsMsgSfoMissing);
+    if (!LoadSoundSfo(*this, bytes, table))
         return 0;
-    case SfoState::Damaged:
-        // A damaged table is not rewritten: what its other keys hold is a guess.
-        SetError(u"%ls", {strProblem});
-        return 0;
-    case SfoState::Sound:
-        break;
-    }
 
     // Every setting is applied to the table in memory first; a refusal writes nothing.
     bool bRebuild = false;
