@@ -540,18 +540,68 @@ bool CZUNA_Journal::Create()
     return true;
 }
 
+// The blocks of one batch: the range, and the extra block unless it lies inside the range,
+// cut to the old blocks; and how many of them are not journaled yet.
+struct CZUNA_Journal::BatchBlocks
+{
+    struct Range
+    {
+        int64_t m_nBegin;
+        int64_t m_nEnd;
+    } m_ranges[2];
+    int m_nRanges = 0;
+    uint32_t m_uCount = 0;
+};
+
+// Where the batch being written stands in m_buffer: the bytes filled, and the tail mark's
+// checksum register fed so far.
+struct CZUNA_Journal::ChunkFill
+{
+    size_t m_nFill;
+    uint32_t m_uTailReg;
+};
+
 bool CZUNA_Journal::Protect(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra)
 {
     if (m_pImage == nullptr)
         return true;
+    const bool bNew = !m_file.IsOpen();
+    if (!ReadyForBatch(bNew))
+        return false;
+    BatchBlocks batch;
+    CutToOldBlocks(a_nFirst, a_nCount, a_nExtra, batch);
+    if (batch.m_uCount == 0 && !bNew)
+        return true;
+    if (batch.m_uCount > 0 && !WriteBatch(batch))
+    {
+        // Drop the partial batch; were that to fail, a cut batch is ignored anyway.
+        m_bBroken = true;
+        m_file.SetSize(m_nGoodEnd);
+        return false;
+    }
+    if (!FlushBatch(bNew))
+        return false;
+    if (batch.m_uCount > 0)
+    {
+        for (int r = 0; r < batch.m_nRanges; ++r)
+            for (int64_t n = batch.m_ranges[r].m_nBegin; n < batch.m_ranges[r].m_nEnd; ++n)
+                SetJournaled(n);
+        ++m_uSequence;
+        const int64_t nPos = m_file.Tell();
+        m_nGoodEnd = nPos >= 0 ? nPos : m_nGoodEnd;
+    }
+    return true;
+}
+
+bool CZUNA_Journal::ReadyForBatch(bool a_bNew)
+{
     if (m_bBroken)
     {
         if (m_nErrno == 0)
             m_nErrno = kZunaErrIo;
         return false;
     }
-    const bool bNew = !m_file.IsOpen();
-    if (bNew && !Create())
+    if (a_bNew && !Create())
     {
         // Nothing of the image was written: the journal is not needed and must not stay.
         if (m_bFileMade)
@@ -563,120 +613,112 @@ bool CZUNA_Journal::Protect(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra
         m_bBroken = true;
         return false;
     }
-    // The range, and the extra block unless it lies inside the range, cut to the old blocks.
-    struct Range
-    {
-        int64_t m_nBegin;
-        int64_t m_nEnd;
-    } ranges[2];
-    int nRanges = 0;
+    return true;
+}
+
+void CZUNA_Journal::CutToOldBlocks(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra,
+                                   BatchBlocks& a_batch) const
+{
     const auto AddRange = [&](int64_t a_nBegin, int64_t a_nEnd)
     {
         a_nBegin = std::max<int64_t>(a_nBegin, 0);
         a_nEnd = std::min(a_nEnd, m_nOldBlocks);
         if (a_nBegin < a_nEnd)
-            ranges[nRanges++] = Range{a_nBegin, a_nEnd};
+            a_batch.m_ranges[a_batch.m_nRanges++] = BatchBlocks::Range{a_nBegin, a_nEnd};
     };
     AddRange(a_nFirst, a_nFirst + a_nCount);
     if (a_nExtra >= 0 && (a_nExtra < a_nFirst || a_nExtra >= a_nFirst + a_nCount))
         AddRange(a_nExtra, a_nExtra + 1);
-    uint32_t uCount = 0;
-    for (int r = 0; r < nRanges; ++r)
-        for (int64_t n = ranges[r].m_nBegin; n < ranges[r].m_nEnd; ++n)
-            uCount += IsJournaled(n) ? 0 : 1;
-    if (uCount == 0 && !bNew)
-        return true;
-    if (uCount > 0)
+    for (int r = 0; r < a_batch.m_nRanges; ++r)
+        for (int64_t n = a_batch.m_ranges[r].m_nBegin; n < a_batch.m_ranges[r].m_nEnd; ++n)
+            a_batch.m_uCount += IsJournaled(n) ? 0 : 1;
+}
+
+bool CZUNA_Journal::WriteBatch(const BatchBlocks& a_batch)
+{
+    const size_t nEntry = kEntryHead + static_cast<size_t>(m_nSectorSize);
+    const size_t nPerChunk = std::max<size_t>(1, kChunkBytes / nEntry);
+    m_buffer.resize(kMarkSize + nPerChunk * nEntry + kMarkSize);
+    uint8_t* pBuf = m_buffer.data();
+    const JournalMarkRecord head = MakeMark(kJournalHeadTag, m_uSequence, a_batch.m_uCount);
+    std::memcpy(pBuf, &head, kMarkSize);
+    const JournalMarkRecord tailBody = MakeMark(kJournalTailTag, m_uSequence, a_batch.m_uCount);
+    ChunkFill fill{kMarkSize, Crc32Feed(0xFFFFFFFFu, &tailBody, kJournalMarkBody)};
+    for (int r = 0; r < a_batch.m_nRanges; ++r)
     {
-        const size_t nFrame = static_cast<size_t>(m_nSectorSize);
-        const size_t nEntry = kEntryHead + nFrame;
-        const size_t nPerChunk = std::max<size_t>(1, kChunkBytes / nEntry);
-        m_buffer.resize(kMarkSize + nPerChunk * nEntry + kMarkSize);
-        uint8_t* pBuf = m_buffer.data();
-        const JournalMarkRecord head = MakeMark(kJournalHeadTag, m_uSequence, uCount);
-        std::memcpy(pBuf, &head, kMarkSize);
-        const JournalMarkRecord tailBody = MakeMark(kJournalTailTag, m_uSequence, uCount);
-        uint32_t uTailReg = Crc32Feed(0xFFFFFFFFu, &tailBody, kJournalMarkBody);
-        size_t nFill = kMarkSize;
-        bool bOk = true;
-        for (int r = 0; r < nRanges && bOk; ++r)
+        const int64_t nEnd = a_batch.m_ranges[r].m_nEnd;
+        int64_t n = a_batch.m_ranges[r].m_nBegin;
+        while (n < nEnd)
         {
-            const int64_t nEnd = ranges[r].m_nEnd;
-            int64_t n = ranges[r].m_nBegin;
-            while (bOk && n < nEnd)
+            if (IsJournaled(n))
             {
-                if (IsJournaled(n))
-                {
-                    ++n;
-                    continue;
-                }
-                // A run of blocks not yet journaled, as many as the chunk has room for.
-                int64_t nRun = 0;
-                const size_t nRoom = (m_buffer.size() - kMarkSize - nFill) / nEntry;
-                while (n + nRun < nEnd && !IsJournaled(n + nRun) &&
-                       static_cast<size_t>(nRun) < nRoom)
-                    ++nRun;
-                // The old frames of the run in one read.
-                std::vector<uint8_t>& frames = m_readBuffer;
-                frames.resize(static_cast<size_t>(nRun) * nFrame);
-                const uint32_t uWant = static_cast<uint32_t>(frames.size());
-                uint32_t uGot = 0;
-                if (m_pImage->Seek(n * m_nSectorSize))
-                    uGot = m_pImage->Read(frames.data(), uWant);
-                const int64_t nAvail = m_nOldSize - n * m_nSectorSize;
-                if (uGot < uWant && static_cast<int64_t>(uGot) < nAvail)
-                {
-                    m_nErrno =
-                        m_pImage->GetLastErrno() != 0 ? m_pImage->GetLastErrno() : kZunaErrIo;
-                    bOk = false;
-                    break;
-                }
-                std::memset(frames.data() + uGot, 0, uWant - uGot);
-                for (int64_t k = 0; k < nRun; ++k)
-                {
-                    uint8_t* pEntry = pBuf + nFill;
-                    JournalEntryHead& entryHead = *reinterpret_cast<JournalEntryHead*>(pEntry);
-                    EncodeJournalEntryHead(static_cast<uint32_t>(n + k), 0, entryHead);
-                    std::memcpy(pEntry + kEntryHead,
-                                frames.data() + static_cast<size_t>(k) * nFrame, nFrame);
-                    EncodeJournalEntryHead(static_cast<uint32_t>(n + k), EntryCrc(pEntry, nFrame),
-                                           entryHead);
-                    uTailReg = FeedEntryCrc(uTailReg, pEntry);
-                    nFill += nEntry;
-                }
-                n += nRun;
-                if (m_buffer.size() - kMarkSize - nFill < nEntry)
-                {
-                    bOk = WriteChunk(pBuf, nFill);
-                    nFill = 0;
-                }
+                ++n;
+                continue;
+            }
+            // A run of blocks not yet journaled, as many as the chunk has room for.
+            int64_t nRun = 0;
+            const size_t nRoom = (m_buffer.size() - kMarkSize - fill.m_nFill) / nEntry;
+            while (n + nRun < nEnd && !IsJournaled(n + nRun) && static_cast<size_t>(nRun) < nRoom)
+                ++nRun;
+            if (!AppendRun(n, nRun, fill))
+                return false;
+            n += nRun;
+            if (m_buffer.size() - kMarkSize - fill.m_nFill < nEntry)
+            {
+                if (!WriteChunk(pBuf, fill.m_nFill))
+                    return false;
+                fill.m_nFill = 0;
             }
         }
-        if (bOk)
-        {
-            const JournalMarkRecord tail =
-                MakeMark(kJournalTailTag, m_uSequence, uCount, uTailReg ^ 0xFFFFFFFFu);
-            std::memcpy(pBuf + nFill, &tail, kMarkSize);
-            nFill += kMarkSize;
-            bOk = WriteChunk(pBuf, nFill);
-        }
-        if (!bOk)
-        {
-            // Drop the partial batch; were that to fail, a cut batch is ignored anyway.
-            m_bBroken = true;
-            m_file.SetSize(m_nGoodEnd);
-            return false;
-        }
     }
+    const JournalMarkRecord tail =
+        MakeMark(kJournalTailTag, m_uSequence, a_batch.m_uCount, fill.m_uTailReg ^ 0xFFFFFFFFu);
+    std::memcpy(pBuf + fill.m_nFill, &tail, kMarkSize);
+    return WriteChunk(pBuf, fill.m_nFill + kMarkSize);
+}
+
+bool CZUNA_Journal::AppendRun(int64_t a_nFirst, int64_t a_nRun, ChunkFill& a_fill)
+{
+    const size_t nFrame = static_cast<size_t>(m_nSectorSize);
+    // The old frames of the run in one read.
+    std::vector<uint8_t>& frames = m_readBuffer;
+    frames.resize(static_cast<size_t>(a_nRun) * nFrame);
+    const uint32_t uWant = static_cast<uint32_t>(frames.size());
+    uint32_t uGot = 0;
+    if (m_pImage->Seek(a_nFirst * m_nSectorSize))
+        uGot = m_pImage->Read(frames.data(), uWant);
+    const int64_t nAvail = m_nOldSize - a_nFirst * m_nSectorSize;
+    if (uGot < uWant && static_cast<int64_t>(uGot) < nAvail)
+    {
+        m_nErrno = m_pImage->GetLastErrno() != 0 ? m_pImage->GetLastErrno() : kZunaErrIo;
+        return false;
+    }
+    std::memset(frames.data() + uGot, 0, uWant - uGot);
+    for (int64_t k = 0; k < a_nRun; ++k)
+    {
+        uint8_t* pEntry = m_buffer.data() + a_fill.m_nFill;
+        JournalEntryHead& entryHead = *reinterpret_cast<JournalEntryHead*>(pEntry);
+        EncodeJournalEntryHead(static_cast<uint32_t>(a_nFirst + k), 0, entryHead);
+        std::memcpy(pEntry + kEntryHead, frames.data() + static_cast<size_t>(k) * nFrame, nFrame);
+        EncodeJournalEntryHead(static_cast<uint32_t>(a_nFirst + k), EntryCrc(pEntry, nFrame),
+                               entryHead);
+        a_fill.m_uTailReg = FeedEntryCrc(a_fill.m_uTailReg, pEntry);
+        a_fill.m_nFill += kEntryHead + nFrame;
+    }
+    return true;
+}
+
+bool CZUNA_Journal::FlushBatch(bool a_bNew)
+{
     // The data and the journal's size; its name is flushed with its folder below.
     if (!m_file.FlushData())
     {
         m_nErrno = m_file.GetLastErrno();
-        m_bCreateFailed = bNew;
+        m_bCreateFailed = a_bNew;
         m_bBroken = true;
         return false;
     }
-    if (bNew)
+    if (a_bNew)
     {
         const int nError = ZunaSyncFolderOf(m_strPath);
         if (nError != 0)
@@ -686,15 +728,6 @@ bool CZUNA_Journal::Protect(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra
             m_bBroken = true;
             return false;
         }
-    }
-    if (uCount > 0)
-    {
-        for (int r = 0; r < nRanges; ++r)
-            for (int64_t n = ranges[r].m_nBegin; n < ranges[r].m_nEnd; ++n)
-                SetJournaled(n);
-        ++m_uSequence;
-        const int64_t nPos = m_file.Tell();
-        m_nGoodEnd = nPos >= 0 ? nPos : m_nGoodEnd;
     }
     return true;
 }

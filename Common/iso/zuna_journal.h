@@ -146,6 +146,17 @@ private:
     JournalHeader Header(bool a_bCommitted) const;
     bool WriteAll(const void* a_pData, size_t a_nBytes);
     bool WriteChunk(const void* a_pData, size_t a_nBytes);
+    // The steps of Protect: the journal made (the first time) unless a batch broke it; the
+    // blocks of the batch; the batch written (head mark, each block's old frame, tail mark),
+    // one run of blocks at a time; the journal's data (and, the first time, its name) flushed.
+    struct BatchBlocks;
+    struct ChunkFill;
+    bool ReadyForBatch(bool a_bNew);
+    void CutToOldBlocks(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra,
+                        BatchBlocks& a_batch) const;
+    bool WriteBatch(const BatchBlocks& a_batch);
+    bool AppendRun(int64_t a_nFirst, int64_t a_nRun, ChunkFill& a_fill);
+    bool FlushBatch(bool a_bNew);
     bool IsJournaled(int64_t a_nBlock) const
     {
         return (m_journaled[static_cast<size_t>(a_nBlock) >> 6] >> (a_nBlock & 63)) & 1;
