@@ -179,3 +179,12 @@ int32_t CIsoOperations::VerifySectors(IsoVerifyReport& a_report, size_t a_nKeep)
     }
     return 1;
 }
+
+uint32_t CIsoOperations::ExpandLimit() const
+{
+    IsoSpaceStats space;
+    GetSpaceStats(space);
+    if (!IsImageOpen() || space.m_uTotalBlocks >= static_cast<uint32_t>(kIsoMax32))
+        return 0;
+    return static_cast<uint32_t>(kIsoMax32) - space.m_uTotalBlocks;
+}

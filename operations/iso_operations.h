@@ -128,6 +128,22 @@ struct IsoVerifyReport
     std::vector<IsoSectorDamage> m_first; // the first damaged sectors, in sector order
 };
 
+// What stopped the last MakePatch or ApplyPatch (None after a success). Front ends explain a
+// failure by its kind and never by reading its text.
+enum class IsoPatchFailure
+{
+    None,
+    ImageNotOpen,    // an image (for MakePatch either one) is not open
+    NotSameGame,     // MakePatch: images of different kinds or games; ApplyPatch: the patch
+                     // is for another image
+    PatchDamaged,    // ApplyPatch: the file is no patch, or a damaged or unknown one
+    BaseFileChanged, // ApplyPatch: a file the patch replaces is not the base's version
+    Refused,         // ApplyPatch: a file or folder the image cannot take (its name, size, or
+                     // a folder or file of that name); MakePatch: a folder where the base
+                     // has a file
+    Other,           // reading an image or the patch, writing the patch or the image, Cancel
+};
+
 // One directory entry as handed to callers.
 struct IsoEntryInfo
 {
@@ -191,6 +207,9 @@ public:
     bool GetImageInfo(IsoImageInfo& a_info) const;
     // False without an open image or block map; the volume's size is filled in all the same.
     bool GetSpaceStats(IsoSpaceStats& a_stats) const;
+    // The most blocks ExpandImage can add: block numbers are signed 32-bit. 0 without an
+    // open image.
+    uint32_t ExpandLimit() const;
     // Grows the image by free blocks, as one writing operation (all or nothing; the flag as
     // for every writing operation). After a failure m_strError holds the engine's own account
     // (empty without an open image).
@@ -313,6 +332,8 @@ public:
     int32_t MakePatch(CIsoOperations* a_pBase, CZUNA_IFile* a_pPatch, int32_t a_bCheckBaseCrc);
     // Checks the patch (held from offset 0) against this image, then writes its files.
     int32_t ApplyPatch(CZUNA_IFile* a_pPatch, int32_t* a_pImageModified);
+    // What stopped the last MakePatch or ApplyPatch.
+    IsoPatchFailure m_patchFailure = IsoPatchFailure::None;
     // One directory of the walk: subdirectories first, then the blocks of its own files.
     // With a_bNewInBase the base image lacks the directory: every file in it is new.
     int32_t ComparePatchDir(CIsoOperations& a_base, CZUNA_IFile* a_pPatch, const char* a_pszDirPath,

@@ -220,8 +220,10 @@ bool CheckFolderRecords(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, const File
             a_ops.SetMessageError(kOpsMsgPatchFolderRecord, {nRecord});
             return false;
         }
+        // The refusals below: a folder the image cannot take.
         if (!CIsoOperations::IsValidName(strName.c_str()))
         {
+            a_ops.m_patchFailure = IsoPatchFailure::Refused;
             a_ops.SetMessageError(kOpsMsgBadDirName, {strName});
             PrefixWritePatchFailed(a_ops);
             return false;
@@ -236,6 +238,7 @@ bool CheckFolderRecords(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, const File
         IsoDirRecord parent;
         if (!a_ops.FindDir(strParent.c_str(), parent))
         {
+            a_ops.m_patchFailure = IsoPatchFailure::Refused;
             PrefixWritePatchFailed(a_ops);
             return false;
         }
@@ -248,6 +251,7 @@ bool CheckFolderRecords(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, const File
         }
         else if (!DirEntIsDir(found))
         {
+            a_ops.m_patchFailure = IsoPatchFailure::Refused;
             a_ops.SetMessageError(kOpsMsgPatchFolderIsFile, {strPath});
             PrefixWritePatchFailed(a_ops);
             return false;
@@ -262,6 +266,8 @@ bool CheckFolderRecords(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, const File
 bool CheckPatch(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, FilePackHead& a_head,
                 PatchFolderPlan& a_plan)
 {
+    // A patch that does not hold together, unless a check below says otherwise.
+    a_ops.m_patchFailure = IsoPatchFailure::PatchDamaged;
     if (a_pPatch == nullptr || !a_pPatch->Seek(0) ||
         PatchReadFull(a_pPatch, &a_head, sizeof(a_head)) != sizeof(a_head))
     {
@@ -276,9 +282,11 @@ bool CheckPatch(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, FilePackHead& a_he
     }
     if (!a_ops.IsImageOpen())
     {
+        a_ops.m_patchFailure = IsoPatchFailure::ImageNotOpen;
         a_ops.SetMessageError(kOpsMsgGetHead);
         return false;
     }
+    a_ops.m_patchFailure = IsoPatchFailure::PatchDamaged;
     // Flags this reader does not know may change what the blocks mean.
     if ((a_head.m_uFlags & ~kPatchKnownFlags) != 0)
     {
@@ -287,6 +295,7 @@ bool CheckPatch(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, FilePackHead& a_he
     }
     if (!PatchFitsImage(a_head, IsoEngineAccess::Engine(a_ops)->PvdBytes()))
     {
+        a_ops.m_patchFailure = IsoPatchFailure::NotSameGame;
         a_ops.SetMessageError(kOpsMsgPatchNotForImage);
         return false;
     }
@@ -325,6 +334,7 @@ bool CheckPatch(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, FilePackHead& a_he
         return false;
     // Every block is checked against what writing it would refuse, so that a patch that
     // cannot be applied whole is refused before its first block is written.
+    a_ops.m_patchFailure = IsoPatchFailure::Refused;
     for (int64_t nOffset = a_plan.m_nBlocksStart; nOffset < a_head.m_nSize;
          nOffset = NextBlockOffset(nOffset, block))
     {
@@ -386,6 +396,7 @@ bool CheckTargetFiles(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, const FilePa
         {
             if (block.m_uOldFileCrc32 != 0)
             {
+                a_ops.m_patchFailure = IsoPatchFailure::BaseFileChanged;
                 a_ops.SetError(kTextBaseFileMissing);
                 return false;
             }
@@ -398,6 +409,7 @@ bool CheckTargetFiles(CIsoOperations& a_ops, CZUNA_IFile* a_pPatch, const FilePa
             return false;
         if (uCrc != block.m_uOldFileCrc32)
         {
+            a_ops.m_patchFailure = IsoPatchFailure::BaseFileChanged;
             a_ops.SetMessageError(kOpsMsgCrcMismatch,
                                   {block.m_szDir, block.m_szName, uCrc, block.m_uOldFileCrc32});
             return false;
@@ -413,12 +425,16 @@ int32_t CIsoOperations::ApplyPatchStep(CZUNA_IFile* a_pPatch, int32_t* a_pImageM
     *pModified = 0;
     SetError(u"");
 
+    // A check that fails says which kind of failure it is; any other is Other.
+    m_patchFailure = IsoPatchFailure::Other;
     FilePackHead head;
     PatchFolderPlan plan;
     if (!CheckPatch(*this, a_pPatch, head, plan))
         return 0;
+    m_patchFailure = IsoPatchFailure::Other;
     if ((head.m_uFlags & kPatchFlagBaseCrc) != 0 && !CheckTargetFiles(*this, a_pPatch, head, plan))
         return 0;
+    m_patchFailure = IsoPatchFailure::Other;
 
     // Pass 3: writing. The new folders first, parents before their children, then the files;
     // each block is one complete write of one file.
@@ -462,5 +478,6 @@ int32_t CIsoOperations::ApplyPatchStep(CZUNA_IFile* a_pPatch, int32_t* a_pImageM
         // Stays 1 for the rest of the run: any later failure leaves the image half patched.
         *pModified = 1;
     }
+    m_patchFailure = IsoPatchFailure::None;
     return 1;
 }

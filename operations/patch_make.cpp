@@ -80,6 +80,7 @@ private:
 int32_t CIsoOperations::MakePatch(CIsoOperations* a_pBase, CZUNA_IFile* a_pPatch,
                                   int32_t a_bCheckBaseCrc)
 {
+    m_patchFailure = IsoPatchFailure::ImageNotOpen;
     if (a_pBase == nullptr || !a_pBase->IsImageOpen())
     {
         SetMessageError(kOpsMsgBaseNotOpen);
@@ -90,6 +91,7 @@ int32_t CIsoOperations::MakePatch(CIsoOperations* a_pBase, CZUNA_IFile* a_pPatch
         SetMessageError(kOpsMsgImageNotOpen);
         return 0;
     }
+    m_patchFailure = IsoPatchFailure::NotSameGame;
     if (m_pEngine->Type() != a_pBase->m_pEngine->Type())
     {
         SetMessageError(kOpsMsgDifferentKinds);
@@ -100,6 +102,8 @@ int32_t CIsoOperations::MakePatch(CIsoOperations* a_pBase, CZUNA_IFile* a_pPatch
         SetMessageError(kOpsMsgDifferentGames);
         return 0;
     }
+    // Until the walk says otherwise.
+    m_patchFailure = IsoPatchFailure::Other;
 
     // Folders the base image lacks are named first, so that applying the patch can create
     // them before it writes their files. Without any the patch is a "1.0" patch.
@@ -161,6 +165,7 @@ int32_t CIsoOperations::MakePatch(CIsoOperations* a_pBase, CZUNA_IFile* a_pPatch
         return 0;
     }
     SetError(kOpsTextListingEnd);
+    m_patchFailure = IsoPatchFailure::None;
     return 1;
 }
 
@@ -201,6 +206,7 @@ int32_t CIsoOperations::CollectNewPatchFolders(CIsoOperations& a_base,
             else if (!DirEntIsDir(baseEnt))
             {
                 // Applying would meet the base image's file where the folder goes.
+                m_patchFailure = IsoPatchFailure::Refused;
                 SetMessageError(kOpsMsgPatchFolderIsFile, {strSub});
                 CloseFind(pFind);
                 return 0;

@@ -63,13 +63,11 @@ int WriteAt(CIsoOperations& a_ops, const CliArgs& a_args, int32_t a_nOffset)
 
 int Expand(CIsoOperations& a_ops, int32_t a_nBlocks)
 {
-    IsoSpaceStats space;
-    a_ops.GetSpaceStats(space);
-    const uint32_t uTotal = space.m_uTotalBlocks;
-    if (static_cast<int64_t>(a_nBlocks) > kIsoMaxValue - uTotal)
+    const uint32_t uLimit = a_ops.ExpandLimit();
+    if (static_cast<uint32_t>(a_nBlocks) > uLimit)
     {
-        PrintErr("zuna-iso: expand: the image can grow by at most " +
-                 std::to_string(kIsoMaxValue - uTotal) + " blocks\n");
+        PrintErr("zuna-iso: expand: the image can grow by at most " + std::to_string(uLimit) +
+                 " blocks\n");
         return kCliExitUsage;
     }
     int32_t bOk;

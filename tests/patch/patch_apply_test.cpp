@@ -144,12 +144,14 @@ TEST_F(PatchTest, ChangedTargetFileFailsTheBaseCrcCheckUntouched)
         OpsText(10, {"/PSP_GAME", "PARAM.SFO", RefCrc32(zuna_test::PatternBytes(300, 99)),
                      RefCrc32(ParamContent(false))});
     EXPECT_EQ(r.m_strError, strExpected + kSeparator) << r.m_strError;
+    EXPECT_EQ(r.m_failure, IsoPatchFailure::BaseFileChanged);
     EXPECT_NE(strExpected.find(Hex8(RefCrc32(ParamContent(false)))), std::string::npos);
     EXPECT_EQ(zuna_test::ReadWholeFile(strTarget), before);
 
     // Without base checksums the same target is simply overwritten.
     const ApplyResult r2 = Apply(strTarget, withoutCrc);
     EXPECT_EQ(r2.m_nResult, 1) << r2.m_strError;
+    EXPECT_EQ(r2.m_failure, IsoPatchFailure::None);
     EXPECT_EQ(
         zuna_test::ReadAllFiles(zuna_test::ReadWholeFile(strTarget)).at("/PSP_GAME/PARAM.SFO"),
         ParamContent(true));
@@ -170,6 +172,7 @@ TEST_F(PatchTest, TargetLackingABaseFileFails)
     EXPECT_TRUE(
         StartsWith(r.m_strError, std::string("blockInfo.m_uOldFileCrc32 != 0") + kSeparator))
         << r.m_strError;
+    EXPECT_EQ(r.m_failure, IsoPatchFailure::BaseFileChanged);
     EXPECT_EQ(zuna_test::ReadWholeFile(strTarget), before);
 }
 
@@ -351,6 +354,9 @@ TEST_F(PatchTest, DamagedPatchesFailBeforeWriting)
         EXPECT_EQ(r.m_nResult, 0);
         EXPECT_EQ(r.m_nModified, 0);
         EXPECT_EQ(r.m_strError, c.m_strMessage + kSeparator) << r.m_strError;
+        EXPECT_EQ(r.m_failure, c.m_strMessage == OpsText(kOpsMsgPatchNotForImage)
+                                   ? IsoPatchFailure::NotSameGame
+                                   : IsoPatchFailure::PatchDamaged);
         if (zuna_test::ReadWholeFile(strTarget) != before)
         {
             ADD_FAILURE() << "image changed";
@@ -603,6 +609,7 @@ TEST_F(PatchTest, BadNameInTheFirstBlockLeavesTheFlagZero)
         EXPECT_EQ(r.m_nResult, 0);
         EXPECT_EQ(r.m_nModified, 0) << r.m_strError;
         EXPECT_TRUE(StartsWith(r.m_strError, OpsText(7))) << r.m_strError;
+        EXPECT_EQ(r.m_failure, IsoPatchFailure::Refused);
         EXPECT_EQ(zuna_test::ReadWholeFile(strTarget), before);
     }
 }

@@ -300,6 +300,7 @@ PatchTest::ApplyResult PatchTest::Apply(const std::string& a_strImage, const Byt
     EXPECT_TRUE(in.OpenFile(U16(strPatch).c_str(), OpenMode::Read));
     r.m_nResult = ops.ApplyPatch(&in, &r.m_nModified);
     r.m_strError = Utf8(ops.m_strError);
+    r.m_failure = ops.m_patchFailure;
     return r;
 }
 

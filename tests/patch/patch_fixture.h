@@ -149,6 +149,7 @@ protected:
         int32_t m_nResult = -1;
         int32_t m_nModified = -1;
         std::string m_strError;
+        IsoPatchFailure m_failure = IsoPatchFailure::None;
     };
     // ApplyPatch of the bytes (written to a patch file) to the image at the path.
     ApplyResult Apply(const std::string& a_strImage, const Bytes& a_patch);

@@ -115,12 +115,13 @@ TEST_F(PatchTest, RefusalsBeforeAnythingIsWritten)
         const char* m_pszBase; // null: object without an image
         int32_t m_nBaseKind;
         uint32_t m_nMessage;
+        IsoPatchFailure m_failure;
     };
     const Case cases[] = {
-        {"base not open", "b", nullptr, 2, 6},
-        {"modified not open", nullptr, "a", 2, 5},
-        {"kinds differ", "b", "d", 1, 4},
-        {"different games", "c", "a", 2, 3},
+        {"base not open", "b", nullptr, 2, 6, IsoPatchFailure::ImageNotOpen},
+        {"modified not open", nullptr, "a", 2, 5, IsoPatchFailure::ImageNotOpen},
+        {"kinds differ", "b", "d", 1, 4, IsoPatchFailure::NotSameGame},
+        {"different games", "c", "a", 2, 3, IsoPatchFailure::NotSameGame},
     };
     auto path = [&](const char* a_psz)
     {
@@ -148,6 +149,7 @@ TEST_F(PatchTest, RefusalsBeforeAnythingIsWritten)
         EXPECT_EQ(modOps.MakePatch(&baseOps, &out, 1), 0);
         EXPECT_TRUE(StartsWith(Utf8(modOps.m_strError), OpsText(c.m_nMessage)))
             << Utf8(modOps.m_strError);
+        EXPECT_EQ(modOps.m_patchFailure, c.m_failure);
         EXPECT_EQ(out.GetSize(), 0);
     }
     // A base image that failed to open counts as not open.
@@ -179,6 +181,16 @@ TEST_F(PatchTest, AFolderWhereTheBaseHasAFileFailsBeforeWriting)
                            OpsText(kOpsMsgPatchFolderIsFile, {"/PSP_GAME/PARAM.SFO"})))
         << Utf8(modOps.m_strError);
     EXPECT_EQ(out.GetSize(), 0);
+    EXPECT_EQ(modOps.m_patchFailure, IsoPatchFailure::Refused);
+    // A success clears the kind.
+    const std::string strSame = MakeImage("c.iso", {});
+    CIsoOperations sameOps;
+    Open(sameOps, strSame, false);
+    CZUNA_memFile out2;
+    EXPECT_EQ(sameOps.MakePatch(nullptr, &out2, 1), 0);
+    EXPECT_EQ(sameOps.m_patchFailure, IsoPatchFailure::ImageNotOpen);
+    EXPECT_EQ(sameOps.MakePatch(&baseOps, &out2, 1), 1) << Utf8(sameOps.m_strError);
+    EXPECT_EQ(sameOps.m_patchFailure, IsoPatchFailure::None);
 }
 
 TEST_F(PatchTest, FailedWritesToThePatchStreamFail)

@@ -415,7 +415,9 @@ TEST_F(CommandTest, ExportAsksBeforeReplacingADiskFileAndSaysWhenDone)
     m_answers.m_buttonAnswers = {QMessageBox::No, QMessageBox::YesToAll};
     RunMenuCommand(kUiTextMenuExport);
     ASSERT_EQ(m_answers.m_messages.size(), 3u);
-    EXPECT_EQ(MessageTexts()[0], strOut + "/PSP_GAME\n已存在。要替换吗？");
+    // A folder is exported into the one there: the question says so.
+    EXPECT_EQ(MessageTexts()[0], strOut + "/PSP_GAME\n这个文件夹已存在。要导出到其中吗？\n"
+                                          "其中同名的文件将被替换，其他文件保留。");
     EXPECT_EQ(m_answers.m_messages[0].m_nButtons,
               QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel);
     EXPECT_EQ(MessageTexts()[1], strOut + "/A.BIN\n已存在。要替换吗？");

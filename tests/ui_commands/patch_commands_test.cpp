@@ -16,6 +16,12 @@ using zuna_test::PatternBytes;
 using zuna_test::ReadWholeFile;
 using zuna_test::WriteWholeFile;
 
+// The question before a patch is made, in the built-in language.
+const std::string kAskBaseCrc =
+    "补丁是否只用于没有改过的原版镜像？\n是：补丁记下它要替换的每个原版文件的校验值，"
+    "应用时发现镜像里的文件与原版不同就拒绝，不会改错文件。\n"
+    "否：补丁可以用于这个游戏的任何镜像，也包括已经改过的。";
+
 // Clicks a button and waits for the job it started, if any.
 void Click(CZUNA_UMDDlg& a_dlg, const char* a_pszButton)
 {
@@ -103,7 +109,7 @@ TEST_F(PatchCommandTest, PatchCreatedFromAReadOnlyImageAppliesToACopyOfTheBase)
 
     ASSERT_EQ(m_answers.m_messages.size(), 2u) << MessageTexts().back();
     const MessageBoxRequest& ask = m_answers.m_messages[0];
-    EXPECT_EQ(Utf8(ask.m_strText), "制作补丁时，是否要检验原版文件的CRC32");
+    EXPECT_EQ(Utf8(ask.m_strText), kAskBaseCrc);
     EXPECT_EQ(Utf8(ask.m_strCaption), "ZUNA_UMD");
     EXPECT_EQ(ask.m_nButtons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     EXPECT_EQ(MessageTexts()[1], "成功创建补丁");
@@ -139,7 +145,7 @@ TEST_F(PatchCommandTest, CancelledQuestionOrPickerCreatesNoFile)
     Open(m_strModified);
     const std::string strPatch = m_dir.File("none.zifp");
     CreatePatch(strPatch, QMessageBox::Cancel);
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"制作补丁时，是否要检验原版文件的CRC32"});
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{kAskBaseCrc});
     EXPECT_FALSE(std::filesystem::exists(strPatch));
 
     // Closing the question box, or cancelling a picker, the same.

@@ -401,6 +401,29 @@ TEST_F(CoreTest, ACancelledExportIsAHintAndAFinishedOneSaysSo)
     EXPECT_EQ(Rows(), kRoot);
 }
 
+TEST_F(CoreTest, ExportingAFolderThatIsOnTheDiskAsksWhetherToExportIntoIt)
+{
+    ASSERT_TRUE(Open(MakeImage()));
+    const std::string strOut = m_dir.File("out");
+    std::filesystem::create_directories(zuna_test::DiskPath(strOut + "/PSP_GAME"));
+    WriteWholeFile(strOut + "/PSP_GAME/MINE.TXT", PatternBytes(10, 9));
+    WriteWholeFile(strOut + "/A.BIN", PatternBytes(10, 9));
+    m_query.m_picks.push_back(U16(strOut));
+    m_query.m_answers.push_back({kCoreAnswerYes, false});
+    m_query.m_answers.push_back({kCoreAnswerNo, false});
+    m_core.CmdExport({"PSP_GAME", "A.BIN"});
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(m_query.m_questions.size(), 2u);
+    EXPECT_EQ(m_query.m_questions[0].m_strText,
+              m_core.Format(kUiTextAskMergeFolder, {U16(strOut + "/PSP_GAME")}));
+    EXPECT_EQ(m_query.m_questions[1].m_strText,
+              m_core.Format(kUiTextAskReplace, {U16(strOut + "/A.BIN")}));
+    // It did what it said: the folder's file joined the one there, the file was kept.
+    EXPECT_EQ(ReadWholeFile(strOut + "/PSP_GAME/EBOOT.BIN"), PatternBytes(3000, 3));
+    EXPECT_EQ(ReadWholeFile(strOut + "/PSP_GAME/MINE.TXT"), PatternBytes(10, 9));
+    EXPECT_EQ(ReadWholeFile(strOut + "/A.BIN"), PatternBytes(10, 9));
+}
+
 // Names Windows keeps for devices are exported under a safe name, and the finished message
 // says which: the first notes in its text, and with many, a line saying how many more and all
 // of them behind Details.
@@ -560,6 +583,88 @@ TEST_F(CoreTest, PatchesAreMadeAndAppliedAsJobs)
     IsoEntryInfo info{};
     ASSERT_TRUE(reader.GetEntryInfo(info, "/PSP_GAME", "EBOOT.BIN"));
     EXPECT_EQ(info.m_uDataLen, 6000u);
+}
+
+TEST_F(CoreTest, APatchThatCannotBeMadeSaysWhyAndDetailsNameCommandImagesReason)
+{
+    // A folder EXTRA in the modified image where the base has a file of that name: no patch
+    // turns the one into the other.
+    const std::string strBase = MakeImage("base.iso");
+    const std::string strMod = MakeImage("mod.iso");
+    {
+        CIsoOperations base;
+        ASSERT_TRUE(base.OpenImage(U16(strBase).c_str(), 1, kIsoKindUmd));
+        const std::string strDisk = m_dir.File("EXTRA");
+        WriteWholeFile(strDisk, PatternBytes(100, 1));
+        int32_t nModified = 0;
+        ASSERT_TRUE(base.Import(&nModified, U16(strDisk).c_str(), "/PSP_GAME"));
+    }
+    ASSERT_TRUE(Open(strMod));
+    ASSERT_TRUE(m_core.EnterFolder("PSP_GAME"));
+    ASSERT_TRUE(WaitIdle());
+    m_query.m_texts.push_back(u"extra");
+    m_core.CmdNewFolder();
+    ASSERT_TRUE(WaitIdle());
+
+    const std::string strPatch = m_dir.File("fix.zifp");
+    m_query.m_picks.push_back(U16(strBase));
+    m_query.m_picks.push_back(U16(strPatch));
+    m_query.m_answers.push_back({kCoreAnswerNo, false});
+    m_core.CmdCreatePatch();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(m_view.m_messages.size(), 1u);
+    const CoreMessage& message = m_view.m_messages[0];
+    const std::u16string strReason =
+        ZunaFormat(m_core.Iso().GetMessageText(kOpsMsgPatchFolderIsFile), {"/PSP_GAME/EXTRA"});
+    EXPECT_EQ(U8(message.m_strText),
+              U8(m_core.Format(kUiTextPatchCreateFailed, {strReason})));
+    // The Details: the command, the image, the base, the reason, in that order.
+    const std::string strDetails = U8(message.m_strDetails);
+    const std::vector<std::string> parts = {
+        U8(m_core.Format(kUiTextDetailOperation, {m_core.Text(kUiTextCreatePatch)})),
+        U8(m_core.Format(kUiTextDetailImage, {U16(strMod)})),
+        U8(m_core.Format(kUiTextDetailItem, {U16(strBase)})),
+        U8(m_core.Text(kUiTextDetailReason)) + "\r\n" + U8(strReason)};
+    size_t nAt = 0;
+    for (const std::string& strPart : parts)
+    {
+        const size_t nFound = strDetails.find(strPart, nAt);
+        ASSERT_NE(nFound, std::string::npos) << strPart << "\nin\n" << strDetails;
+        nAt = nFound + strPart.size();
+    }
+    EXPECT_FALSE(std::filesystem::exists(strPatch));
+}
+
+TEST_F(CoreTest, FailureDetailsNameTheCommandImageFileReasonThenTheSourceLine)
+{
+    const std::string strImage = MakeImage();
+    ASSERT_TRUE(Open(strImage));
+    // Writing past the end of A.BIN (5000 bytes, BIG.BIN right after it) from offset 2000
+    // needs more blocks than it has: the engine refuses to move a file written at an offset.
+    const std::string strPart = m_dir.File("part.bin");
+    WriteWholeFile(strPart, PatternBytes(8000, 5));
+    m_query.m_picks.push_back(U16(strPart));
+    m_query.m_numbers.push_back(2000);
+    m_core.CmdImportAtOffset("A.BIN");
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(m_view.m_messages.size(), 1u);
+    const CoreMessage& message = m_view.m_messages[0];
+    EXPECT_EQ(message.m_kind, CoreBoxKind::Error);
+    const std::string strDetails = U8(message.m_strDetails);
+    const std::vector<std::string> parts = {
+        U8(m_core.Format(kUiTextDetailOperation, {m_core.Text(kUiTextMenuImportAtOffset)})),
+        U8(m_core.Format(kUiTextDetailImage, {U16(strImage)})),
+        U8(m_core.Format(kUiTextDetailItem, {u"/A.BIN"})),
+        U8(m_core.Text(kUiTextDetailReason)) + "\r\n" + U8(message.m_strText),
+        U8(m_core.Text(kUiTextDetailWhere)) + "\r\nfile: ",
+        "\r\nline: "};
+    size_t nAt = 0;
+    for (const std::string& strPart : parts)
+    {
+        const size_t nFound = strDetails.find(strPart, nAt);
+        ASSERT_NE(nFound, std::string::npos) << strPart << "\nin\n" << strDetails;
+        nAt = nFound + strPart.size();
+    }
 }
 
 TEST_F(CoreTest, CancellingAPatchLeavesTheImageAsItWas)

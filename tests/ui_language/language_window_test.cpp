@@ -55,7 +55,11 @@ TEST_F(LanguageWindowTest, StartsInTheLanguageOfTheUserLocale)
         << box.m_strText.toStdString();
     EXPECT_FALSE(box.m_strText.contains(QStringLiteral("=====")));
     EXPECT_FALSE(box.m_strText.contains(QStringLiteral("line: ")));
-    EXPECT_TRUE(box.m_strDetails.startsWith(QStringLiteral("file: ")))
+    // The details say what was done to which image, then where in the program it failed.
+    EXPECT_TRUE(box.m_strDetails.startsWith(QStringLiteral("Operation: Open ISO\nImage: ") +
+                                            QString::fromStdString(m_dir.File("missing.iso"))))
+        << box.m_strDetails.toStdString();
+    EXPECT_TRUE(box.m_strDetails.contains(QStringLiteral("\nWhere in the program:\nfile: ")))
         << box.m_strDetails.toStdString();
     EXPECT_EQ(m_seam.m_messages[0].m_strCaption.toStdString(), "Error");
 }

@@ -1,5 +1,6 @@
 // Browsing jobs: listing a folder, opening an image.
 #include "ui/core/core_jobs.h"
+#include "ui/core/ui_texts.h"
 #include "ui/core/window_core.h"
 
 namespace
@@ -73,7 +74,8 @@ public:
         {
             if (m_openJournal != IsoOpenJournal::None)
                 a_core.Show(CoreBoxKind::Hint, m_strOpenNotice);
-            a_core.ShowFailure(CoreBoxKind::Error, m_strError);
+            a_core.ShowFailure(CoreBoxKind::Error, m_strError, {}, {}, {},
+                               {kUiTextOpenIso, m_strPath, {}});
             // An image of the recent list that no longer opens leaves it.
             a_core.ForgetRecent(m_strPath);
             return;

@@ -20,6 +20,15 @@ std::string DirWithSlash(const std::string& a_strDir)
     return a_strDir + '/';
 }
 
+// The image path of a name in a directory, as Details show it ("/PSP_GAME/EBOOT.BIN").
+std::u16string ShownImagePath(const std::string& a_strDir, const std::string& a_strName)
+{
+    std::string strPath = DirWithSlash(a_strDir) + a_strName;
+    if (strPath.empty() || strPath[0] != '/')
+        strPath.insert(strPath.begin(), '/');
+    return ZunaUtf8ToU16(strPath);
+}
+
 // Whether anything, even a dangling link, has the disk path.
 bool DiskPathExists(const std::u16string& a_strPath)
 {
@@ -32,9 +41,13 @@ bool DiskPathExists(const std::u16string& a_strPath)
 class CWriteJob : public CWindowJob
 {
 public:
-    CWriteJob(std::string a_strDir, CoreBoxKind a_kind)
+    // a_nOperation and a_strItem: what a failure's Details name.
+    CWriteJob(std::string a_strDir, CoreBoxKind a_kind, uint32_t a_nOperation,
+              std::u16string a_strItem)
         : m_strDir(std::move(a_strDir)), m_kind(a_kind)
     {
+        m_outcome.m_what.m_nOperation = a_nOperation;
+        m_outcome.m_what.m_strItem = std::move(a_strItem);
     }
     void Run(CIsoOperations& a_iso, CJobProgress& a_progress) override
     {
@@ -65,9 +78,11 @@ protected:
 class CPutFileJob : public CWriteJob
 {
 public:
-    CPutFileJob(std::string a_strDir, std::string a_strName, std::u16string a_strDisk)
-        : CWriteJob(std::move(a_strDir), CoreBoxKind::Plain), m_strName(std::move(a_strName)),
-          m_strDisk(std::move(a_strDisk))
+    CPutFileJob(std::string a_strDir, std::string a_strName, std::u16string a_strDisk,
+                uint32_t a_nOperation)
+        : CWriteJob(a_strDir, CoreBoxKind::Plain, a_nOperation,
+                    ShownImagePath(a_strDir, a_strName)),
+          m_strName(std::move(a_strName)), m_strDisk(std::move(a_strDisk))
     {
     }
 
@@ -93,8 +108,9 @@ class CAddFolderJob : public CWriteJob
 {
 public:
     CAddFolderJob(std::string a_strDir, std::string a_strName, std::u16string a_strDisk)
-        : CWriteJob(std::move(a_strDir), CoreBoxKind::Plain), m_strName(std::move(a_strName)),
-          m_strDisk(std::move(a_strDisk))
+        : CWriteJob(a_strDir, CoreBoxKind::Plain, kUiTextMenuAddFolder,
+                    ShownImagePath(a_strDir, a_strName)),
+          m_strName(std::move(a_strName)), m_strDisk(std::move(a_strDisk))
     {
     }
 
@@ -124,8 +140,9 @@ class COffsetJob : public CWriteJob
 public:
     COffsetJob(std::string a_strDir, std::string a_strName, int32_t a_nOffset,
                std::u16string a_strDisk)
-        : CWriteJob(std::move(a_strDir), CoreBoxKind::Error), m_strName(std::move(a_strName)),
-          m_nOffset(a_nOffset), m_strDisk(std::move(a_strDisk))
+        : CWriteJob(a_strDir, CoreBoxKind::Error, kUiTextMenuImportAtOffset,
+                    ShownImagePath(a_strDir, a_strName)),
+          m_strName(std::move(a_strName)), m_nOffset(a_nOffset), m_strDisk(std::move(a_strDisk))
     {
     }
 
@@ -151,7 +168,9 @@ class CNewFolderJob : public CWriteJob
 {
 public:
     CNewFolderJob(std::string a_strDir, std::string a_strName)
-        : CWriteJob(std::move(a_strDir), CoreBoxKind::Error), m_strName(std::move(a_strName))
+        : CWriteJob(a_strDir, CoreBoxKind::Error, kUiTextMenuNewFolder,
+                    ShownImagePath(a_strDir, a_strName)),
+          m_strName(std::move(a_strName))
     {
     }
 
@@ -170,9 +189,11 @@ private:
 class CDropJob : public CWriteJob
 {
 public:
+    // Dropped files are added as the Add commands add them.
     CDropJob(std::string a_strDir, std::string a_strTarget, std::vector<std::u16string> a_paths)
-        : CWriteJob(std::move(a_strDir), CoreBoxKind::Error), m_strTarget(std::move(a_strTarget)),
-          m_paths(std::move(a_paths))
+        : CWriteJob(std::move(a_strDir), CoreBoxKind::Error, kUiTextMenuAddFile,
+                    ShownImagePath(a_strTarget, {})),
+          m_strTarget(std::move(a_strTarget)), m_paths(std::move(a_paths))
     {
     }
 
@@ -193,7 +214,10 @@ private:
             EndOperation(m_outcome, nOk, nModified, a_iso, a_progress);
             // The paths after the first failure are not imported.
             if (!nOk)
+            {
+                m_outcome.m_what.m_strItem = strPath;
                 break;
+            }
         }
     }
 
@@ -242,7 +266,11 @@ public:
                 EndOperation(m_outcome, nOk, 0, a_iso, a_progress);
                 // What was exported before stays.
                 if (!nOk)
+                {
+                    m_outcome.m_what = {
+                        kUiTextMenuExport, {}, ShownImagePath(m_strDir, item.m_strName)};
                     break;
+                }
             }
         }
         m_listing = ReadListing(a_iso, m_strDir, &a_progress);
@@ -253,7 +281,8 @@ public:
         if (m_outcome.m_bCancelled)
             a_core.ShowCancelled(a_core.Text(kUiTextExportCancelled), {}, m_notes);
         else if (!m_outcome.m_bOk)
-            a_core.ShowFailure(CoreBoxKind::Error, m_outcome.m_strError, {}, {}, m_notes);
+            a_core.ShowFailure(CoreBoxKind::Error, m_outcome.m_strError, {}, {}, m_notes,
+                               m_outcome.m_what);
         else if (!m_bStoppedByUser)
             a_core.ShowWithNotes(CoreBoxKind::Plain, a_core.Text(kUiTextExportDone), m_notes);
         else if (!m_notes.empty())
@@ -285,9 +314,10 @@ bool CWindowCore::CanStartWriting()
     return true;
 }
 
-void CWindowCore::PutFile(const std::string& a_strName, const std::u16string& a_strDiskPath)
+void CWindowCore::PutFile(const std::string& a_strName, const std::u16string& a_strDiskPath,
+                          uint32_t a_nOperation)
 {
-    StartJob(std::make_unique<CPutFileJob>(m_strCurDir, a_strName, a_strDiskPath));
+    StartJob(std::make_unique<CPutFileJob>(m_strCurDir, a_strName, a_strDiskPath, a_nOperation));
 }
 
 void CWindowCore::CmdExport(const std::vector<std::string>& a_names)
@@ -315,8 +345,13 @@ void CWindowCore::CmdExport(const std::vector<std::string>& a_names)
         ExportItem item{strName, strDiskName, strOutDir + ZunaUtf8ToU16(strDiskName)};
         if (!bReplaceAll && DiskPathExists(item.m_strDisk))
         {
+            // A folder goes into the one on the disk: its files of the same names are
+            // replaced, the others stay. The question says so.
+            const CoreEntry* pEntry = m_list.FindEntry(strName);
             CoreQuestion question;
-            question.m_strText = Format(kUiTextAskReplace, {item.m_strDisk});
+            question.m_strText = Format(pEntry != nullptr && pEntry->m_bDir ? kUiTextAskMergeFolder
+                                                                            : kUiTextAskReplace,
+                                        {item.m_strDisk});
             question.m_uButtons =
                 kCoreAnswerYes | kCoreAnswerYesToAll | kCoreAnswerNo | kCoreAnswerCancel;
             const uint32_t uAnswer = m_query.Ask(question).m_uButton;
@@ -364,7 +399,7 @@ void CWindowCore::CmdAddFile()
     const std::u16string strName = CoreDiskName(*file);
     if (strName.empty())
         return;
-    PutFile(CoreImageName(strName), *file);
+    PutFile(CoreImageName(strName), *file, kUiTextMenuAddFile);
 }
 
 void CWindowCore::CmdReplace(const std::string& a_strName)
@@ -399,7 +434,7 @@ void CWindowCore::CmdReplace(const std::string& a_strName)
         if (answer.m_bDontAskAgain)
             m_settings.SetText(kSettingAskLargeReplace, u"0");
     }
-    PutFile(a_strName, *file);
+    PutFile(a_strName, *file, kUiTextMenuReplace);
 }
 
 void CWindowCore::CmdImportAtOffset(const std::string& a_strName)
@@ -409,7 +444,8 @@ void CWindowCore::CmdImportAtOffset(const std::string& a_strName)
     IsoEntryInfo info{};
     if (!m_iso.GetEntryInfo(info, m_strCurDir.c_str(), a_strName.c_str()) || info.m_bDir != 0)
     {
-        ShowFailure(CoreBoxKind::Error, m_iso.m_strError.ToU16());
+        ShowFailure(CoreBoxKind::Error, m_iso.m_strError.ToU16(), {}, {}, {},
+                    {kUiTextMenuImportAtOffset, {}, ShownImagePath(m_strCurDir, a_strName)});
         m_iso.m_strError.Clear();
         return;
     }

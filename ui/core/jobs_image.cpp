@@ -30,6 +30,7 @@ public:
     CExpandJob(std::string a_strDir, uint32_t a_uBlocks)
         : m_strDir(std::move(a_strDir)), m_uBlocks(a_uBlocks)
     {
+        m_outcome.m_what.m_nOperation = kUiTextExpand;
     }
     void Run(CIsoOperations& a_iso, CJobProgress& a_progress) override
     {
@@ -106,7 +107,7 @@ public:
             a_core.Show(CoreBoxKind::Plain,
                         a_core.Format(bDamaged ? kUiTextPatchFailedDamaged : kUiTextPatchFailed,
                                       {text.m_strText}),
-                        {}, text.m_strDetails);
+                        {}, a_core.FailureDetails({kUiTextApplyPatch, {}, m_strPatch}, text));
         }
         // The patch may have added and moved files: the list and the figures follow.
         if (a_core.Iso().IsImageOpen())
@@ -191,7 +192,7 @@ public:
         }
         const CoreFailureText text = SplitFailure(m_outcome.m_strError);
         a_core.Show(CoreBoxKind::Plain, a_core.Format(kUiTextPatchCreateFailed, {text.m_strText}),
-                    m_strPatch, text.m_strDetails);
+                    m_strPatch, a_core.FailureDetails({kUiTextCreatePatch, {}, m_strBase}, text));
     }
 
 private:
@@ -210,12 +211,9 @@ void CWindowCore::CmdExpand()
         return;
     IsoImageInfo image;
     m_iso.GetImageInfo(image);
-    IsoSpaceStats space;
-    m_iso.GetSpaceStats(space);
     CoreNumberQuestion question;
     question.m_strTitle = Text(kUiTextExpand);
-    const auto uLimit = static_cast<uint32_t>(kIsoMaxValue);
-    question.m_uMax = space.m_uTotalBlocks < uLimit ? uLimit - space.m_uTotalBlocks : 0;
+    question.m_uMax = m_iso.ExpandLimit();
     question.m_strPrompt = Format(kUiTextExpandPrompt, {image.m_nSectorSize});
     question.m_strDecimalLabel = Text(kUiTextExpandDecimal);
     question.m_strHexLabel = Text(kUiTextExpandHex);

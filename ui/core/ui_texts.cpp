@@ -58,11 +58,13 @@ const char16_t* const g_uiTexts[] = {
     u"打补丁成功",                                      // 46 patch applied
     u"打补丁失败,ISO可能已损坏\r\n\r\n失败原因:\r\n%s", // 47 failed, image may be damaged
     u"打补丁失败\r\n\r\n失败原因:\r\n%s",               // 48 patch failed
-    u"制作补丁时，是否要检验原版文件的CRC32",           // 49 check the base's CRC32?
-    u"打开ISO失败",                                     // 50 opening the image failed
-    u"打开文件失败",                                    // 51 opening the file failed
-    u"成功创建补丁",                                    // 52 patch created
-    u"创建补丁失败\r\n%s",                              // 53 creating the patch failed
+    u"补丁是否只用于没有改过的原版镜像？\r\n是：补丁记下它要替换的每个原版文件的校验值，"
+    u"应用时发现镜像里的文件与原版不同就拒绝，不会改错文件。\r\n"
+    u"否：补丁可以用于这个游戏的任何镜像，也包括已经改过的。", // 49 only for unchanged bases?
+    u"打开ISO失败",                                            // 50 opening the image failed
+    u"打开文件失败",                                           // 51 opening the file failed
+    u"成功创建补丁",                                           // 52 patch created
+    u"创建补丁失败\r\n%s",                                     // 53 creating the patch failed
     u"Language",         // 54 the language button: the same word in every language, to be found
     u"Language",         // 55 language dialog title
     u"请选择一种语言。", // 56 language dialog prompt
@@ -104,6 +106,12 @@ const char16_t* const g_uiTexts[] = {
     u"修改游戏标题…",                                            // 90 change title
     u"新的游戏标题（PARAM.SFO 的 TITLE）：",                      // 91 its prompt
     u"修改游戏标题失败",                                          // 92 it failed
+    u"操作：%s",                                             // 93 details: operation
+    u"镜像：%s",                                             // 94 details: image
+    u"文件：%s",                                             // 95 details: file
+    u"原因：",                                               // 96 details: reason
+    u"程序中的位置：",                                       // 97 details: source lines
+    u"%s\r\n这个文件夹已存在。要导出到其中吗？\r\n其中同名的文件将被替换，其他文件保留。", // 98
 };
 // The count the numbering declares is the table's own.
 static_assert(sizeof(g_uiTexts) / sizeof(g_uiTexts[0]) == kUiTextCount);

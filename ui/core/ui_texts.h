@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kUiTextCount = 93;
+constexpr uint32_t kUiTextCount = 99;
 constexpr uint32_t kUiTextSecondRange = 26;
 
 const char16_t* const* UiTextTable();
@@ -110,6 +110,13 @@ enum : uint32_t
     kUiTextChangeTitle = 90,       // the command, and the title of its question
     kUiTextChangeTitlePrompt = 91, // the question's prompt
     kUiTextChangeTitleFailed = 92, // before the failure's text
+    // Details of a failure, and the export into a folder that exists.
+    kUiTextDetailOperation = 93, // %s: Details of a failure: the command
+    kUiTextDetailImage = 94,     // %s: the image file
+    kUiTextDetailItem = 95,      // %s: the file or folder it was about
+    kUiTextDetailReason = 96,    // heading of the reason's lines
+    kUiTextDetailWhere = 97,     // heading of the program's source lines
+    kUiTextAskMergeFolder = 98,  // %s: an export into a disk folder that exists
 };
 
 // String resources of the program.

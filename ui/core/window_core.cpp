@@ -126,13 +126,32 @@ void CWindowCore::Show(CoreBoxKind a_kind, const std::u16string& a_strText,
 
 void CWindowCore::ShowFailure(CoreBoxKind a_kind, const std::u16string& a_strError,
                               const std::u16string& a_strPrefix, const std::u16string& a_strCaption,
-                              const std::vector<std::u16string>& a_notes)
+                              const std::vector<std::u16string>& a_notes,
+                              const CoreFailureWhat& a_what)
 {
     const CoreFailureText text = SplitFailure(a_strError);
     std::u16string strText = text.m_strText;
     if (!a_strPrefix.empty())
         strText = a_strPrefix + (strText.empty() ? u"" : u"\r\n\r\n") + strText;
-    ShowWithNotes(a_kind, strText, a_notes, a_strCaption, text.m_strDetails);
+    ShowWithNotes(a_kind, strText, a_notes, a_strCaption, FailureDetails(a_what, text));
+}
+
+std::u16string CWindowCore::FailureDetails(const CoreFailureWhat& a_what,
+                                           const CoreFailureText& a_text) const
+{
+    if (a_what.m_nOperation == 0)
+        return a_text.m_strDetails;
+    std::u16string strDetails = Format(kUiTextDetailOperation, {Text(a_what.m_nOperation)});
+    const std::u16string& strImage = a_what.m_strImage.empty() ? m_strImagePath : a_what.m_strImage;
+    if (!strImage.empty())
+        strDetails += u"\r\n" + Format(kUiTextDetailImage, {strImage});
+    if (!a_what.m_strItem.empty())
+        strDetails += u"\r\n" + Format(kUiTextDetailItem, {a_what.m_strItem});
+    if (!a_text.m_strText.empty())
+        strDetails += u"\r\n" + Text(kUiTextDetailReason) + u"\r\n" + a_text.m_strText;
+    if (!a_text.m_strDetails.empty())
+        strDetails += u"\r\n" + Text(kUiTextDetailWhere) + u"\r\n" + a_text.m_strDetails;
+    return strDetails;
 }
 
 void CWindowCore::ShowWithNotes(CoreBoxKind a_kind, const std::u16string& a_strText,
@@ -180,7 +199,8 @@ bool CWindowCore::ReportOutcome(const CoreOutcome& a_outcome, CoreBoxKind a_kind
     }
     if (a_outcome.m_nImageModified != 0)
         DropImage();
-    ShowFailure(a_kind, a_outcome.m_strError, a_nPrefix != 0 ? Text(a_nPrefix) : std::u16string());
+    ShowFailure(a_kind, a_outcome.m_strError, a_nPrefix != 0 ? Text(a_nPrefix) : std::u16string(),
+                {}, {}, a_outcome.m_what);
     return false;
 }
 

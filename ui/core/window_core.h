@@ -13,6 +13,7 @@
 #include "operations/iso_operations.h"
 #include "storage/zuna_format.h"
 #include "storage/zuna_msgtable.h"
+#include "ui/core/failure_split.h"
 #include "ui/core/core_view.h"
 #include "ui/core/list_model.h"
 #include "ui/core/settings_store.h"
@@ -130,10 +131,17 @@ public:
     // messages and the details (where it happened), after an optional text of the table.
     void Show(CoreBoxKind a_kind, const std::u16string& a_strText,
               const std::u16string& a_strCaption = {}, const std::u16string& a_strDetails = {});
+    // a_what, when it names a command, gives the Details (FailureDetails).
     void ShowFailure(CoreBoxKind a_kind, const std::u16string& a_strError,
                      const std::u16string& a_strPrefix = {},
                      const std::u16string& a_strCaption = {},
-                     const std::vector<std::u16string>& a_notes = {});
+                     const std::vector<std::u16string>& a_notes = {},
+                     const CoreFailureWhat& a_what = {});
+    // The Details of a failure: the command, the image, the file or folder it was about, the
+    // reason, and then where in the program it happened. With no command in a_what, only
+    // the last.
+    std::u16string FailureDetails(const CoreFailureWhat& a_what,
+                                  const CoreFailureText& a_text) const;
     // A text followed by the notes an operation left beside its outcome (names exported under
     // another name): up to kShownNotes of them in the text, and with more, a line that says
     // how many more there are and all of them in the details.
@@ -177,7 +185,9 @@ private:
     void FinishJob();
     void ListAsJob(const std::string& a_strDir, bool a_bRememberBack);
     bool CanStartWriting();
-    void PutFile(const std::string& a_strName, const std::u16string& a_strDiskPath);
+    // a_nOperation: the command's text entry (add file or replace), for a failure's Details.
+    void PutFile(const std::string& a_strName, const std::u16string& a_strDiskPath,
+                 uint32_t a_nOperation);
 
     IWindowView& m_view;
     IWindowQuery& m_query;

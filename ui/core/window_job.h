@@ -85,6 +85,15 @@ struct CoreListing
 CoreListing ReadListing(CIsoOperations& a_iso, const std::string& a_strDir,
                         const CJobProgress* a_pProgress = nullptr);
 
+// What a failure was about, for the Details of its box: the command (its text entry), the
+// image (empty: the open one) and the file or folder in it or on the disk (may be empty).
+struct CoreFailureWhat
+{
+    uint32_t m_nOperation = 0; // 0: Details hold only where in the program it happened
+    std::u16string m_strImage;
+    std::u16string m_strItem;
+};
+
 // How an operation of a job ended.
 struct CoreOutcome
 {
@@ -93,6 +102,7 @@ struct CoreOutcome
     bool m_bLateCancel = false; // Cancel came when the change was complete: it was kept
     int32_t m_nImageModified = 0;
     std::u16string m_strError; // the operations' failure text
+    CoreFailureWhat m_what;    // set by the job when it is made
 };
 
 class CWindowJob
