@@ -41,22 +41,34 @@ double TimeLs(const std::string& a_strImage, const std::string& a_strDir)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+void WaitIdle(const CZUNA_UMDDlg& a_dlg)
+{
+    while (a_dlg.IsBusy())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}
+
 // Opens the image in a fresh window, enters a_strDir when given, and waits until the list
-// shows it.
+// shows it. The root is shown before the image's free space is counted: the clock stops when
+// its rows are in the list, and the count finishes before the window goes.
 double TimeWindow(const std::string& a_strImage, const std::string& a_strDir)
 {
     CZUNA_UMDDlg dlg;
     const auto start = Clock::now();
-    if (!dlg.OpenIso(QString::fromStdString(a_strImage), false))
+    if (!dlg.m_core.OpenImage(QString::fromStdString(a_strImage).toStdU16String(), false))
+        std::fprintf(stderr, "the window did not open the image\n");
+    while (dlg.IsBusy() && dlg.m_core.List().Rows().empty())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (!dlg.IsImageOpen())
         std::fprintf(stderr, "the window did not open the image\n");
     if (!a_strDir.empty())
     {
+        WaitIdle(dlg);
         dlg.m_core.EnterFolder(a_strDir);
-        while (dlg.IsBusy())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                            50);
+        WaitIdle(dlg);
     }
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double dMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    WaitIdle(dlg);
+    return dMs;
 }
 
 void Compare(const char* a_pszName, const std::string& a_strImage, const std::string& a_strDir,

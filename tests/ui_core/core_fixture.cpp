@@ -25,8 +25,13 @@ void CQueueView::PostToUi(std::function<void()> a_fn)
 
 bool CQueueView::WaitIdle(const CWindowCore& a_core)
 {
+    return RunUntil([&a_core] { return !a_core.IsBusy(); });
+}
+
+bool CQueueView::RunUntil(const std::function<bool()>& a_done)
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (a_core.IsBusy())
+    while (!a_done())
     {
         std::function<void()> fn;
         {

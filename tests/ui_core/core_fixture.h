@@ -22,13 +22,17 @@ public:
     void ShowMessage(const CoreMessage& a_message) override { m_messages.push_back(a_message); }
     void OnStateChanged() override { ++m_nStateChanges; }
     void OnListChanged() override { ++m_nListChanges; }
+    void OnInfoChanged() override { ++m_nInfoChanges; }
     void CloseWindow() override { ++m_nCloses; }
     // Runs posted calls until a_core is idle; false after 20 s.
     bool WaitIdle(const CWindowCore& a_core);
+    // Runs posted calls until a_done() holds; false after 20 s.
+    bool RunUntil(const std::function<bool()>& a_done);
 
     std::vector<CoreMessage> m_messages;
     int m_nStateChanges = 0;
     int m_nListChanges = 0;
+    int m_nInfoChanges = 0;
     int m_nCloses = 0;
 
 private:

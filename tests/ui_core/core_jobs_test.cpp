@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -19,6 +20,48 @@ using zuna_test::ReadWholeFile;
 using zuna_test::WriteWholeFile;
 
 const std::vector<std::string> kRoot = {"D:PSP_GAME", "F:A.BIN", "F:BIG.BIN"};
+
+// The root of an image just opened is shown before its free space is counted (which walks the
+// whole tree); the information box stays empty until the figures come, then shows them.
+TEST_F(CoreTest, AnOpenShowsTheRootBeforeTheFiguresAreCounted)
+{
+    const std::string strImage = MakeImage();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    struct Release
+    {
+        std::promise<void>& m_promise;
+        ~Release()
+        {
+            try
+            {
+                m_promise.set_value();
+            }
+            catch (const std::future_error&)
+            {
+            }
+        }
+    } guard{release};
+    std::atomic<int> nJobs{0};
+    m_core.m_beforeRun = [&nJobs, released](CJobProgress&)
+    {
+        if (++nJobs == 2)
+            released.wait();
+    };
+    ASSERT_TRUE(m_core.OpenImage(U16(strImage), false));
+    ASSERT_TRUE(m_view.RunUntil([this] { return Rows() == kRoot; }));
+    EXPECT_TRUE(m_core.IsBusy());
+    EXPECT_EQ(U8(m_core.InfoText()), "");
+
+    release.set_value();
+    ASSERT_TRUE(WaitIdle());
+    m_core.m_beforeRun = nullptr;
+    EXPECT_EQ(nJobs.load(), 2);
+    EXPECT_EQ(m_view.m_nInfoChanges, 1);
+    const std::string strBlocks = std::to_string(std::filesystem::file_size(strImage) / 2048);
+    EXPECT_NE(U8(m_core.InfoText()).find(strBlocks), std::string::npos) << U8(m_core.InfoText());
+    EXPECT_EQ(Rows(), kRoot);
+}
 
 TEST_F(CoreTest, OpenListsTheRootAndAFailedOpenKeepsTheOpenImage)
 {

@@ -127,6 +127,8 @@ public:
     virtual void OnStateChanged() = 0;
     // The listing, the path or the figures changed: the list and the texts anew.
     virtual void OnListChanged() = 0;
+    // Only the information box's text changed (the image's figures came in).
+    virtual void OnInfoChanged() { OnListChanged(); }
     // A close that waited for a job may go on: the view closes as its close button would
     // (QueryClose now allows it).
     virtual void CloseWindow() = 0;

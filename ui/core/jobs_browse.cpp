@@ -21,6 +21,23 @@ private:
     CoreListing m_listing;
 };
 
+// The image's figures (blocks in all, free space), counted after an open has shown the root.
+class CSpaceJob : public CWindowJob
+{
+public:
+    void Run(CIsoOperations& a_iso, CJobProgress&) override
+    {
+        m_bCounted = a_iso.GetSpaceStats(m_space);
+        a_iso.m_strError.Clear();
+    }
+    void Apply(CWindowCore& a_core) override { a_core.ApplySpace(m_bCounted, m_space); }
+    bool Cancellable() const override { return false; }
+
+private:
+    IsoSpaceStats m_space;
+    bool m_bCounted = false;
+};
+
 // The texts of the window's operations object, for another one.
 void CopyTexts(const CIsoOperations& a_from, CIsoOperations& a_to)
 {
@@ -66,7 +83,8 @@ public:
             }
         }
         m_bOpened = true;
-        m_listing = ReadListing(m_iso, "", &a_progress);
+        // The root is shown first; the free space is counted by the job that follows.
+        m_listing = ReadListing(m_iso, "", &a_progress, false);
     }
     void Apply(CWindowCore& a_core) override
     {
@@ -82,7 +100,7 @@ public:
         }
         a_core.Iso().TakeImageFrom(m_iso);
         a_core.SetImage(m_strPath);
-        a_core.ApplyListing(std::move(m_listing));
+        a_core.ApplyOpenListing(std::move(m_listing));
         // What the open found beside the image: an interrupted change undone, or a journal
         // left alone that keeps the image from being written until it is dealt with.
         const CIsoOperations& iso = a_core.Iso();
@@ -108,6 +126,11 @@ private:
 std::unique_ptr<CWindowJob> MakeListJob(const std::string& a_strDir)
 {
     return std::make_unique<CListJob>(a_strDir);
+}
+
+std::unique_ptr<CWindowJob> MakeSpaceJob()
+{
+    return std::make_unique<CSpaceJob>();
 }
 
 std::unique_ptr<CWindowJob> MakeOpenJob(const CIsoOperations& a_window,

@@ -244,6 +244,7 @@ void CWindowCore::UpdateImageState()
 void CWindowCore::SetImage(const std::u16string& a_strPath)
 {
     m_strImagePath = a_strPath;
+    m_space = IsoSpaceStats();
     m_strCurDir.clear();
     m_backDirs.clear();
     m_recent.Remember(m_settings, a_strPath, true);
@@ -305,9 +306,27 @@ void CWindowCore::ApplyListing(CoreListing&& a_listing)
     m_view.OnListChanged();
 }
 
+void CWindowCore::ApplyOpenListing(CoreListing&& a_listing)
+{
+    m_bSpacePending = m_iso.IsImageOpen() && !a_listing.m_bHaveSpace && a_listing.m_bRead;
+    ApplyListing(std::move(a_listing));
+    if (m_bSpacePending && !StartJob(MakeSpaceJob()))
+        ApplySpace(false, m_space);
+}
+
+void CWindowCore::ApplySpace(bool a_bCounted, const IsoSpaceStats& a_space)
+{
+    m_bSpacePending = false;
+    if (a_bCounted)
+        m_space = a_space;
+    RefreshInfoText();
+    m_view.OnInfoChanged();
+}
+
 void CWindowCore::RefreshInfoText()
 {
-    if (!m_iso.IsImageOpen() && m_strImagePath.empty())
+    // Until the figures are counted the box stays empty rather than show zeros.
+    if ((!m_iso.IsImageOpen() && m_strImagePath.empty()) || m_bSpacePending)
     {
         m_strInfo.clear();
         return;

@@ -125,6 +125,11 @@ public:
     bool StartJob(std::unique_ptr<CWindowJob> a_pJob);
     // A listing read by a job: the list, the path and the figures anew.
     void ApplyListing(CoreListing&& a_listing);
+    // The root listing of an image just opened, read without the image's figures: it is shown
+    // at once, and the figures are counted by a job of their own (the information box waits
+    // for them) and applied when it ends.
+    void ApplyOpenListing(CoreListing&& a_listing);
+    void ApplySpace(bool a_bCounted, const IsoSpaceStats& a_space);
     // The image closed after a failure that may have left it damaged.
     void DropImage();
     // Messages: a text of the table; a failure text of the operations split into its
@@ -202,6 +207,7 @@ private:
     std::u16string m_strPath;
     std::u16string m_strInfo;
     IsoSpaceStats m_space;
+    bool m_bSpacePending = false; // the open image's figures are being counted
     IsoGameInfo m_game;
     CJobProgress m_progress;
     std::unique_ptr<CWindowJob> m_pJob;

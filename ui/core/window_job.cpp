@@ -79,13 +79,14 @@ CFollowBlocks::~CFollowBlocks()
 }
 
 CoreListing ReadListing(CIsoOperations& a_iso, const std::string& a_strDir,
-                        const CJobProgress* a_pProgress)
+                        const CJobProgress* a_pProgress, bool a_bSpace)
 {
     if (a_pProgress != nullptr && a_pProgress->m_beforeListing)
         a_pProgress->m_beforeListing();
     CoreListing listing;
     listing.m_strDir = a_strDir;
-    listing.m_bHaveSpace = a_iso.GetSpaceStats(listing.m_space);
+    if (a_bSpace)
+        listing.m_bHaveSpace = a_iso.GetSpaceStats(listing.m_space);
     if (!a_iso.IsImageOpen())
         return listing;
     IsoFindHandle* pFind = a_iso.FindFirstEntry(a_strDir.c_str());

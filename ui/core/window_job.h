@@ -82,8 +82,10 @@ struct CoreListing
 };
 
 // Reads a directory of the open image ("" the root, "/A/B"); on a job's worker with its count.
+// Without a_bSpace the image's figures are left out: counting the free space of an image just
+// opened walks its whole tree, which a folder of its own does not need to be shown.
 CoreListing ReadListing(CIsoOperations& a_iso, const std::string& a_strDir,
-                        const CJobProgress* a_pProgress = nullptr);
+                        const CJobProgress* a_pProgress = nullptr, bool a_bSpace = true);
 
 // What a failure was about, for the Details of its box: the command (its text entry), the
 // image (empty: the open one) and the file or folder in it or on the disk (may be empty).

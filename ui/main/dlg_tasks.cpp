@@ -254,6 +254,12 @@ void CZUNA_UMDDlg::OnListChanged()
     m_pStatus->setText(Q(FormatStatus()));
 }
 
+void CZUNA_UMDDlg::OnInfoChanged()
+{
+    ShowInfo();
+    m_pStatus->setText(Q(FormatStatus()));
+}
+
 void CZUNA_UMDDlg::ShowInfo()
 {
     m_pEditInfo->setPlainText(Q(m_core.InfoText()));

@@ -141,6 +141,7 @@ public:
     void ShowMessage(const CoreMessage& a_message) override;
     void OnStateChanged() override;
     void OnListChanged() override;
+    void OnInfoChanged() override;
     void CloseWindow() override;
     CoreAnswer Ask(const CoreQuestion& a_question) override;
     std::optional<uint32_t> AskNumber(const CoreNumberQuestion& a_question) override;

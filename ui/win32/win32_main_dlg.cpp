@@ -417,6 +417,14 @@ void CWin32MainDlg::OnListChanged()
     UpdateTitle();
 }
 
+void CWin32MainDlg::OnInfoChanged()
+{
+    if (m_hDlg == nullptr)
+        return;
+    SetWindowTextU16(::GetDlgItem(m_hDlg, IDC_ZUNA_INFO), m_pCore->InfoText());
+    SetWindowTextU16(::GetDlgItem(m_hDlg, IDC_ZUNA_STATUS), FormatStatus(*m_pCore));
+}
+
 void CWin32MainDlg::UpdateSortMarks()
 {
     const HWND hHeader = ListView_GetHeader(m_hList);

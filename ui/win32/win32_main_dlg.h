@@ -52,6 +52,7 @@ public:
     void ShowMessage(const CoreMessage& a_message) override;
     void OnStateChanged() override;
     void OnListChanged() override;
+    void OnInfoChanged() override;
     void CloseWindow() override;
 
 private:
