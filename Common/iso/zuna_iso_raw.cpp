@@ -552,7 +552,7 @@ bool CZUNA_ISO_Raw::CommitTransaction()
     }
     bool bOk = !m_bTxWrote || (m_file.FlushData() && m_file.CheckClose());
     int nErrno = bOk ? 0 : m_file.GetLastErrno();
-    if (bOk && bJournal && !m_pJournal->Remove())
+    if (bOk && bJournal && !m_pJournal->Commit())
     {
         bOk = false;
         nErrno = m_pJournal->m_nErrno;

@@ -110,20 +110,22 @@ public:
     // m_bCreateFailed whether it was the creation.
     bool Protect(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra = -1);
     bool HasFile() const { return m_bFileMade; }
-    // The commit: marks the journal committed, flushes that and removes the journal; the
-    // protection ends. On failure the journal stays for RollBack, which undoes it even when
-    // the mark reached the file.
-    bool Remove();
-    // Writes the old blocks back, cuts the image to its old size, flushes it and removes
-    // the journal. The protection ends, whether or not it worked.
+    // The commit, in two steps: the journal's header marked committed and flushed (the moment
+    // the change counts), then the journal removed; the protection ends. When the mark fails
+    // it is taken back and the journal stays for RollBack (which undoes it even when the mark
+    // reached the file).
+    bool Commit();
+    // The rollback: the recovery (Recover) run on this journal, committed or not: the old
+    // blocks written back, the image cut to its old size and flushed, the journal removed.
+    // The protection ends, whether or not it worked.
     bool RollBack();
     // Ends the protection without touching any file (nothing was journaled).
     void End();
 
-    // At open: rolls back a journal found beside the image (opened for writing, or for
-    // reading with m_bLookOnly); one marked committed is only removed (None), unless
-    // m_bUndoCommitted. An untrusted journal is neither read nor removed (Untrusted) unless
-    // m_bIgnoreTrust. a_pReport, when given, receives what was found.
+    // The recovery (zuna_journal_recover.cpp). At open: rolls back a journal found beside the
+    // image (opened for writing, or for reading with m_bLookOnly); one marked committed is only
+    // removed (None), unless m_bUndoCommitted. An untrusted journal is neither read nor
+    // removed (Untrusted) unless m_bIgnoreTrust. a_pReport, when given, receives what was found.
     static JournalRecovery Recover(CZUNA_File& a_image, const std::string& a_strImagePath,
                                    int& a_nErrno, const JournalRecoverOptions& a_options = {},
                                    JournalReport* a_pReport = nullptr);
@@ -141,6 +143,10 @@ public:
 
 private:
     bool Create();
+    // The steps of Commit: the header rewritten marked committed, flushed and the journal
+    // closed; after a failure of that, the header rewritten as still running.
+    bool MarkCommitted();
+    void TakeBackMark();
     // Removes the journal this object made, unless its name now shows another file.
     void RemoveOwnFile();
     JournalHeader Header(bool a_bCommitted) const;
