@@ -1,9 +1,6 @@
 #include "Common/iso/zuna_iso_raw.h"
 
 #include "Common/iso/sector_codec.h"
-#include "Common/iso/zuna_journal.h"
-#include "storage/zuna_fs.h"
-#include "storage/zuna_sync.h"
 #include "storage/zuna_text.h"
 
 #include <cstring>
@@ -96,7 +93,7 @@ bool CZUNA_ISO_Raw::OpenImageFile(const char16_t* a_pszPath, bool a_bWantWrite)
     }
     m_strImagePath = ZunaU16ToUtf8(a_pszPath);
     m_nUnframedFrom = -1;
-    if (!RecoverJournal(a_pszPath))
+    if (!m_transaction.RecoverAtOpen(a_pszPath, m_strImagePath))
     {
         m_file.Close();
         return false;
@@ -388,7 +385,7 @@ void CZUNA_ISO_Raw::VerifySectors(int32_t a_nLba, int32_t a_nCount, SectorFault*
 }
 
 // ---------------------------------------------------------------------------------------
-// Transactions
+// Transactions (the part: zuna_transaction.cpp)
 // ---------------------------------------------------------------------------------------
 
 void CZUNA_ISO_Raw::RaiseWriteFault(const char* a_pszFile, int a_nLine, uint32_t a_nMessage,
@@ -399,212 +396,26 @@ void CZUNA_ISO_Raw::RaiseWriteFault(const char* a_pszFile, int a_nLine, uint32_t
     m_nWriteFaultMessage = a_nMessage;
 }
 
-bool CZUNA_ISO_Raw::RecoverJournal(const char16_t* a_pszPath)
+void CZUNA_ISO_Raw::RaiseTransactionFault(const char* a_pszFile, int a_nLine, uint32_t a_nMessage,
+                                          std::initializer_list<ZunaFmtArg> a_args,
+                                          bool a_bWriteFault)
 {
-    m_openJournal = ZunaOpenJournal::None;
-    m_journalTrust = ZunaTrust::Trusted;
-    m_strJournalOwner.clear();
-    // A compressed image is replaced whole by a new file and never journaled.
-    if (m_file.IsCompressed())
-        return true;
-    const std::string strJournal = CZUNA_Journal::PathFor(m_strImagePath);
-    ZunaPathInfo info;
-    if (const int nError = ZunaGetPathInfo(strJournal, info, true))
-    {
-        if (ZunaErrorIsNotFound(nError))
-            return true;
-        ZUNA_RAISE(kEngMsgJournalRollback, strJournal, ZunaErrnoText(nError));
-        return false;
-    }
-    // A journal someone else could have planted or changed is neither applied nor removed;
-    // the image stays readable, and unwritable until the user has decided.
-    m_journalTrust = CZUNA_Journal::CheckTrust(m_file.Disk(), m_strImagePath, m_strJournalOwner);
-    if (m_journalTrust != ZunaTrust::Trusted)
-    {
-        m_openJournal = ZunaOpenJournal::Untrusted;
-        if (m_file.CanWrite())
-        {
-            m_file.Close();
-            if (!m_file.OpenFile(a_pszPath, OpenMode::Read))
-            {
-                const std::u16string strError = m_file.GetLastErrorText();
-                RaisePlainText(__FILE__, __LINE__, strError.c_str());
-                return false;
-            }
-        }
-        return true;
-    }
-    // Opened for reading only: the rollback needs the write lock and write access.
-    CZUNA_File writable;
-    CZUNA_File* pImage = &m_file.Disk();
-    const bool bReadOnly = !m_file.CanWrite();
-    if (bReadOnly)
-    {
-        m_file.Close();
-        if (!writable.OpenFile(a_pszPath, OpenMode::ReadWrite))
-        {
-            ZUNA_RAISE(kEngMsgJournalNeedsWrite, strJournal, writable.GetLastErrorText());
-            return false;
-        }
-        pImage = &writable;
-    }
-    int nErrno = 0;
-    JournalReport report;
-    switch (CZUNA_Journal::Recover(*pImage, m_strImagePath, nErrno, {}, &report))
-    {
-    case JournalRecovery::None:
-        break;
-    case JournalRecovery::RolledBack:
-        m_openJournal = ZunaOpenJournal::RolledBack;
-        break;
-    case JournalRecovery::Untrusted: // changed since the check above
-        ZUNA_RAISE(kEngMsgJournalDamaged, strJournal);
-        return false;
-    case JournalRecovery::Foreign:
-        ZUNA_RAISE(kEngMsgJournalForeign, strJournal);
-        return false;
-    case JournalRecovery::Damaged:
-    case JournalRecovery::Found:
-        ZUNA_RAISE(kEngMsgJournalDamaged, strJournal);
-        return false;
-    case JournalRecovery::Failed:
-        ZUNA_RAISE(kEngMsgJournalRollback, strJournal, ZunaErrnoText(nErrno));
-        return false;
-    }
-    if (bReadOnly)
-    {
-        writable.Close();
-        if (!m_file.OpenFile(a_pszPath, OpenMode::Read))
-        {
-            const std::u16string strError = m_file.GetLastErrorText();
-            RaisePlainText(__FILE__, __LINE__, strError.c_str());
-            return false;
-        }
-    }
-    return true;
+    if (a_bWriteFault)
+        RaiseWriteFault(a_pszFile, a_nLine, a_nMessage, a_args);
+    else
+        RaiseMessage(a_pszFile, a_nLine, a_nMessage, a_args);
 }
 
 bool CZUNA_ISO_Raw::BeginTransaction()
 {
-    if (m_bInTransaction)
-    {
-        // One at a time: a second would drop the first one's journal.
-        ZUNA_RAISE(kEngMsgBadArgument);
-        return false;
-    }
-    m_bTxWrote = false;
-    m_strWriteFault.Clear();
-    if (m_pJournal)
-        m_pJournal->End();
-    if (!m_file.IsOpen())
-        return false;
-    // A compressed image keeps its changes in memory until they are written as a new file
-    // that replaces the old one: it needs no journal.
-    if (m_bUseJournal && m_file.CanWrite() && !m_file.IsCompressed())
-    {
-        if (!m_pJournal)
-            m_pJournal = std::make_unique<CZUNA_Journal>();
-        if (!m_pJournal->Begin(&m_file.Disk(), m_strImagePath, m_nSectorSize))
-        {
-            ZUNA_RAISE(kEngMsgJournalCreate, ZunaUtf8ToU16(m_pJournal->m_strPath),
-                       ZunaErrnoText(m_pJournal->m_nErrno));
-            return false;
-        }
-    }
-    m_bInTransaction = true;
-    return true;
+    // A new operation: the last one's write fault is no longer news.
+    if (!m_transaction.Active())
+        m_strWriteFault.Clear();
+    return m_transaction.Begin(m_strImagePath, m_nSectorSize);
 }
 
 bool CZUNA_ISO_Raw::GuardWrite(int64_t a_nFirst, int64_t a_nCount)
 {
     NoteWrite(a_nFirst, a_nCount);
-    if (!m_bInTransaction)
-        return true;
-    if (!ProtectBlocks(a_nFirst, a_nCount))
-        return false;
-    m_bTxWrote = true;
-    return true;
-}
-
-bool CZUNA_ISO_Raw::ProtectBlocks(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra)
-{
-    if (!m_bInTransaction || !m_pJournal || !m_pJournal->IsActive())
-        return true;
-    if (m_pJournal->Protect(a_nFirst, a_nCount, a_nExtra))
-        return true;
-    RaiseWriteFault(__FILE__, __LINE__,
-                    m_pJournal->m_bCreateFailed ? kEngMsgJournalCreate : kEngMsgJournalWrite,
-                    {ZunaUtf8ToU16(m_pJournal->m_strPath), ZunaErrnoText(m_pJournal->m_nErrno)});
-    return false;
-}
-
-bool CZUNA_ISO_Raw::CommitTransaction()
-{
-    if (!m_bInTransaction)
-        return true;
-    const bool bJournal = m_pJournal && m_pJournal->HasFile();
-    if (!m_bTxWrote && !bJournal)
-    {
-        m_bInTransaction = false;
-        if (m_pJournal)
-            m_pJournal->End();
-        return true;
-    }
-    bool bOk = !m_bTxWrote || (m_file.FlushData() && m_file.CheckClose());
-    int nErrno = bOk ? 0 : m_file.GetLastErrno();
-    if (bOk && bJournal && !m_pJournal->Commit())
-    {
-        bOk = false;
-        nErrno = m_pJournal->m_nErrno;
-    }
-    if (bOk)
-    {
-        m_bInTransaction = false;
-        return true;
-    }
-    RaiseWriteFault(__FILE__, __LINE__, kEngMsgImageWriteBack, {ZunaErrnoText(nErrno)});
-    return false;
-}
-
-bool CZUNA_ISO_Raw::RollbackTransaction()
-{
-    if (!m_bInTransaction)
-        return true;
-    m_bInTransaction = false;
-    if (m_file.IsCompressed())
-    {
-        // The old file was not touched: forgetting the changes puts the image back.
-        m_file.DiscardChanges();
-        DropSectorCache();
-        m_bTxWrote = false;
-        m_bRestoring = true;
-        const bool bReloaded = ReloadAfterRollback();
-        m_bRestoring = false;
-        return bReloaded;
-    }
-    const bool bJournal = m_pJournal && m_pJournal->HasFile();
-    if (!bJournal)
-    {
-        if (m_pJournal)
-            m_pJournal->End();
-        if (!m_bTxWrote)
-            return true;
-        ZUNA_RAISE(kEngMsgJournalOff);
-        return false;
-    }
-    const std::u16string strJournal = ZunaUtf8ToU16(m_pJournal->m_strPath);
-    m_bRestoring = true;
-    const bool bRolledBack = m_pJournal->RollBack();
-    const int nErrno = m_pJournal->m_nErrno;
-    DropSectorCache();
-    if (!bRolledBack)
-    {
-        m_bRestoring = false;
-        ZUNA_RAISE(kEngMsgJournalRollback, strJournal, ZunaErrnoText(nErrno));
-        return false;
-    }
-    m_bTxWrote = false;
-    const bool bReloaded = ReloadAfterRollback();
-    m_bRestoring = false;
-    return bReloaded;
+    return m_transaction.BeforeWrite(a_nFirst, a_nCount);
 }

@@ -1,12 +1,15 @@
 // The lowest layer of the image engine: opens the image file, finds out how its sectors
 // are stored, and reads and writes 2048-byte logical blocks by number. Raw 2352-byte
-// images get their sync, header, EDC and P/Q parity rebuilt on every write.
+// images get their sync, header, EDC and P/Q parity rebuilt on every write. Transactions and
+// the rollback journal are a part beside it (CZUNA_Transaction, zuna_transaction.h): every
+// write asks the part first (GuardWrite), and the transaction calls here hand on to it.
 #pragma once
 
 #include "Common/iso/engine_error_text.h"
 #include "Common/iso/engine_messages.h"
 #include "Common/iso/iso_limits.h"
 #include "Common/iso/raw_frame.h"
+#include "Common/iso/zuna_transaction.h"
 #include "storage/zuna_counter.h"
 #include "storage/zuna_file.h"
 #include "storage/zuna_format.h"
@@ -19,11 +22,8 @@
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <vector>
-
-class CZUNA_Journal;
 
 // What is wrong with one raw sector, first fault found.
 enum class SectorFault
@@ -36,19 +36,12 @@ enum class SectorFault
     Edc,
     Ecc,
 };
-// What an open found beside the image.
-enum class ZunaOpenJournal
-{
-    None,
-    RolledBack, // the journal of an interrupted change: the change was undone
-    Untrusted,  // a journal no one can vouch for: left alone, the image opened for reading only
-};
 
 constexpr int kIsoUserBytes = 2048;
 constexpr int kMaxSectorRun = 256;
 constexpr int kVerifyRun = 512; // sectors read at once by VerifySectors
 
-class CZUNA_ISO_Raw
+class CZUNA_ISO_Raw : private IZUNA_TransactionHost
 {
 public:
     CZUNA_ISO_Raw();
@@ -72,25 +65,29 @@ public:
     // Number of whole sectors the image file holds.
     int64_t GetSectorCount();
 
-    // --- transactions -----------------------------------------------------------------
+    // --- transactions (the part: Common/iso/zuna_transaction.h) -------------------------
     // Between BeginTransaction and CommitTransaction every block the engine overwrites that
     // lay inside the image when it began has its old frame copied first to the journal beside
-    // the image (Common/iso/zuna_journal.h), unless m_bUseJournal is off. Writes outside a
-    // transaction are not protected. A failed write of the journal refuses the image write.
+    // the image (Common/iso/zuna_journal.h), unless the journal is off (SetUseJournal). Writes
+    // outside a transaction are not protected. A failed write of the journal refuses the image
+    // write.
     bool BeginTransaction();
-    // Flushes the image, checks its close step and removes the journal. On failure
-    // m_strLastError says why and the transaction stays open for RollbackTransaction.
-    bool CommitTransaction();
+    // Flushes the image, checks its close step and commits the journal. On failure LastError
+    // says why and the transaction stays open for RollbackTransaction.
+    bool CommitTransaction() { return m_transaction.Commit(); }
     // Puts the image back as it was at BeginTransaction and reloads what the engine keeps of
-    // it. False (with m_strLastError) when that was not possible; a journal then stays for the
+    // it. False (with LastError) when that was not possible; a journal then stays for the
     // next open.
-    bool RollbackTransaction();
-    bool InTransaction() const { return m_bInTransaction; }
+    bool RollbackTransaction() { return m_transaction.Rollback(); }
+    bool InTransaction() const { return m_transaction.Active(); }
     // Whether the image file was written since BeginTransaction.
-    bool TransactionWrote() const { return m_bTxWrote; }
+    bool TransactionWrote() const { return m_transaction.Wrote(); }
     // Journals blocks the caller is about to overwrite, in one batch (one flush); a_nExtra
     // (when not negative) is one more block for the same batch.
-    bool ProtectBlocks(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra = -1);
+    bool ProtectBlocks(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra = -1)
+    {
+        return m_transaction.Protect(a_nFirst, a_nCount, a_nExtra);
+    }
 
     // The engine's message text for a number, in the current language.
     const char16_t* GetMessageText(uint32_t a_nMessage) const;
@@ -118,8 +115,8 @@ public:
     ZunaSectorCounter* Counter() const { return m_pCounter; }
     void SetCounter(ZunaSectorCounter* a_pCounter) { m_pCounter = a_pCounter; }
     // Whether the writes of a transaction are journaled.
-    bool UsesJournal() const { return m_bUseJournal; }
-    void SetUseJournal(bool a_bUse) { m_bUseJournal = a_bUse; }
+    bool UsesJournal() const { return m_transaction.UsesJournal(); }
+    void SetUseJournal(bool a_bUse) { m_transaction.SetUseJournal(a_bUse); }
     // Why the last image or journal write failed, and its message number; empty and 0 when
     // none failed since ClearWriteFault.
     const CZUNA_StringW& WriteFault() const { return m_strWriteFault; }
@@ -133,9 +130,9 @@ public:
     bool Cancelled() const { return m_bCancelled; }
     void ClearCancelled() { m_bCancelled = false; }
     // What the last open found beside the image; with Untrusted, why and the journal's owner.
-    ZunaOpenJournal OpenJournalFound() const { return m_openJournal; }
-    ZunaTrust JournalTrust() const { return m_journalTrust; }
-    const std::string& JournalOwner() const { return m_strJournalOwner; }
+    ZunaOpenJournal OpenJournalFound() const { return m_transaction.OpenJournalFound(); }
+    ZunaTrust JournalTrust() const { return m_transaction.JournalTrust(); }
+    const std::string& JournalOwner() const { return m_transaction.JournalOwner(); }
     // The texts SetMessageOverride gave (null for the built-in ones).
     const char16_t* const* MessageOverride() const { return m_pMsgOverride; }
 
@@ -150,7 +147,6 @@ protected:
     uint32_t m_nMsgOverrideCount = 0;
     CZUNA_ErrorText m_strLastError;          // why the last call failed
     ZunaSectorCounter* m_pCounter = nullptr; // optional, not owned
-    bool m_bUseJournal = true;               // journal the writes of a transaction
     std::string m_strImagePath;              // as opened (UTF-8)
     CZUNA_StringW m_strWriteFault;           // why the last image or journal write failed
     uint32_t m_nWriteFaultMessage = 0;       // the message number of m_strWriteFault
@@ -158,12 +154,9 @@ protected:
     // Mode 2: the subheader of the image's data sectors (from its volume descriptor, the end
     // of record and end of file marks cleared); new sectors and sectors without a sound one get it.
     uint8_t m_dataSubheader[kRawSubheaderBytes] = {0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x08, 0x00};
-    ZunaOpenJournal m_openJournal = ZunaOpenJournal::None; // what the last open found
-    ZunaTrust m_journalTrust = ZunaTrust::Trusted;         // with Untrusted: why
-    std::string m_strJournalOwner;                         // with Untrusted: its owner
 
     // The image file was put back as it was: re-read what the engine keeps of it.
-    virtual bool ReloadAfterRollback()
+    bool ReloadAfterRollback() override
     {
         DropSectorCache();
         return true;
@@ -215,7 +208,7 @@ protected:
     // or of the user stopping the program: storage/zuna_stop.h).
     bool CancelPending() const
     {
-        return !m_bRestoring &&
+        return !m_transaction.Restoring() &&
                ((m_pCounter != nullptr && m_pCounter->m_bCancel.load(std::memory_order_acquire)) ||
                 ZunaStopRequested());
     }
@@ -239,15 +232,21 @@ private:
     // Raises the message for a compressed image the image file refused; false when it refused
     // none (the system's text then says why the open failed).
     bool RaiseCompressedFault();
-    // Rolls back a journal found beside the image being opened; false refuses the open.
-    bool RecoverJournal(const char16_t* a_pszPath);
+    // What the transactions part asks of the engine (IZUNA_TransactionHost).
+    CZUNA_ImageFile& TransactionImage() override { return m_file; }
+    void RaiseTransactionFault(const char* a_pszFile, int a_nLine, uint32_t a_nMessage,
+                               std::initializer_list<ZunaFmtArg> a_args,
+                               bool a_bWriteFault) override;
+    void RaiseTransactionText(const char* a_pszFile, int a_nLine,
+                              const char16_t* a_pszText) override
+    {
+        RaisePlainText(a_pszFile, a_nLine, a_pszText);
+    }
+    void ForgetImageCopies() override { DropSectorCache(); }
 
-    std::unique_ptr<CZUNA_Journal> m_pJournal;
+    CZUNA_Transaction m_transaction{*this};
     // Sectors from this one on were added by extending the file and hold no frame yet (-1: none).
     int64_t m_nUnframedFrom = -1;
-    bool m_bInTransaction = false;
-    bool m_bTxWrote = false;
-    bool m_bRestoring = false; // a rollback is putting the image back
 
     // The last block read: walking a directory record by record reads the same block
     // again and again. Only this object writes the image, and it updates the copy.
