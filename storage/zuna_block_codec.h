@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 enum class ZunaBlockCodec
 {
@@ -55,7 +56,14 @@ public:
     size_t Encode(const uint8_t* a_pSrc, size_t a_uCount, uint8_t* a_pDest, size_t a_uRoom);
 
 private:
+    size_t EncodeDeflateBest(const uint8_t* a_pSrc, size_t a_uCount, uint8_t* a_pDest,
+                             size_t a_uRoom);
+
     ZunaBlockCodec m_codec;
     int m_nLevel;
     void* m_pState = nullptr;
+    // DEFLATE above level 9 (libdeflate): the quick first pass that decides whether the
+    // exhaustive one can pay, and where its output waits meanwhile.
+    void* m_pQuick = nullptr;
+    std::vector<uint8_t> m_quickOut;
 };

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -19,6 +20,15 @@ int ClampLevel(int a_nLevel)
 
 // LZ4 levels below this use the fast compressor, the others the high-compression one.
 constexpr int kLz4FirstHcLevel = 3;
+
+// DEFLATE levels above this run libdeflate's exhaustive parser, which gains a fraction of a
+// percent over this level on blocks of a few kilobytes and costs 3 to 15 times its time, the
+// most on the very repetitive blocks where it gains the least. Such a level first compresses
+// a block at this one, and runs the exhaustive parser only where it can pay: not on a block this
+// level cannot make smaller (random bytes, data compressed already), nor on one it makes smaller
+// than a quarter of itself.
+constexpr int kDeflateQuickLevel = 9;
+constexpr size_t kDeflateSmallFraction = 4;
 } // namespace
 
 CZunaBlockDecoder::~CZunaBlockDecoder()
@@ -55,7 +65,18 @@ CZunaBlockEncoder::CZunaBlockEncoder(ZunaBlockCodec a_codec, int a_nLevel)
     : m_codec(a_codec), m_nLevel(ClampLevel(a_nLevel))
 {
     if (m_codec == ZunaBlockCodec::Deflate)
+    {
         m_pState = libdeflate_alloc_compressor(m_nLevel);
+        if (m_nLevel > kDeflateQuickLevel)
+        {
+            m_pQuick = libdeflate_alloc_compressor(kDeflateQuickLevel);
+            if (m_pQuick == nullptr)
+            {
+                libdeflate_free_compressor(static_cast<libdeflate_compressor*>(m_pState));
+                m_pState = nullptr;
+            }
+        }
+    }
     else
         m_pState = std::malloc(static_cast<size_t>(
             m_nLevel < kLz4FirstHcLevel ? LZ4_sizeofState() : LZ4_sizeofStateHC()));
@@ -63,6 +84,8 @@ CZunaBlockEncoder::CZunaBlockEncoder(ZunaBlockCodec a_codec, int a_nLevel)
 
 CZunaBlockEncoder::~CZunaBlockEncoder()
 {
+    if (m_pQuick != nullptr)
+        libdeflate_free_compressor(static_cast<libdeflate_compressor*>(m_pQuick));
     if (m_pState == nullptr)
         return;
     if (m_codec == ZunaBlockCodec::Deflate)
@@ -76,6 +99,8 @@ size_t CZunaBlockEncoder::Encode(const uint8_t* a_pSrc, size_t a_uCount, uint8_t
 {
     if (m_pState == nullptr || a_uCount == 0 || a_uCount > INT_MAX)
         return 0;
+    if (m_codec == ZunaBlockCodec::Deflate && m_pQuick != nullptr)
+        return EncodeDeflateBest(a_pSrc, a_uCount, a_pDest, a_uRoom);
     if (m_codec == ZunaBlockCodec::Deflate)
         return libdeflate_deflate_compress(static_cast<libdeflate_compressor*>(m_pState), a_pSrc,
                                            a_uCount, a_pDest, a_uRoom);
@@ -89,4 +114,26 @@ size_t CZunaBlockEncoder::Encode(const uint8_t* a_pSrc, size_t a_uCount, uint8_t
             : LZ4_compress_HC_extStateHC(m_pState, pSrc, pDest, static_cast<int>(a_uCount), nRoom,
                                          m_nLevel);
     return nOut > 0 ? static_cast<size_t>(nOut) : 0;
+}
+
+size_t CZunaBlockEncoder::EncodeDeflateBest(const uint8_t* a_pSrc, size_t a_uCount,
+                                            uint8_t* a_pDest, size_t a_uRoom)
+{
+    m_quickOut.resize(a_uRoom);
+    const size_t uQuick =
+        libdeflate_deflate_compress(static_cast<libdeflate_compressor*>(m_pQuick), a_pSrc,
+                                    a_uCount, m_quickOut.data(), a_uRoom);
+    if (uQuick == 0)
+        return 0;
+    if (uQuick > a_uCount / kDeflateSmallFraction)
+    {
+        // Only a smaller result is kept.
+        const size_t uBest =
+            libdeflate_deflate_compress(static_cast<libdeflate_compressor*>(m_pState), a_pSrc,
+                                        a_uCount, a_pDest, uQuick - 1);
+        if (uBest != 0)
+            return uBest;
+    }
+    std::memcpy(a_pDest, m_quickOut.data(), uQuick);
+    return uQuick;
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <random>
 #ifndef _WIN32
+#include <libdeflate.h>
 #include <lz4.h>
 #endif
 
@@ -450,6 +451,60 @@ TEST_F(CsoFileTest, ChangesBecomeANewFileOnCommitAndVanishOnDiscard)
 }
 
 #ifndef _WIN32
+// The highest DEFLATE levels run the exhaustive parser only where it can pay: whatever a block
+// holds, the result reads back exactly (by the library's own decoder), is never larger than
+// level 9's, and a block level 9 cannot make smaller is stored.
+TEST(DeflateBlock, TheBestLevelsAreNeverWorseThanLevelNineAndReadBack)
+{
+    std::mt19937 rng(12);
+    std::string words;
+    while (words.size() < 2048)
+        words += std::to_string(rng() % 5000) + (rng() % 7 == 0 ? "\n" : " ");
+    Bytes random(2048);
+    Bytes text(words.begin(), words.begin() + 2048);
+    Bytes records(2048, 0);
+    Bytes halfRandom(2048, 'x');
+    for (size_t n = 0; n < 2048; ++n)
+    {
+        random[n] = static_cast<uint8_t>(rng());
+        if (n % 64 == 8)
+            records[n] = static_cast<uint8_t>(rng() % 4);
+        if (n % 2 == 0)
+            halfRandom[n] = static_cast<uint8_t>(rng());
+    }
+    libdeflate_decompressor* pInflate = libdeflate_alloc_decompressor();
+    ASSERT_NE(pInflate, nullptr);
+    CZunaBlockEncoder nine(ZunaBlockCodec::Deflate, 9);
+    for (const int nLevel : {10, 11, 12})
+    {
+        CZunaBlockEncoder best(ZunaBlockCodec::Deflate, nLevel);
+        ASSERT_TRUE(best.IsReady());
+        for (const Bytes* pBlock : {&random, &text, &records, &halfRandom})
+        {
+            const Bytes& block = *pBlock;
+            Bytes out(block.size());
+            Bytes quick(block.size());
+            const size_t uBest = best.Encode(block.data(), block.size(), out.data(), block.size() - 1);
+            const size_t uNine = nine.Encode(block.data(), block.size(), quick.data(), block.size() - 1);
+            EXPECT_EQ(uBest == 0, uNine == 0) << nLevel;
+            EXPECT_LE(uBest, uNine) << nLevel;
+            if (uBest == 0)
+                continue;
+            Bytes back(block.size());
+            size_t uOut = 0;
+            ASSERT_EQ(libdeflate_deflate_decompress(pInflate, out.data(), uBest, back.data(),
+                                                    back.size(), &uOut),
+                      LIBDEFLATE_SUCCESS);
+            EXPECT_EQ(uOut, block.size());
+            EXPECT_TRUE(back == block) << nLevel;
+        }
+    }
+    EXPECT_EQ(CZunaBlockEncoder(ZunaBlockCodec::Deflate, 12)
+                  .Encode(random.data(), random.size(), Bytes(2048).data(), 2047),
+              0u);
+    libdeflate_free_decompressor(pInflate);
+}
+
 // The project's own LZ4 codec (used by Windows builds) and liblz4 read each other's blocks.
 TEST(Lz4Block, OwnCodecAndLiblz4ReadEachOthersBlocks)
 {
