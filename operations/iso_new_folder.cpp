@@ -5,34 +5,15 @@
 #include "operations/iso_engine_access.h"
 #include "operations/ops_flag.h"
 #include "operations/ops_messages.h"
+#include "operations/ops_new_name.h"
 
 #include <string>
-
-namespace
-{
-// ASCII letters in upper case; the name rule lets no other letter through.
-std::string UpperName(const char* a_pszName)
-{
-    std::string strName(a_pszName != nullptr ? a_pszName : "");
-    for (char& c : strName)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return strName;
-}
-
-// "." and ".." name a directory itself and its parent in every listing, and a name of dots
-// alone reads as one of them.
-bool OnlyDots(const std::string& a_strName)
-{
-    return a_strName.find_first_not_of('.') == std::string::npos;
-}
-} // namespace
 
 int32_t CIsoOperations::NewFolder(int32_t* a_pImageModified, const char* a_pszDirPath,
                                   const char* a_pszName, bool a_bKeepExisting,
                                   std::string* a_pStrMade)
 {
-    const std::string strName = UpperName(a_pszName);
+    const std::string strName = ImageNameUpper(a_pszName);
     const int32_t nOk =
         RunWrite(a_pImageModified, [&](int32_t* a_pFlag)
                  { return NewFolderStep(a_pFlag, a_pszDirPath, strName, a_bKeepExisting); });
@@ -48,7 +29,7 @@ int32_t CIsoOperations::NewFolderStep(int32_t* a_pImageModified, const char* a_p
     *pFlag = 0;
     if (!IsImageOpen())
         return 0;
-    if (OnlyDots(a_strName) || !IsValidName(a_strName.c_str()))
+    if (ImageNameOnlyDots(a_strName) || !IsValidName(a_strName.c_str()))
     {
         SetMessageError(kOpsMsgBadDirName, {a_strName});
         return 0;

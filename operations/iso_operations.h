@@ -283,6 +283,18 @@ public:
                       bool a_bKeepExisting = false, std::string* a_pStrMade = nullptr);
     int32_t Import(int32_t* a_pImageModified, const char16_t* a_pszDiskPath,
                    const char* a_pszDirPath);
+    // --- removing and renaming (iso_remove.cpp) -------------------------------------------
+    // Removes the file or folder at the image path ("PSP_GAME/USRDIR/A.BIN") as one writing
+    // operation; the blocks it held become free. A folder that is not empty is removed with
+    // everything in it only with a_bWithContents, and refused without. The root, "." and
+    // ".." are refused.
+    int32_t Remove(int32_t* a_pImageModified, const char* a_pszPath, bool a_bWithContents);
+    // Gives the file or folder at the image path the name a_pszNewName, as one writing
+    // operation: the name rule of its kind, stored in upper case (a_pStrMade, when given,
+    // receives it), a name another entry of the folder holds refused. A file whose name
+    // carries a version (";1") keeps one.
+    int32_t Rename(int32_t* a_pImageModified, const char* a_pszPath, const char* a_pszNewName,
+                   std::string* a_pStrMade = nullptr);
     // Several disk files and folders as one change: every path is checked (it exists, is a
     // file or folder, its name passes the name rule, the directory exists) before the first
     // write, and a failure of any undoes all of them. a_pnFailed: the index of the path that
@@ -421,6 +433,12 @@ private:
                           const std::string& a_strName, bool a_bKeepExisting);
     int32_t ImportStep(int32_t* a_pImageModified, const char16_t* a_pszDiskPath,
                        const char* a_pszDirPath);
+    int32_t RemoveStep(int32_t* a_pImageModified, const char* a_pszPath, bool a_bWithContents);
+    int32_t RenameStep(int32_t* a_pImageModified, const char* a_pszPath,
+                       const std::string& a_strNew);
+    // A change of an entry in an image open for reading only: refused with the message (its
+    // argument the entry's path) and the reason. False when the image is writable.
+    bool RefuseChangeOf(uint32_t a_nMessage, const std::string& a_strShown);
     // What ImportImpl checks before it writes anything, for one path; no write.
     int32_t CheckImportPath(const char16_t* a_pszDiskPath);
     int32_t ImportFolderContentsStep(int32_t* a_pImageModified, const char* a_pszDirPath,

@@ -117,6 +117,10 @@ const char16_t* const g_opsMessages[] = {
     u"%hs: 值不是 UTF-8 文本，或含有零字节", // 85
     u"%hs\r\n此处已有同名文件；补丁不会把文件变成文件夹", // 86
     u"补丁的第 %d 个文件夹记录已损坏", // 87
+    u"%hs\r\n这是根目录，或目录的“.”或“..”，不能删除或改名", // 88
+    u"%hs\r\n从ISO中删除失败", // 89
+    u"%hs\r\n在ISO中改名失败", // 90
+    u"%hs\r\n这个文件夹不是空的", // 91
 };
 // The count the numbering declares is the table's own.
 static_assert(sizeof(g_opsMessages) / sizeof(g_opsMessages[0]) == kOpsMessageCount);

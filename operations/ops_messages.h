@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kOpsMessageCount = 88;
+constexpr uint32_t kOpsMessageCount = 92;
 // The engine's messages a language can replace (its table and those numbered after it).
 extern const uint32_t kOpsEngineTextSlots;
 
@@ -107,6 +107,11 @@ enum : uint32_t
     // Patches that add folders (patch_make.cpp, patch_apply.cpp).
     kOpsMsgPatchFolderIsFile = 86,  // %hs path: a file where a patch puts a folder
     kOpsMsgPatchFolderRecord = 87,  // %d record: a folder record that no writer makes
+    // Removing and renaming entries (iso_remove.cpp).
+    kOpsMsgNotAnEntry = 88,     // %hs path: the root, "." or "..": nothing to remove or rename
+    kOpsMsgRemoveFailed = 89,   // %hs path
+    kOpsMsgRenameFailed = 90,   // %hs path
+    kOpsMsgFolderNotEmpty = 91, // %hs path: a folder to remove without its contents
 };
 
 // Fixed texts, never shown (not looked up in the table).

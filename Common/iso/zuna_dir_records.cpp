@@ -5,6 +5,7 @@
 #include "Common/iso/zuna_iso_base.h"
 #include "storage/zuna_blocks.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -158,11 +159,22 @@ int32_t CZUNA_Directories::LayOutWith(const DirContents& a_dir, size_t a_uIndex,
 }
 
 bool CZUNA_Directories::FindRoomFor(const ISO_DirEnt& a_DirEnt, std::string_view a_id,
-                                    int32_t a_nLength, int32_t& a_nAt, uint32_t& a_uBlocks)
+                                    int32_t a_nLength, int32_t& a_nAt, uint32_t& a_uBlocks,
+                                    int32_t a_nWithout)
 {
     const DirContents* pDir = KeptDirContents(a_DirEnt);
     if (pDir == nullptr)
         return false;
+    // Without the record that goes: the records after it are laid out again from their places
+    // (never further back than they would land without it).
+    DirContents without;
+    if (a_nWithout >= 0)
+    {
+        without.m_data = pDir->m_data;
+        without.m_offsets = pDir->m_offsets;
+        std::erase(without.m_offsets, a_nWithout);
+        pDir = &without;
+    }
     const DirContents& dir = *pDir;
     // A stand-in record of the new one's length and identifier is enough to lay out.
     uint8_t record[256] = {};
@@ -194,7 +206,47 @@ bool CZUNA_Directories::InsertRecord(const ISO_DirEnt& a_DirEnt, const uint8_t* 
         ZUNA_RAISE(kEngMsgDirectoryFull);
         return false;
     }
-    const std::vector<uint8_t>& data = after.m_data;
+    return WriteChangedBlocks(a_DirEnt, std::move(after));
+}
+
+bool CZUNA_Directories::RemoveRecord(const ISO_DirEnt& a_DirEnt, int32_t a_nOffset)
+{
+    const DirContents* pDir = KeptDirContents(a_DirEnt);
+    if (pDir == nullptr)
+        return false;
+    const DirContents& dir = *pDir;
+    // "." and ".." are no records to remove.
+    size_t uIndex = 2;
+    while (uIndex < dir.m_offsets.size() && dir.m_offsets[uIndex] != a_nOffset)
+        ++uIndex;
+    if (uIndex >= dir.m_offsets.size())
+    {
+        ZUNA_RAISE(kEngMsgBadArgument);
+        return false;
+    }
+    // The records before it stay where they are; those after it are laid out again from its
+    // place by the rule new records follow, each in the block it still fits in, none crossing
+    // a block end. The bytes after the last one become zero.
+    DirContents after;
+    after.m_data.assign(dir.m_data.begin(), dir.m_data.begin() + a_nOffset);
+    after.m_data.resize(dir.m_data.size(), 0);
+    after.m_offsets.assign(dir.m_offsets.begin(), dir.m_offsets.begin() + uIndex);
+    int32_t nPos = a_nOffset;
+    for (size_t i = uIndex + 1; i < dir.m_offsets.size(); ++i)
+    {
+        const uint8_t* pRecord = dir.m_data.data() + dir.m_offsets[i];
+        nPos = NextPlace(nPos, pRecord);
+        after.m_offsets.push_back(nPos);
+        std::memcpy(after.m_data.data() + nPos, pRecord, static_cast<size_t>(LengthAt(pRecord)));
+        nPos = EndOf(nPos, pRecord);
+    }
+    return WriteChangedBlocks(a_DirEnt, std::move(after));
+}
+
+bool CZUNA_Directories::WriteChangedBlocks(const ISO_DirEnt& a_DirEnt, DirContents&& a_after)
+{
+    const DirContents& dir = m_keptDir;
+    const std::vector<uint8_t>& data = a_after.m_data;
     // Only the blocks that changed are written, in runs.
     const int64_t nExtent = DirEntExtent(a_DirEnt);
     const size_t uBlocks = data.size() / kIsoBlockSize;
@@ -220,7 +272,18 @@ bool CZUNA_Directories::InsertRecord(const ISO_DirEnt& a_DirEnt, const uint8_t* 
         b = uEnd;
     }
     // The copy is kept as written, for the next record.
-    m_keptDir = std::move(after);
+    m_keptDir = std::move(a_after);
     m_volume.WatchBlocks(nExtent, static_cast<int64_t>(uBlocks));
     return true;
+}
+
+std::span<const uint8_t> CZUNA_Directories::RecordBytes(const ISO_DirEnt& a_DirEnt,
+                                                        int32_t a_nOffset)
+{
+    const DirContents* pDir = KeptDirContents(a_DirEnt);
+    if (pDir == nullptr || std::find(pDir->m_offsets.begin(), pDir->m_offsets.end(), a_nOffset) ==
+                               pDir->m_offsets.end())
+        return {};
+    const uint8_t* pRecord = pDir->m_data.data() + a_nOffset;
+    return std::span<const uint8_t>(pRecord, static_cast<size_t>(LengthAt(pRecord)));
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -70,11 +71,19 @@ public:
                               int32_t a_nRoom = -1, std::vector<int32_t>* a_pOffsets = nullptr);
     // Where a record of the identifier and length lands in the directory (a_nAt), and how
     // many blocks the directory needs to hold it and the records it shifts (a_uBlocks). False
-    // when the directory cannot be read.
+    // when the directory cannot be read. a_nWithout (when not -1): the offset of a record that
+    // goes out of the directory as the new one comes in (a rename); the count may then
+    // exceed the need by that record's length, never fall short of it.
     bool FindRoomFor(const ISO_DirEnt& a_DirEnt, std::string_view a_id, int32_t a_nLength,
-                     int32_t& a_nAt, uint32_t& a_uBlocks);
+                     int32_t& a_nAt, uint32_t& a_uBlocks, int32_t a_nWithout = -1);
     // Puts the encoded record at its place, shifting the records after it.
     bool InsertRecord(const ISO_DirEnt& a_DirEnt, const uint8_t* a_pRecord);
+    // Takes out the record at a_nOffset (not "." or ".."), laying the records after it out
+    // again from its place. The directory keeps its size.
+    bool RemoveRecord(const ISO_DirEnt& a_DirEnt, int32_t a_nOffset);
+    // The bytes of the record at a_nOffset of the directory, from the kept copy (valid until
+    // the next call or write); empty when it cannot be read or no record starts there.
+    std::span<const uint8_t> RecordBytes(const ISO_DirEnt& a_DirEnt, int32_t a_nOffset);
 
 private:
     // ReadDirEntry's work. a_bChecked (with a_bAdvance): the record at a_nOffset is one the
@@ -93,6 +102,9 @@ private:
     const DirContents* KeptDirContents(const ISO_DirEnt& a_DirEnt);
     // Whether the kept copy is the directory's, as it is on the disc.
     bool HasKeptDirContents(const ISO_DirEnt& a_DirEnt) const;
+    // Writes the blocks of the directory where a_after differs from the kept copy (which it
+    // must be current for), and keeps a_after as the copy.
+    bool WriteChangedBlocks(const ISO_DirEnt& a_DirEnt, DirContents&& a_after);
     // The records a lookup walks, from the kept copy or the image.
     class RecordWalk;
     // Raises an engine message on the volume (ZUNA_RAISE).

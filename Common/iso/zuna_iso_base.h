@@ -72,6 +72,16 @@ public:
                    CZUNA_IFile* a_pSource, int32_t a_nCount, int32_t a_nOffset, bool a_bResize,
                    bool a_bDirectory);
     bool CreateDirectory(const ISO_DirEnt& a_ParentDirEnt, const char* a_pszName);
+    // Takes the named entry out of the directory: a file, or a directory with everything below
+    // it. The blocks of all of it go back to the block map; the path tables lose the
+    // directories (zuna_dir_change.cpp).
+    bool RemoveEntry(const ISO_DirEnt& a_ParentDirEnt, const char* a_pszName);
+    // Gives the named entry the identifier a_pszNewName (as stored; a file whose identifier
+    // carries a version keeps one), its record moved to its place in the directory's order.
+    // A Rock Ridge alternate name follows the identifier. A name another entry holds is
+    // refused; a directory's new identifier goes into the path tables.
+    bool RenameEntry(const ISO_DirEnt& a_ParentDirEnt, const char* a_pszName,
+                     const char* a_pszNewName);
     // Whether WriteFile can put a_nCount bytes at byte a_nOffset of the existing file a_rec
     // without moving it: inside its blocks, or into free blocks right after them. A write at
     // offset 0 may move the file and always fits. Changes nothing; a refusal raises the text
@@ -211,6 +221,15 @@ private:
     // a_uParent), to a free run after the parent; a_uNew receives where it went.
     bool MoveDirectoryAfterParent(DirContents& a_parent, uint32_t a_uParent, uint32_t a_uParentSize,
                                   int32_t a_nRecordAt, uint32_t& a_uNew);
+
+    // --- removing (zuna_dir_change.cpp) -------------------------------------------------
+    // The runs of blocks (their first blocks) the record and, for a directory, everything
+    // below it hold, and the extents of the directories among them; each run checked to be
+    // one the map holds as that record's. False (raised) when the tree cannot be read.
+    bool CollectTree(const ISO_DirEnt& a_rec, std::vector<uint32_t>& a_runs,
+                     std::vector<uint32_t>& a_dirs);
+    // Takes the directories of the extents (never the root) out of m_pathDirs.
+    void ForgetDirectories(const std::vector<uint32_t>& a_extents);
 
     // --- path tables (zuna_path_table.cpp) ---------------------------------------------
     // One directory of the volume as the path tables list it; m_pathDirs holds them all, the

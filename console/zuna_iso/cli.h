@@ -94,6 +94,8 @@ int CmdLs(const CliArgs& a_args);
 int CmdExtract(const CliArgs& a_args);
 int CmdImport(const CliArgs& a_args);
 int CmdMkdir(const CliArgs& a_args);
+int CmdRm(const CliArgs& a_args);
+int CmdMv(const CliArgs& a_args);
 int CmdWriteAt(const CliArgs& a_args);
 int CmdExpand(const CliArgs& a_args);
 int CmdMkpatch(const CliArgs& a_args);

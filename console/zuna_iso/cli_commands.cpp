@@ -64,6 +64,30 @@ const std::vector<CliCommand>& CliCommands()
          {},
          {},
          CmdMkdir},
+        {"rm",
+         "IMAGE PATH [-r]",
+         "remove a file or directory from an image",
+         "Removes the file or directory PATH (\"/PSP_GAME/USRDIR/OLD.BIN\") from the image;\n"
+         "the blocks it held become free. A directory that is not empty is removed with\n"
+         "everything in it only with -r. The root cannot be removed.",
+         2,
+         2,
+         {"-r"},
+         {},
+         CmdRm},
+        {"mv",
+         "IMAGE PATH NEWNAME",
+         "rename a file or directory in an image",
+         "Gives the file or directory PATH the name NEWNAME in the same directory. The name\n"
+         "may use letters, digits, dot and underscore and is stored in upper case, as the\n"
+         "image's names are; a name the directory holds already is refused. A file whose\n"
+         "name carries a version (\";1\") keeps one; on a Rock Ridge image the name readers\n"
+         "show changes with it.",
+         3,
+         3,
+         {},
+         {},
+         CmdMv},
         {"write-at",
          "IMAGE PATH OFFSET DISKFILE",
          "overwrite part of a file in an image",

@@ -46,6 +46,30 @@ int MakeDir(CIsoOperations& a_ops, const CliArgs& a_args)
     return kCliExitOk;
 }
 
+int RemovePath(CIsoOperations& a_ops, const CliArgs& a_args)
+{
+    const std::string& strPath = a_args.m_positionals[1];
+    int32_t nModified = 0;
+    if (!a_ops.Remove(&nModified, strPath.c_str(), a_args.Flag("-r")))
+    {
+        PrintOpsError(a_ops, "cannot remove " + strPath);
+        return kCliExitFailed;
+    }
+    return kCliExitOk;
+}
+
+int RenamePath(CIsoOperations& a_ops, const CliArgs& a_args)
+{
+    const std::string& strPath = a_args.m_positionals[1];
+    int32_t nModified = 0;
+    if (!a_ops.Rename(&nModified, strPath.c_str(), a_args.m_positionals[2].c_str()))
+    {
+        PrintOpsError(a_ops, "cannot rename " + strPath);
+        return kCliExitFailed;
+    }
+    return kCliExitOk;
+}
+
 int WriteAt(CIsoOperations& a_ops, const CliArgs& a_args, int32_t a_nOffset)
 {
     std::string strDir, strName;
@@ -91,6 +115,18 @@ int CmdMkdir(const CliArgs& a_args)
 {
     return RunOnImage(a_args, a_args.m_positionals[0], CliAccess::Write,
                       [&](CIsoOperations& a_ops) { return MakeDir(a_ops, a_args); });
+}
+
+int CmdRm(const CliArgs& a_args)
+{
+    return RunOnImage(a_args, a_args.m_positionals[0], CliAccess::Write,
+                      [&](CIsoOperations& a_ops) { return RemovePath(a_ops, a_args); });
+}
+
+int CmdMv(const CliArgs& a_args)
+{
+    return RunOnImage(a_args, a_args.m_positionals[0], CliAccess::Write,
+                      [&](CIsoOperations& a_ops) { return RenamePath(a_ops, a_args); });
 }
 
 int CmdWriteAt(const CliArgs& a_args)

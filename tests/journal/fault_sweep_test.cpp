@@ -83,6 +83,22 @@ const Scenario kScenarios[] = {
      [](const std::string& a_strImage, const TempDir&) {
          return std::vector<std::string>{"mkdir", a_strImage, "PSP_GAME/new_dir"};
      }},
+    {"RemoveFolder",
+     [](const std::string& a_strImage, const TempDir&) {
+         return std::vector<std::string>{"rm", a_strImage, "PSP_GAME/USRDIR", "-r"};
+     }},
+    {"RenameFolder",
+     [](const std::string& a_strImage, const TempDir&) {
+         return std::vector<std::string>{"mv", a_strImage, "PSP_GAME/SYSDIR", "ZSYS"};
+     }},
+    {"RenameInFullDirectory",
+     [](const std::string& a_strImage, const TempDir&)
+     {
+         // A name 80 bytes longer than the old one, more than the full folder has room
+         // for: it grows and moves first.
+         return std::vector<std::string>{"mv", a_strImage, "PSP_GAME/USRDIR/DATA.BIN",
+                                         std::string(86, 'A') + ".BIN"};
+     }},
     {"OffsetWrite",
      [](const std::string& a_strImage, const TempDir& a_dir)
      {

@@ -158,6 +158,10 @@ const std::vector<std::u16string> kOpsTexts = {
     u"%hs: 值不是 UTF-8 文本，或含有零字节",
     u"%hs\r\n此处已有同名文件；补丁不会把文件变成文件夹",
     u"补丁的第 %d 个文件夹记录已损坏",
+    u"%hs\r\n这是根目录，或目录的“.”或“..”，不能删除或改名",
+    u"%hs\r\n从ISO中删除失败",
+    u"%hs\r\n在ISO中改名失败",
+    u"%hs\r\n这个文件夹不是空的",
 };
 
 const std::vector<std::u16string> kJournalTexts = {
