@@ -102,6 +102,38 @@ struct IsoSpaceStats
     uint32_t m_uLargestFree = 0; // blocks of the largest free run
 };
 
+// Compacting an image (CompactImage): with m_bMove, files that lie after free runs move down
+// into them before the cut; with m_bDryRun nothing is written, the report says what would be.
+struct IsoCompactOptions
+{
+    bool m_bMove = false;
+    bool m_bDryRun = false;
+};
+
+// One file that moves: its path in the image ("/PSP_GAME/USRDIR/DATA.BIN"), its first block
+// before and after, and its blocks.
+struct IsoCompactMove
+{
+    std::string m_strPath;
+    uint32_t m_uOldLba = 0;
+    uint32_t m_uNewLba = 0;
+    uint32_t m_uBlocks = 0;
+};
+
+// What compacting finds (and, unless a dry run, did). Sizes are in sectors of the image file
+// (m_nSectorSize bytes each): the image now, after a cut to its last used block, and after
+// moving files down and then cutting.
+struct IsoCompactReport
+{
+    int32_t m_nSectorSize = 0;
+    int64_t m_nSectorsNow = 0;
+    int64_t m_nSectorsCut = 0;
+    int64_t m_nSectorsMoved = 0;
+    std::vector<IsoCompactMove> m_moves; // what a compact with m_bMove moves, lowest first
+    bool m_bMoved = false;               // the files were moved
+    bool m_bWritten = false;             // the image was changed
+};
+
 // What is wrong with one raw sector, the first fault found.
 enum class IsoSectorFault
 {
@@ -214,6 +246,14 @@ public:
     // for every writing operation). After a failure m_strError holds the engine's own account
     // (empty without an open image).
     int32_t ExpandImage(int32_t a_nBlocks, int32_t* a_pImageModified = nullptr);
+    // Compacts the open image (iso_compact.cpp): cuts it after its last used block and, with
+    // m_bMove, first moves every file that can go down into the free runs before it, lowest
+    // first, and rewrites its record. A game that reads a file by its block number breaks when
+    // the file moves: files move only when asked. One writing operation (all or nothing; the
+    // cut is its commit). A dry run only fills the report, also on an image opened for
+    // reading. a_report tells the sizes and the moves either way.
+    int32_t CompactImage(const IsoCompactOptions& a_options, IsoCompactReport& a_report,
+                         int32_t* a_pImageModified = nullptr);
     // Checks the frame of every sector (sync, header, EDC, P/Q parity; plain sectors only for
     // being readable), keeping the first a_nKeep damaged ones. The check's reads count in a
     // CIsoProgress (iso_progress.h). 0 without an open image.

@@ -121,6 +121,8 @@ const char16_t* const g_opsMessages[] = {
     u"%hs\r\n从ISO中删除失败", // 89
     u"%hs\r\n在ISO中改名失败", // 90
     u"%hs\r\n这个文件夹不是空的", // 91
+    u"无法整理ISO：无法建立其块分配表（有记录指向卷的末尾之后、两个记录共用块，或目录已损坏），未作任何改动", // 92
+    u"整理ISO失败", // 93
 };
 // The count the numbering declares is the table's own.
 static_assert(sizeof(g_opsMessages) / sizeof(g_opsMessages[0]) == kOpsMessageCount);

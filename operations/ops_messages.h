@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kOpsMessageCount = 92;
+constexpr uint32_t kOpsMessageCount = 94;
 // The engine's messages a language can replace (its table and those numbered after it).
 extern const uint32_t kOpsEngineTextSlots;
 
@@ -112,6 +112,9 @@ enum : uint32_t
     kOpsMsgRemoveFailed = 89,   // %hs path
     kOpsMsgRenameFailed = 90,   // %hs path
     kOpsMsgFolderNotEmpty = 91, // %hs path: a folder to remove without its contents
+    // Compacting an image (iso_compact.cpp).
+    kOpsMsgCompactNoMap = 92,  // the block map cannot be built: nothing is written
+    kOpsMsgCompactFailed = 93, // a step of compacting failed (the engine's text follows)
 };
 
 // Fixed texts, never shown (not looked up in the table).

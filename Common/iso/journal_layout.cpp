@@ -85,6 +85,33 @@ JournalMark DecodeJournalMark(const JournalMarkRecord& a_rec)
                        Get32(a_rec.m_Crc)};
 }
 
+namespace
+{
+uint32_t CutCrc(const JournalCutRecord& a_rec)
+{
+    return Crc32Feed(0xFFFFFFFFu, &a_rec, offsetof(JournalCutRecord, m_Crc)) ^ 0xFFFFFFFFu;
+}
+} // namespace
+
+void EncodeJournalCut(const JournalCut& a_cut, JournalCutRecord& a_rec)
+{
+    Put32(a_rec.m_Tag, kJournalCutTag);
+    Put32(a_rec.m_Sequence, a_cut.m_uSequence);
+    Put64(a_rec.m_NewSize, static_cast<uint64_t>(a_cut.m_nNewSize));
+    Put32(a_rec.m_Print, a_cut.m_uPrint);
+    Put32(a_rec.m_Crc, CutCrc(a_rec));
+}
+
+bool DecodeJournalCut(const JournalCutRecord& a_rec, JournalCut& a_cut)
+{
+    if (Get32(a_rec.m_Tag) != kJournalCutTag || Get32(a_rec.m_Crc) != CutCrc(a_rec))
+        return false;
+    a_cut.m_uSequence = Get32(a_rec.m_Sequence);
+    a_cut.m_nNewSize = static_cast<int64_t>(Get64(a_rec.m_NewSize));
+    a_cut.m_uPrint = Get32(a_rec.m_Print);
+    return true;
+}
+
 void EncodeJournalEntryHead(uint32_t a_uBlock, uint32_t a_uCrc, JournalEntryHead& a_rec)
 {
     Put32(a_rec.m_Block, a_uBlock);

@@ -33,6 +33,17 @@ struct JournalMarkRecord
                            // batch's entry CRC fields
 };
 
+// The last record of a journal whose change ends by cutting the image shorter: written and
+// flushed once everything else of the change is on the disk, before the cut.
+struct JournalCutRecord
+{
+    uint8_t m_Tag[4];      // "ZJCT"
+    uint8_t m_Sequence[4]; // the number of batches before it
+    uint8_t m_NewSize[8];  // the image's size in bytes after the cut
+    uint8_t m_Print[4];    // the fingerprint of the image as the change leaves it
+    uint8_t m_Crc[4];      // CRC-32 of the 20 bytes before it
+};
+
 // One journaled block; its old frame (one whole sector) follows.
 struct JournalEntryHead
 {
@@ -55,6 +66,11 @@ static_assert(sizeof(JournalMarkRecord) == 16);
 static_assert(offsetof(JournalMarkRecord, m_Sequence) == 4);
 static_assert(offsetof(JournalMarkRecord, m_Count) == 8);
 static_assert(offsetof(JournalMarkRecord, m_Crc) == 12);
+static_assert(sizeof(JournalCutRecord) == 24);
+static_assert(offsetof(JournalCutRecord, m_Sequence) == 4);
+static_assert(offsetof(JournalCutRecord, m_NewSize) == 8);
+static_assert(offsetof(JournalCutRecord, m_Print) == 16);
+static_assert(offsetof(JournalCutRecord, m_Crc) == 20);
 static_assert(sizeof(JournalEntryHead) == 8);
 static_assert(offsetof(JournalEntryHead, m_Crc) == 4);
 
@@ -63,6 +79,7 @@ constexpr uint32_t kJournalOldVersion = 2; // recognises its image by device and
 constexpr uint8_t kJournalStateCommitted = 1;
 constexpr uint32_t kJournalHeadTag = 0x48424A5Au; // "ZJBH"
 constexpr uint32_t kJournalTailTag = 0x54424A5Au; // "ZJBT"
+constexpr uint32_t kJournalCutTag = 0x54434A5Au;  // "ZJCT"
 
 // The header's fields.
 struct JournalHeader
@@ -102,6 +119,18 @@ void EncodeJournalMark(const JournalMark& a_mark, JournalMarkRecord& a_rec);
 JournalMark DecodeJournalMark(const JournalMarkRecord& a_rec);
 // The bytes of a mark that its CRC covers.
 constexpr size_t kJournalMarkBody = offsetof(JournalMarkRecord, m_Crc);
+
+// The cut record's fields.
+struct JournalCut
+{
+    uint32_t m_uSequence = 0;
+    int64_t m_nNewSize = 0;
+    uint32_t m_uPrint = 0;
+};
+// Writes the record with its tag and CRC.
+void EncodeJournalCut(const JournalCut& a_cut, JournalCutRecord& a_rec);
+// The fields of a record whose tag and CRC check out; false for anything else.
+bool DecodeJournalCut(const JournalCutRecord& a_rec, JournalCut& a_cut);
 
 void EncodeJournalEntryHead(uint32_t a_uBlock, uint32_t a_uCrc, JournalEntryHead& a_rec);
 uint32_t JournalEntryBlock(const JournalEntryHead& a_rec);

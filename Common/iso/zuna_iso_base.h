@@ -88,6 +88,40 @@ public:
     // WriteFile would give.
     bool OffsetWriteFits(const ISO_DirEnt& a_rec, int32_t a_nOffset, int64_t a_nCount);
 
+    // --- compacting (zuna_compact.cpp) -----------------------------------------------
+    // One file that moves down into free blocks: its path ("/A/B.BIN", the name readers show),
+    // its blocks' old and new first block and their count.
+    struct CompactMove
+    {
+        std::string m_strPath;
+        uint32_t m_uOld = 0;
+        uint32_t m_uNew = 0;
+        uint32_t m_uBlocks = 0;
+        int64_t m_nDir = -1;      // first block of the directory that holds its record
+        int32_t m_nRecordAt = -1; // and the record's offset there
+    };
+    // What compacting the volume finds: its blocks now (the image file's whole sectors, at
+    // least the volume's), where a cut to the last used block ends it, where moving every file
+    // that can go down into free blocks first and then cutting ends it, and those moves, lowest
+    // first.
+    struct CompactPlan
+    {
+        int64_t m_nSectorsNow = 0;
+        uint32_t m_uCutEnd = 0;
+        uint32_t m_uMovedEnd = 0;
+        std::vector<CompactMove> m_moves;
+        // Records of empty files, whose extents hold no block: those that would point past
+        // the new end are set to block 0 (m_uOld: their extent; m_uBlocks 0).
+        std::vector<CompactMove> m_empty;
+    };
+    // Finds what compacting would do; writes nothing.
+    bool PlanCompact(CompactPlan& a_plan);
+    // Compacts the volume inside the open transaction: with a_bMove the planned files move
+    // (data first, then each record), empty files that would point past the end are set to
+    // block 0, the descriptor's volume size says the new end, and the commit cuts the file
+    // there. a_plan receives the plan; its moves are made only with a_bMove.
+    bool CompactVolume(bool a_bMove, CompactPlan& a_plan);
+
     // The primary volume descriptor as read at open, and its root directory record.
     const ISO_PrimaryDescriptor& Pvd() const { return PvdView(m_pvd); }
     const ISO_DirEnt& RootDirEnt() const { return Pvd().m_Root; }
@@ -179,6 +213,14 @@ private:
                               std::vector<std::pair<uint32_t, uint32_t>>& a_runs);
     // Claims the blocks of continuation areas past the reserved area, which no record claims.
     void ClaimContinuations(const std::vector<std::pair<uint32_t, uint32_t>>& a_runs);
+
+    // The steps of compacting: every file record of the tree with its place, one file's
+    // blocks moved down (a run that may overlap its old one), and a record pointed elsewhere.
+    struct CompactFile;
+    bool CollectCompactFiles(std::vector<CompactFile>& a_files);
+    bool MoveFileBlocks(const CompactMove& a_move);
+    bool RepointFileRecord(int64_t a_nDir, int32_t a_nRecordAt, uint32_t a_uOld, uint32_t a_uNew);
+    bool SetVolumeSpace(uint32_t a_uBlocks);
 
     // --- directories (zuna_directories.cpp, zuna_dir_records.cpp) ------------------------
     friend class CZUNA_Directories;

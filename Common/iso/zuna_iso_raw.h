@@ -80,6 +80,9 @@ public:
     // next open.
     bool RollbackTransaction() { return m_transaction.Rollback(); }
     bool InTransaction() const { return m_transaction.Active(); }
+    // The transaction ends by cutting the image file to a_nBytes (shorter than it is): the cut
+    // is its commit (zuna_transaction.h). A rollback forgets it.
+    void CutOnCommit(int64_t a_nBytes) { m_transaction.CutOnCommit(a_nBytes); }
     // Whether the image file was written since BeginTransaction.
     bool TransactionWrote() const { return m_transaction.Wrote(); }
     // Journals blocks the caller is about to overwrite, in one batch (one flush); a_nExtra

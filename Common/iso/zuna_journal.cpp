@@ -370,6 +370,44 @@ bool CZUNA_Journal::FlushBatch(bool a_bNew)
     return true;
 }
 
+bool CZUNA_Journal::RecordCut(int64_t a_nNewSize)
+{
+    if (m_pImage == nullptr)
+        return true;
+    // The old size goes on record before anything: a journal made now holds it.
+    if ((!m_file.IsOpen() && !Protect(0, 0)) || m_bBroken)
+    {
+        if (m_nErrno == 0)
+            m_nErrno = kZunaErrIo;
+        return false;
+    }
+    JournalHeader h = Header(false);
+    h.m_nOldSize = a_nNewSize;
+    h.m_uPrintBlocks = static_cast<uint32_t>(
+        std::min<int64_t>(kJournalPrintBlocks, journal_io::OldBlocksOf(h)));
+    JournalCut cut;
+    cut.m_uSequence = m_uSequence;
+    cut.m_nNewSize = a_nNewSize;
+    if (!journal_io::ImagePrint(*m_pImage, h, nullptr, cut.m_uPrint))
+    {
+        m_nErrno = journal_io::LastErrnoOr(*m_pImage, kZunaErrIo);
+        return false;
+    }
+    JournalCutRecord rec;
+    EncodeJournalCut(cut, rec);
+    if (!m_file.Seek(m_nGoodEnd) || !WriteAll(&rec, sizeof(rec)) || !m_file.FlushData())
+    {
+        if (m_nErrno == 0)
+            m_nErrno = journal_io::LastErrnoOr(m_file, kZunaErrIo);
+        // No batch may follow; a record cut short is ignored anyway.
+        m_bBroken = true;
+        m_file.SetSize(m_nGoodEnd);
+        return false;
+    }
+    m_bBroken = true; // the journal ends with the cut record
+    return true;
+}
+
 bool CZUNA_Journal::Commit()
 {
     if (!m_bFileMade)

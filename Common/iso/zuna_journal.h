@@ -31,6 +31,15 @@
 // not check out is damage, and the journal is then left alone. A journal whose header says
 // committed has nothing to undo: the operation finished, and the journal is only removed.
 //
+// A change that makes the image shorter (compacting it) ends with a cut record after the last
+// batch, "ZJCT", the number of batches, the image's size after the cut (8) and the fingerprint
+// of the image as the change leaves it (its first blocks and its new last block), CRC-32 of
+// those 20 bytes (journal_layout.h). It is written and flushed once everything else of the
+// change is on the disk, and the cut follows: the cut is the change's commit. A journal that
+// ends with it and finds its image exactly that size and of that fingerprint rolls forward
+// (nothing is written, the journal is removed, as a committed one); an image of its old size
+// is rolled back as usual; a cut record cut short was being written, and is ignored.
+//
 // Only a journal the user may trust is read at all (storage/zuna_trust.h): one that anyone
 // else could have planted or changed is never applied and never removed.
 #pragma once
@@ -78,6 +87,7 @@ struct JournalReport
     int64_t m_nBlocks = 0;    // old blocks the journal holds (complete batches)
     // Runs of those blocks [first, first + count), in the journal's order, merged.
     std::vector<std::pair<int64_t, int64_t>> m_runs;
+    int64_t m_nCutSize = -1; // with a cut record: the size the change cuts the image to
 };
 
 struct JournalHeader;
@@ -110,6 +120,10 @@ public:
     // m_bCreateFailed whether it was the creation.
     bool Protect(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra = -1);
     bool HasFile() const { return m_bFileMade; }
+    // Before a change that makes the image shorter cuts it to a_nNewSize bytes, once every
+    // other write of the change is flushed: the cut record goes in and is flushed. No batch may
+    // follow. False: m_nErrno tells why; the cut must not be made then.
+    bool RecordCut(int64_t a_nNewSize);
     // The commit, in two steps: the journal's header marked committed and flushed (the moment
     // the change counts), then the journal removed; the protection ends. When the mark fails
     // it is taken back and the journal stays for RollBack (which undoes it even when the mark

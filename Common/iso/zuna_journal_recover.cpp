@@ -62,6 +62,8 @@ struct WalkFindings
 {
     FrameMap m_prints;              // old frames of the fingerprint's blocks
     std::vector<uint32_t> m_blocks; // every block, in the journal's order
+    bool m_bCut = false;            // the journal ends with a whole cut record
+    JournalCut m_cut;
 };
 
 // A walk through the complete batches after the header, one batch at a time: each is checked
@@ -83,10 +85,14 @@ private:
     {
         Complete,
         End, // the journal ends before the batch or cuts it short
+        Cut, // the journal ends with a whole cut record (m_cut)
         Damaged,
         Failed,
     };
     Batch ReadBatch(uint32_t a_uSequence, uint32_t& a_uCount, WalkFindings* a_pBatch);
+    // After the batches: the rest of a cut record whose first bytes a_mark holds; it must end
+    // the journal. One cut short was being written (the cut had not been made): End.
+    Batch ReadCut(const JournalMarkRecord& a_mark, uint32_t a_uSequence);
     // A batch that the end of the file cuts short was being written when the process
     // stopped: none of its blocks had been overwritten yet.
     Batch Ended() const { return m_reader.m_bShort ? Batch::End : Batch::Failed; }
@@ -96,6 +102,7 @@ private:
     const JournalHeader& m_h;
     CJournalReader m_reader;
     std::vector<uint8_t> m_entry; // one block's entry: its head and its frame
+    JournalCut m_cut;
 };
 
 WalkResult CBatchWalk::Run(CZUNA_File* a_pImage, WalkFindings* a_pFind, int& a_nErrno)
@@ -110,6 +117,13 @@ WalkResult CBatchWalk::Run(CZUNA_File* a_pImage, WalkFindings* a_pFind, int& a_n
         switch (ReadBatch(uSequence, uCount, a_pFind != nullptr ? &batch : nullptr))
         {
         case Batch::End:
+            return WalkResult::Ok;
+        case Batch::Cut:
+            if (a_pFind != nullptr)
+            {
+                a_pFind->m_bCut = true;
+                a_pFind->m_cut = m_cut;
+            }
             return WalkResult::Ok;
         case Batch::Damaged:
             return WalkResult::Damaged;
@@ -140,6 +154,8 @@ CBatchWalk::Batch CBatchWalk::ReadBatch(uint32_t a_uSequence, uint32_t& a_uCount
     if (!m_reader.Next(reinterpret_cast<uint8_t*>(&mark), kMarkSize))
         return Ended();
     const JournalMark head = DecodeJournalMark(mark);
+    if (head.m_uTag == kJournalCutTag)
+        return ReadCut(mark, a_uSequence);
     if (head.m_uTag != kJournalHeadTag || head.m_uSequence != a_uSequence ||
         head.m_uCrc != Crc(&mark, kJournalMarkBody))
         return Batch::Damaged;
@@ -169,6 +185,21 @@ CBatchWalk::Batch CBatchWalk::ReadBatch(uint32_t a_uSequence, uint32_t& a_uCount
         DecodeJournalMark(mark).m_uCrc != (uTailReg ^ 0xFFFFFFFFu))
         return Batch::Damaged;
     return Batch::Complete;
+}
+
+CBatchWalk::Batch CBatchWalk::ReadCut(const JournalMarkRecord& a_mark, uint32_t a_uSequence)
+{
+    JournalCutRecord rec;
+    static_assert(sizeof(JournalMarkRecord) < sizeof(JournalCutRecord));
+    std::memcpy(&rec, &a_mark, sizeof(a_mark));
+    if (!m_reader.Next(reinterpret_cast<uint8_t*>(&rec) + sizeof(a_mark),
+                       sizeof(rec) - sizeof(a_mark)))
+        return Ended();
+    uint8_t uAfter = 0;
+    if (!DecodeJournalCut(rec, m_cut) || m_cut.m_uSequence != a_uSequence ||
+        m_cut.m_nNewSize < 0 || m_reader.Next(&uAfter, 1))
+        return Batch::Damaged;
+    return m_reader.m_bShort ? Batch::Cut : Batch::Failed;
 }
 
 bool CBatchWalk::WriteBatchBack(int64_t a_nEntries, uint32_t a_uCount, CZUNA_File& a_image,
@@ -222,8 +253,9 @@ void AddRuns(const std::vector<uint32_t>& a_blocks, JournalReport& a_report)
 
 // One recovery of the journal beside an image, in steps. Finding out what it holds: the
 // journal opened and its trust checked; its header read (a journal cut inside its header, or
-// one marked committed, ends the recovery there); the image recognised as its own; its
-// complete batches checked and the image's fingerprint compared. Then the rollback itself:
+// one marked committed, ends the recovery there); its complete batches checked (a journal
+// whose cut record finds the cut made ends there too, the change rolled forward); the image
+// recognised as its own and its fingerprint compared. Then the rollback itself:
 // the old blocks written back, the image cut to its old size and flushed, the journal removed.
 // Each step either hands on to the next or ends the recovery with m_result.
 class CRecovery
@@ -241,8 +273,10 @@ private:
     bool ReadHeader();
     bool EndCutHeader();
     bool EndCommitted();
+    bool ReadBatches();
+    bool EndCutMade();
     bool CheckItsImage();
-    bool CheckBatches();
+    bool CheckPrint();
     bool WriteOldBlocksBack();
     bool CutToOldSize();
     bool RemoveJournal(bool a_bFlushFolder);
@@ -264,12 +298,14 @@ private:
     int& m_nErrno;
     CZUNA_File m_journal;
     JournalHeader m_h;
+    WalkFindings m_findings;
     JournalRecovery m_result = JournalRecovery::None;
 };
 
 JournalRecovery CRecovery::Run()
 {
-    if (!OpenTrusted() || !ReadHeader() || !EndCommitted() || !CheckItsImage() || !CheckBatches())
+    if (!OpenTrusted() || !ReadHeader() || !EndCommitted() || !ReadBatches() || !EndCutMade() ||
+        !CheckItsImage() || !CheckPrint())
         return m_result;
     if (m_options.m_bLookOnly)
         return JournalRecovery::Found;
@@ -363,12 +399,10 @@ bool CRecovery::CheckItsImage()
     return true;
 }
 
-// Every complete batch checked, nothing written yet; the image as the journal would leave it
-// must give the header's fingerprint.
-bool CRecovery::CheckBatches()
+// Every complete batch checked (and a cut record after them read), nothing written yet.
+bool CRecovery::ReadBatches()
 {
-    WalkFindings findings;
-    switch (CBatchWalk(m_journal, m_h).Run(nullptr, &findings, m_nErrno))
+    switch (CBatchWalk(m_journal, m_h).Run(nullptr, &m_findings, m_nErrno))
     {
     case WalkResult::Damaged:
         return Stop(JournalRecovery::Damaged);
@@ -377,11 +411,44 @@ bool CRecovery::CheckBatches()
     case WalkResult::Ok:
         break;
     }
-    AddRuns(findings.m_blocks, m_report);
+    AddRuns(m_findings.m_blocks, m_report);
+    if (m_findings.m_bCut)
+        m_report.m_nCutSize = m_findings.m_cut.m_nNewSize;
+    return true;
+}
+
+// The cut is the commit of a change that makes the image shorter: once it is made (the image
+// has the new size and the fingerprint the cut record gives), the change stands, and only the
+// journal is left to remove, as a committed one. Before it, the change is undone as any other.
+bool CRecovery::EndCutMade()
+{
+    const int64_t nSize = m_report.m_nImageSize;
+    if (!m_findings.m_bCut || nSize != m_findings.m_cut.m_nNewSize || nSize >= m_h.m_nOldSize)
+        return true;
+    JournalHeader cut = m_h;
+    cut.m_nOldSize = nSize;
+    cut.m_uPrintBlocks =
+        static_cast<uint32_t>(std::min<int64_t>(kJournalPrintBlocks, OldBlocksOf(cut)));
+    uint32_t uPrint = 0;
+    if (!ImagePrint(m_image, cut, nullptr, uPrint))
+        return Fail(LastErrnoOr(m_image, kZunaErrIo));
+    if (uPrint != m_findings.m_cut.m_uPrint)
+        return Stop(JournalRecovery::Foreign);
+    m_report.m_bCommitted = true;
+    if (m_options.m_bLookOnly)
+        return Stop(JournalRecovery::Found);
+    if (!RemoveJournal(false))
+        return false;
+    return Stop(JournalRecovery::None);
+}
+
+// The image as the journal would leave it must give the header's fingerprint.
+bool CRecovery::CheckPrint()
+{
     if (m_h.m_uVersion == kJournalOldVersion)
         return true;
     uint32_t uPrint = 0;
-    if (!ImagePrint(m_image, m_h, &findings.m_prints, uPrint))
+    if (!ImagePrint(m_image, m_h, &m_findings.m_prints, uPrint))
         return Fail(LastErrnoOr(m_image, kZunaErrIo));
     if (uPrint != m_h.m_uPrint)
         return Stop(JournalRecovery::Foreign);

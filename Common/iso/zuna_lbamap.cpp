@@ -164,3 +164,20 @@ bool CZUNA_LbaMap::RunAt(uint32_t a_uStart, uint32_t& a_uCount, bool& a_bUsed) c
     a_bUsed = it->second.m_bUsed;
     return true;
 }
+
+uint32_t CZUNA_LbaMap::UsedEnd() const
+{
+    for (auto it = m_runs.rbegin(); it != m_runs.rend(); ++it)
+        if (it->second.m_bUsed)
+            return it->first + it->second.m_uCount;
+    return 0;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> CZUNA_LbaMap::UsedRuns() const
+{
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    for (const auto& [uStart, run] : m_runs)
+        if (run.m_bUsed)
+            runs.emplace_back(uStart, run.m_uCount);
+    return runs;
+}

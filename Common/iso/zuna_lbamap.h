@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <map>
 #include <memory_resource>
+#include <utility>
+#include <vector>
 
 struct LbaFreeStats
 {
@@ -47,6 +49,10 @@ public:
     // The run that begins exactly at start: its length and whether it is used; false when no
     // run begins there.
     bool RunAt(uint32_t a_uStart, uint32_t& a_uCount, bool& a_bUsed) const;
+    // The block after the last used run (0 when no block is used).
+    uint32_t UsedEnd() const;
+    // Every used run (first block, count), in ascending order.
+    std::vector<std::pair<uint32_t, uint32_t>> UsedRuns() const;
 
 private:
     struct Run

@@ -123,6 +123,7 @@ bool CZUNA_Transaction::Begin(const std::string& a_strImagePath, int32_t a_nSect
         return false;
     }
     m_bWrote = false;
+    m_nCutOnCommit = -1;
     m_journal.End();
     CZUNA_ImageFile& file = m_host.TransactionImage();
     if (!file.IsOpen())
@@ -164,14 +165,25 @@ bool CZUNA_Transaction::Commit()
     if (!m_bActive)
         return true;
     const bool bJournal = m_journal.HasFile();
-    if (!m_bWrote && !bJournal)
+    if (!m_bWrote && !bJournal && m_nCutOnCommit < 0)
     {
         m_bActive = false;
         m_journal.End();
         return true;
     }
+    if (!CutBeforeFlush())
+        return false;
     int nErrno = 0;
     bool bOk = MakeImageDurable(nErrno);
+    if (bOk && m_nCutOnCommit >= 0)
+    {
+        bOk = CommitCut(nErrno);
+        if (bOk)
+        {
+            m_bActive = false;
+            return true;
+        }
+    }
     if (bOk && bJournal && !m_journal.Commit())
     {
         bOk = false;
@@ -197,11 +209,51 @@ bool CZUNA_Transaction::MakeImageDurable(int& a_nErrno)
     return false;
 }
 
+bool CZUNA_Transaction::CutBeforeFlush()
+{
+    if (m_nCutOnCommit < 0 || m_journal.IsActive())
+        return true;
+    CZUNA_ImageFile& file = m_host.TransactionImage();
+    if (!file.SetSize(m_nCutOnCommit))
+    {
+        TX_RAISE_WRITE_FAULT(kEngMsgImageWriteBack, ZunaErrnoText(file.GetLastErrno()));
+        return false;
+    }
+    m_nCutOnCommit = -1;
+    m_bWrote = true;
+    m_host.ForgetImageCopies();
+    return true;
+}
+
+bool CZUNA_Transaction::CommitCut(int& a_nErrno)
+{
+    CZUNA_ImageFile& file = m_host.TransactionImage();
+    if (!m_journal.RecordCut(m_nCutOnCommit))
+    {
+        a_nErrno = m_journal.m_nErrno;
+        return false;
+    }
+    if (!file.SetSize(m_nCutOnCommit))
+    {
+        a_nErrno = file.GetLastErrno() != 0 ? file.GetLastErrno() : kZunaErrIo;
+        return false;
+    }
+    // The change stands from here on. Should the cut not reach the disk, the journal stays for
+    // the next open: an image found at its old size is rolled back, one found cut is left so.
+    m_nCutOnCommit = -1;
+    m_host.ForgetImageCopies();
+    const bool bFlushed = file.FlushData();
+    if (!bFlushed || !m_journal.Commit())
+        m_journal.End();
+    return true;
+}
+
 bool CZUNA_Transaction::Rollback()
 {
     if (!m_bActive)
         return true;
     m_bActive = false;
+    m_nCutOnCommit = -1;
     if (m_host.TransactionImage().IsCompressed())
         return ForgetCompressedChanges();
     if (!m_journal.HasFile())

@@ -8,6 +8,11 @@
 //   Commit    the image flushed and its close checked; then the journal committed: its header
 //             marked committed and flushed (the moment the change counts), and the journal
 //             removed (CZUNA_Journal::Commit).
+//   CutOnCommit / CommitCut
+//             a change that makes the image shorter ends with a cut, which is its commit: once
+//             the image is durable, the journal records the cut (CZUNA_Journal::RecordCut),
+//             the image is cut and flushed, and the journal committed; from the cut on nothing
+//             is undone (a journal left then is settled by the next open).
 //   Rollback  the journal's old blocks written back, the image cut to its old size and flushed,
 //             the journal removed (CZUNA_Journal::RollBack); then the engine re-reads what it
 //             keeps of the image. A compressed image only forgets its changes in memory.
@@ -89,6 +94,9 @@ public:
     // Journals blocks the caller is about to overwrite, in one batch (one flush); a_nExtra
     // (when not negative) is one more block for the same batch.
     bool Protect(int64_t a_nFirst, int64_t a_nCount, int64_t a_nExtra = -1);
+    // The transaction ends by cutting the image file to a_nBytes (shorter than it is); a
+    // rollback forgets it.
+    void CutOnCommit(int64_t a_nBytes) { m_nCutOnCommit = a_nBytes; }
     // On failure the failure is told and the transaction stays open for Rollback.
     bool Commit();
     // False (the failure told) when the image could not be put back; a journal then stays for
@@ -112,6 +120,11 @@ private:
     bool ReopenForReading(const char16_t* a_pszPath);
     // The steps of Commit and Rollback.
     bool MakeImageDurable(int& a_nErrno);
+    // The cut of an image without a journal (a compressed one is written anew by the flush).
+    bool CutBeforeFlush();
+    // The journaled cut: recorded, made and flushed. False (a_nErrno) when the change must be
+    // undone; true once the cut is made, whatever follows.
+    bool CommitCut(int& a_nErrno);
     bool ForgetCompressedChanges();
     bool WriteJournalBack();
     bool ReloadImage();
@@ -122,6 +135,7 @@ private:
     bool m_bActive = false;
     bool m_bWrote = false;
     bool m_bRestoring = false;
+    int64_t m_nCutOnCommit = -1; // the size the commit cuts the image to (-1: none)
     ZunaOpenJournal m_openJournal = ZunaOpenJournal::None; // what the last open found
     ZunaTrust m_journalTrust = ZunaTrust::Trusted;         // with Untrusted: why
     std::string m_strJournalOwner;                         // with Untrusted: its owner

@@ -75,7 +75,8 @@ FaultRun RunWithFault(const std::vector<std::string>& a_argv, const std::string&
     if (a_pCounts != nullptr)
     {
         std::ifstream in(strCounts);
-        in >> a_pCounts->m_nWrites >> a_pCounts->m_nFsyncs >> a_pCounts->m_nCloses;
+        in >> a_pCounts->m_nWrites >> a_pCounts->m_nFsyncs >> a_pCounts->m_nCloses >>
+            a_pCounts->m_nTruncates;
     }
     return result;
 }

@@ -9,6 +9,7 @@ struct FaultCounts
     long m_nWrites = 0;
     long m_nFsyncs = 0;
     long m_nCloses = 0;
+    long m_nTruncates = 0; // ftruncate calls
 };
 
 struct FaultRun

@@ -162,6 +162,9 @@ const std::vector<std::u16string> kOpsTexts = {
     u"%hs\r\n从ISO中删除失败",
     u"%hs\r\n在ISO中改名失败",
     u"%hs\r\n这个文件夹不是空的",
+    u"无法整理ISO：无法建立其块分配表（有记录指向卷的末尾之后、两个记录共用块，或目录已损坏），未作"
+    u"任何改动",
+    u"整理ISO失败",
 };
 
 const std::vector<std::u16string> kJournalTexts = {

@@ -8,7 +8,9 @@
  *   ZUNA_FAULT=close:N   the N-th close releases the descriptor but reports EIO
  *   ZUNA_FAULT=kill:N    the process is killed (SIGKILL) instead of making the N-th write
  *   ZUNA_FAULT=unlink:N  the process is killed instead of removing a file the N-th time
- *   ZUNA_FAULT_COUNT=F   at exit, "writes fsyncs closes" are written to the file F
+ *   ZUNA_FAULT=truncate:N      the N-th ftruncate fails with EIO and changes nothing
+ *   ZUNA_FAULT=killtruncate:N  the process is killed instead of making the N-th ftruncate
+ *   ZUNA_FAULT_COUNT=F   at exit, "writes fsyncs closes truncates" are written to the file F
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -24,6 +26,7 @@
 
 static long g_writes, g_fsyncs, g_closes;
 static long g_failWrite, g_failFsync, g_failClose, g_killWrite, g_killUnlink, g_unlinks;
+static long g_truncates, g_failTruncate, g_killTruncate;
 
 static void LoadSettings(void)
 {
@@ -50,6 +53,10 @@ static void LoadSettings(void)
         g_killWrite = n;
     else if (nKind == 6 && strncmp(pszFault, "unlink", 6) == 0)
         g_killUnlink = n;
+    else if (nKind == 8 && strncmp(pszFault, "truncate", 8) == 0)
+        g_failTruncate = n;
+    else if (nKind == 12 && strncmp(pszFault, "killtruncate", 12) == 0)
+        g_killTruncate = n;
 }
 
 static int IsRegular(int a_fd)
@@ -200,6 +207,43 @@ int unlinkat(int a_dirFd, const char* a_pszPath, int a_nFlags)
     return s_pfn(a_dirFd, a_pszPath, a_nFlags);
 }
 
+/* 1 when this ftruncate is to fail (errno set), 0 when it goes ahead. */
+static int CountTruncate(int a_fd)
+{
+    LoadSettings();
+    if (!IsRegular(a_fd))
+        return 0;
+    ++g_truncates;
+    if (g_truncates == g_killTruncate)
+        raise(SIGKILL);
+    if (g_truncates == g_failTruncate)
+    {
+        errno = EIO;
+        return 1;
+    }
+    return 0;
+}
+
+int ftruncate(int a_fd, off_t a_nLength)
+{
+    static int (*s_pfn)(int, off_t);
+    if (s_pfn == NULL)
+        s_pfn = (int (*)(int, off_t))Next("ftruncate");
+    if (CountTruncate(a_fd))
+        return -1;
+    return s_pfn(a_fd, a_nLength);
+}
+
+int ftruncate64(int a_fd, off_t a_nLength)
+{
+    static int (*s_pfn)(int, off_t);
+    if (s_pfn == NULL)
+        s_pfn = (int (*)(int, off_t))Next("ftruncate64");
+    if (CountTruncate(a_fd))
+        return -1;
+    return s_pfn(a_fd, a_nLength);
+}
+
 __attribute__((destructor)) static void WriteCounts(void)
 {
     const char* pszFile = getenv("ZUNA_FAULT_COUNT");
@@ -208,6 +252,6 @@ __attribute__((destructor)) static void WriteCounts(void)
     FILE* pOut = fopen(pszFile, "w");
     if (pOut == NULL)
         return;
-    fprintf(pOut, "%ld %ld %ld\n", g_writes, g_fsyncs, g_closes);
+    fprintf(pOut, "%ld %ld %ld %ld\n", g_writes, g_fsyncs, g_closes, g_truncates);
     fclose(pOut);
 }
