@@ -103,5 +103,6 @@ int CmdApplypatch(const CliArgs& a_args);
 int CmdVerify(const CliArgs& a_args);
 int CmdRecover(const CliArgs& a_args);
 int CmdSfo(const CliArgs& a_args);
+int CmdCompact(const CliArgs& a_args);
 int CmdCompress(const CliArgs& a_args);
 int CmdDecompress(const CliArgs& a_args);

@@ -128,6 +128,23 @@ const std::vector<CliCommand>& CliCommands()
          {},
          {},
          CmdApplypatch},
+        {"compact",
+         "IMAGE [--move] [--dry-run] [--json]",
+         "cut an image after its last used block, moving files down into free blocks if asked",
+         "Cuts IMAGE after its last used block (descriptors, path tables, folders and files)\n"
+         "and prints its size before and after, and the size --move would reach. Replacing\n"
+         "files by larger ones leaves their old blocks free; with --move every file that lies\n"
+         "after free blocks first moves down into them, lowest first, its record follows, and\n"
+         "each move is printed as \"PATH OLD-LBA -> NEW-LBA\". A game that reads a file by its\n"
+         "sector number breaks when the file moves, so files move only with --move. --dry-run\n"
+         "prints the same and writes nothing. All or nothing, as every change: the cut is the\n"
+         "change's commit, and a compact interrupted before it is undone at the next open. A\n"
+         "compressed image (CSO, ZSO) is written anew, shorter.",
+         1,
+         1,
+         {"--move", "--dry-run", "--json"},
+         {},
+         CmdCompact},
         {"verify",
          "IMAGE",
          "check an image, every raw sector frame and every compressed block",
