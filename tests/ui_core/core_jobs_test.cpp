@@ -588,6 +588,50 @@ TEST_F(CoreTest, NewFolderAsksANameAndMakesItInUpperCaseInTheCurrentFolder)
     EXPECT_EQ(ReadWholeFile(strImage), made);
 }
 
+TEST_F(CoreTest, DeleteAsksFirstAndRenameOffersTheNameThenBothRunAsJobs)
+{
+    const std::string strImage = MakeImage();
+    ASSERT_TRUE(Open(strImage));
+    ASSERT_TRUE(m_core.IsEnabled(CoreCommand::Delete, m_core.SelectionOf({"A.BIN"})));
+    ASSERT_FALSE(m_core.IsEnabled(CoreCommand::Delete, m_core.SelectionOf({})));
+
+    // No to the question, or a cancelled name box: nothing written.
+    const std::vector<uint8_t> before = ReadWholeFile(strImage);
+    m_query.m_answers.push_back({kCoreAnswerNo, false});
+    m_core.CmdDelete({"A.BIN", "PSP_GAME"});
+    EXPECT_FALSE(m_core.IsBusy());
+    ASSERT_EQ(m_query.m_questions.size(), 1u);
+    EXPECT_EQ(U8(m_query.m_questions[0].m_strText),
+              U8(m_core.Format(kUiTextAskDelete, {u"/A.BIN\r\n/PSP_GAME"})));
+    m_core.CmdRename("A.BIN");
+    EXPECT_FALSE(m_core.IsBusy());
+    EXPECT_EQ(m_query.m_textValues, std::vector<std::u16string>{u"A.BIN"});
+    EXPECT_EQ(ReadWholeFile(strImage), before);
+
+    // Yes: a folder goes with everything in it, and the list follows.
+    m_query.m_answers.push_back({kCoreAnswerYes, false});
+    m_core.CmdDelete({"PSP_GAME"});
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>());
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"F:A.BIN", "F:BIG.BIN"}));
+    m_query.m_texts.push_back(u"renamed.bin");
+    m_core.CmdRename("A.BIN");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>());
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"F:BIG.BIN", "F:RENAMED.BIN"}));
+
+    // A name that is taken: an error box that names it, the image as it was.
+    const std::vector<uint8_t> renamed = ReadWholeFile(strImage);
+    m_query.m_texts.push_back(u"big.bin");
+    m_core.CmdRename("RENAMED.BIN");
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(m_view.m_messages.size(), 1u);
+    EXPECT_EQ(m_view.m_messages[0].m_kind, CoreBoxKind::Error);
+    EXPECT_EQ(U8(m_view.m_messages[0].m_strText),
+              U8(ZunaFormat(m_core.Iso().GetMessageText(kOpsMsgNameExists), {"BIG.BIN"})));
+    EXPECT_EQ(ReadWholeFile(strImage), renamed);
+}
+
 TEST_F(CoreTest, PatchesAreMadeAndAppliedAsJobs)
 {
     const std::string strBase = MakeImage("base.iso");

@@ -186,6 +186,61 @@ private:
     std::string m_strName;
 };
 
+class CRemoveJob : public CWriteJob
+{
+public:
+    // The entries go one after another, each as one change; a failure stops at that entry.
+    CRemoveJob(std::string a_strDir, std::vector<std::string> a_names)
+        : CWriteJob(a_strDir, CoreBoxKind::Error, kUiTextMenuDelete, {}),
+          m_names(std::move(a_names))
+    {
+    }
+
+private:
+    uint64_t Estimate(CIsoOperations&) override { return m_names.size(); }
+    void Write(CIsoOperations& a_iso, CJobProgress& a_progress) override
+    {
+        for (const std::string& strName : m_names)
+        {
+            int32_t nModified = 0;
+            const std::string strPath = DirWithSlash(m_strDir) + strName;
+            const int32_t nOk = a_iso.Remove(&nModified, strPath.c_str(), true);
+            EndOperation(m_outcome, nOk, nModified, a_iso, a_progress);
+            if (!nOk)
+            {
+                m_outcome.m_what.m_strItem = ShownImagePath(m_strDir, strName);
+                break;
+            }
+        }
+    }
+
+    std::vector<std::string> m_names;
+};
+
+class CRenameJob : public CWriteJob
+{
+public:
+    CRenameJob(std::string a_strDir, std::string a_strName, std::string a_strNew)
+        : CWriteJob(a_strDir, CoreBoxKind::Error, kUiTextMenuRename,
+                    ShownImagePath(a_strDir, a_strName)),
+          m_strName(std::move(a_strName)), m_strNew(std::move(a_strNew))
+    {
+    }
+
+private:
+    uint64_t Estimate(CIsoOperations&) override { return 1; }
+    void Write(CIsoOperations& a_iso, CJobProgress& a_progress) override
+    {
+        int32_t nModified = 0;
+        const std::string strPath = DirWithSlash(m_strDir) + m_strName;
+        const int32_t nOk = a_iso.Rename(&nModified, strPath.c_str(), m_strNew.c_str());
+        EndOperation(m_outcome, nOk, nModified, a_iso, a_progress);
+    }
+
+    std::string m_strName;
+    std::string m_strNew;
+};
+
 class CDropJob : public CWriteJob
 {
 public:
@@ -477,6 +532,33 @@ void CWindowCore::CmdNewFolder()
     if (!name || name->empty())
         return;
     StartJob(std::make_unique<CNewFolderJob>(m_strCurDir, CoreImageName(*name)));
+}
+
+void CWindowCore::CmdDelete(const std::vector<std::string>& a_names)
+{
+    if (a_names.empty() || !CanStartWriting())
+        return;
+    // The question names what goes, folders with everything in them.
+    std::u16string strNames;
+    for (const std::string& strName : a_names)
+        strNames += (strNames.empty() ? u"" : u"\r\n") + ShownImagePath(m_strCurDir, strName);
+    CoreQuestion question;
+    question.m_strText = Format(kUiTextAskDelete, {strNames});
+    question.m_uButtons = kCoreAnswerYes | kCoreAnswerNo;
+    if (m_query.Ask(question).m_uButton != kCoreAnswerYes)
+        return;
+    StartJob(std::make_unique<CRemoveJob>(m_strCurDir, a_names));
+}
+
+void CWindowCore::CmdRename(const std::string& a_strName)
+{
+    if (a_strName.empty() || !CanStartWriting())
+        return;
+    const std::optional<std::u16string> name = m_query.AskText(
+        Text(kUiTextMenuRename), Text(kUiTextRenamePrompt), ZunaUtf8ToU16(a_strName));
+    if (!name || name->empty() || CoreImageName(*name) == a_strName)
+        return;
+    StartJob(std::make_unique<CRenameJob>(m_strCurDir, a_strName, CoreImageName(*name)));
 }
 
 void CWindowCore::CmdDrop(const std::vector<std::u16string>& a_paths,

@@ -112,6 +112,10 @@ const char16_t* const g_uiTexts[] = {
     u"原因：",                                               // 96 details: reason
     u"程序中的位置：",                                       // 97 details: source lines
     u"%s\r\n这个文件夹已存在。要导出到其中吗？\r\n其中同名的文件将被替换，其他文件保留。", // 98
+    u"删除",                                                  // 99 delete
+    u"%s\r\n要从镜像中删除吗？文件夹会连同其中的一切一起删除。",   // 100 remove them?
+    u"重命名",                                                // 101 rename
+    u"新名字（字母、数字、点、下划线；存为大写）：",          // 102 its prompt
 };
 // The count the numbering declares is the table's own.
 static_assert(sizeof(g_uiTexts) / sizeof(g_uiTexts[0]) == kUiTextCount);

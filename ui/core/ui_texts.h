@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kUiTextCount = 99;
+constexpr uint32_t kUiTextCount = 103;
 constexpr uint32_t kUiTextSecondRange = 26;
 
 const char16_t* const* UiTextTable();
@@ -117,6 +117,11 @@ enum : uint32_t
     kUiTextDetailReason = 96,    // heading of the reason's lines
     kUiTextDetailWhere = 97,     // heading of the program's source lines
     kUiTextAskMergeFolder = 98,  // %s: an export into a disk folder that exists
+    // Delete and Rename.
+    kUiTextMenuDelete = 99,    // the Delete command
+    kUiTextAskDelete = 100,    // %s: the entries, one a line: remove them?
+    kUiTextMenuRename = 101,   // the Rename command, and the title of its name box
+    kUiTextRenamePrompt = 102, // its name box: what a name may hold
 };
 
 // String resources of the program.

@@ -100,6 +100,12 @@ public:
     // Asks for a name and makes a new, empty folder of it in the current folder (stored in
     // upper case, as the image's names are).
     void CmdNewFolder();
+    // Asks whether the named entries of the current folder go (folders with everything in
+    // them), then removes them as a job.
+    void CmdDelete(const std::vector<std::string>& a_names);
+    // Asks for a new name of the named entry of the current folder (its name offered), then
+    // renames it as a job (stored in upper case).
+    void CmdRename(const std::string& a_strName);
     // Dropped disk paths, into the current folder or into its folder a_strFolder.
     void CmdDrop(const std::vector<std::u16string>& a_paths, const std::string& a_strFolder = {});
     void CmdExpand();

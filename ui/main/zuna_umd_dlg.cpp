@@ -259,6 +259,22 @@ void CZUNA_UMDDlg::CreateShortcuts()
         pShortcut->setContext(a_context);
         connect(pShortcut, &QShortcut::activated, this, a_fn);
     };
+    // In the list: Delete asks, then removes the selected rows; F2 renames the one selected
+    // (in the filter box Delete deletes a letter).
+    Add(m_listFiles, QKeySequence(Qt::Key_Delete), Qt::WidgetShortcut,
+        [this]
+        {
+            const std::vector<std::string> names = SelectedNames();
+            if (m_core.IsEnabled(CoreCommand::Delete, m_core.SelectionOf(names)))
+                m_core.CmdDelete(names);
+        });
+    Add(m_listFiles, QKeySequence(Qt::Key_F2), Qt::WidgetShortcut,
+        [this]
+        {
+            const std::vector<std::string> names = SelectedNames();
+            if (m_core.IsEnabled(CoreCommand::Rename, m_core.SelectionOf(names)))
+                m_core.CmdRename(names.front());
+        });
     // In the list: Backspace goes up (in the filter box it deletes a letter).
     Add(m_listFiles, QKeySequence(Qt::Key_Backspace), Qt::WidgetShortcut,
         [this] { m_core.CmdUp(); });

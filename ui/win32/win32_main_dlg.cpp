@@ -77,6 +77,8 @@ constexpr MenuSpec kMenu[] = {
     {IDM_ZUNA_NEW_FOLDER, CoreCommand::NewFolder, kUiTextMenuNewFolder},
     {IDM_ZUNA_REPLACE, CoreCommand::Replace, kUiTextMenuReplace},
     {IDM_ZUNA_IMPORT_AT_OFFSET, CoreCommand::ImportAtOffset, kUiTextMenuImportAtOffset},
+    {IDM_ZUNA_DELETE, CoreCommand::Delete, kUiTextMenuDelete},
+    {IDM_ZUNA_RENAME, CoreCommand::Rename, kUiTextMenuRename},
 };
 
 std::u16string Lower(std::u16string a_str)
@@ -553,6 +555,15 @@ void CWin32MainDlg::OnCommand(int a_nId)
     case IDM_ZUNA_ADD_FILE:
         core.CmdAddFile();
         break;
+    case IDM_ZUNA_DELETE:
+        // Also a key: nothing without a writable image and a selection, as the grayed row.
+        if (core.IsEnabled(CoreCommand::Delete, core.SelectionOf(names)))
+            core.CmdDelete(names);
+        break;
+    case IDM_ZUNA_RENAME:
+        if (core.IsEnabled(CoreCommand::Rename, core.SelectionOf(names)))
+            core.CmdRename(names.front());
+        break;
     case IDM_ZUNA_NEW_FOLDER:
         // Also a key: nothing without a writable image, as the grayed menu row.
         if (core.IsEnabled(CoreCommand::NewFolder))
@@ -856,6 +867,12 @@ LRESULT CALLBACK CWin32MainDlg::ListSubclassProc(HWND a_hWnd, UINT a_uMsg, WPARA
         {
         case VK_BACK:
             pThis->OnCommand(IDC_ZUNA_UP);
+            return 0;
+        case VK_DELETE:
+            pThis->OnCommand(IDM_ZUNA_DELETE);
+            return 0;
+        case VK_F2:
+            pThis->OnCommand(IDM_ZUNA_RENAME);
             return 0;
         case VK_RETURN:
             pThis->OpenRow(ListView_GetNextItem(a_hWnd, -1, LVNI_FOCUSED));
