@@ -1,5 +1,5 @@
-// The whole-image commands of the window core: expand, apply a patch, create a patch. Each asks
-// on the user-interface thread and runs as a job with its progress and Cancel.
+// The whole-image commands of the window core: expand, compact, apply a patch, create a patch. Each
+// asks on the user-interface thread and runs as a job with its progress and Cancel.
 #include "operations/ops_output_file.h"
 #include "storage/zuna_disk_path.h"
 #include "storage/zuna_file.h"
@@ -54,6 +54,114 @@ public:
 private:
     std::string m_strDir;
     uint32_t m_uBlocks;
+    CoreOutcome m_outcome;
+    CoreListing m_listing;
+};
+
+// Compacting: what a cut and moving files would gain (nothing written), then the question,
+// then the change.
+class CCompactJob : public CWindowJob
+{
+public:
+    CCompactJob(std::string a_strDir, bool a_bPlan, bool a_bMove)
+        : m_strDir(std::move(a_strDir)), m_bPlan(a_bPlan), m_bMove(a_bMove)
+    {
+    }
+    void Run(CIsoOperations& a_iso, CJobProgress& a_progress) override
+    {
+        IsoCompactOptions options;
+        options.m_bMove = m_bMove;
+        options.m_bDryRun = m_bPlan;
+        if (m_bPlan)
+        {
+            m_outcome.m_bOk = a_iso.CompactImage(options, m_report) != 0;
+            if (!m_outcome.m_bOk)
+                m_outcome.m_strError = a_iso.m_strError.ToU16();
+            return;
+        }
+        {
+            uint64_t uBlocks = 0;
+            for (const IsoCompactMove& move : m_report.m_moves)
+                uBlocks += 2ull * move.m_uBlocks;
+            CFollowBlocks follow(a_progress, {&a_iso}, m_bMove ? uBlocks : 0);
+            int32_t nModified = 0;
+            const int32_t nOk = a_iso.CompactImage(options, m_report, &nModified);
+            EndOperation(m_outcome, nOk, nModified, a_iso, a_progress);
+        }
+        m_listing = ReadListing(a_iso, m_strDir, &a_progress);
+    }
+    void Apply(CWindowCore& a_core) override
+    {
+        if (m_bPlan)
+            AskAndCompact(a_core);
+        else
+            ShowDone(a_core);
+    }
+    IsoCompactReport m_report;
+
+private:
+    void AskAndCompact(CWindowCore& a_core)
+    {
+        if (!m_outcome.m_bOk)
+        {
+            a_core.ShowFailure(CoreBoxKind::Error, m_outcome.m_strError,
+                               a_core.Text(kUiTextCompactFailed));
+            return;
+        }
+        const IsoCompactReport& r = m_report;
+        const long long nNow = r.m_nSectorsNow * r.m_nSectorSize;
+        const long long nCut = r.m_nSectorsCut * r.m_nSectorSize;
+        const long long nMoved = r.m_nSectorsMoved * r.m_nSectorSize;
+        CoreQuestion question;
+        question.m_strCaption = a_core.Text(kUiTextCompact);
+        bool bMove = false;
+        if (!r.m_moves.empty())
+        {
+            question.m_strText = a_core.Format(
+                kUiTextCompactAsk, {nNow, nCut, static_cast<int>(r.m_moves.size()), nMoved});
+            question.m_uButtons = kCoreAnswerYes | kCoreAnswerNo | kCoreAnswerCancel;
+            const uint32_t uAnswer = a_core.Query().Ask(question).m_uButton;
+            if (uAnswer == kCoreAnswerCancel || (uAnswer == kCoreAnswerNo && nCut >= nNow))
+                return;
+            bMove = uAnswer == kCoreAnswerYes;
+        }
+        else if (nCut < nNow)
+        {
+            question.m_strText = a_core.Format(kUiTextCompactAskCut, {nNow, nCut});
+            if (a_core.Query().Ask(question).m_uButton != kCoreAnswerYes)
+                return;
+        }
+        else
+        {
+            a_core.Show(CoreBoxKind::Plain, a_core.Text(kUiTextCompactNothing),
+                        a_core.Text(kUiTextCompact));
+            return;
+        }
+        auto pJob = std::make_unique<CCompactJob>(m_strDir, false, bMove);
+        pJob->m_report = m_report;
+        a_core.StartJob(std::move(pJob));
+    }
+    void ShowDone(CWindowCore& a_core)
+    {
+        if (a_core.ReportOutcome(m_outcome, CoreBoxKind::Error, kUiTextCompactFailed) &&
+            !m_outcome.m_bLateCancel)
+        {
+            const IsoCompactReport& r = m_report;
+            const long long nAfter = (m_bMove ? r.m_nSectorsMoved : r.m_nSectorsCut) *
+                                     static_cast<long long>(r.m_nSectorSize);
+            a_core.Show(CoreBoxKind::Plain,
+                        a_core.Format(kUiTextCompactDone,
+                                      {r.m_nSectorsNow * r.m_nSectorSize, nAfter,
+                                       static_cast<int>(m_bMove ? r.m_moves.size() : 0)}),
+                        a_core.Text(kUiTextCompact));
+        }
+        if (a_core.Iso().IsImageOpen())
+            a_core.ApplyListing(std::move(m_listing));
+    }
+
+    std::string m_strDir;
+    bool m_bPlan;
+    bool m_bMove;
     CoreOutcome m_outcome;
     CoreListing m_listing;
 };
@@ -221,6 +329,13 @@ void CWindowCore::CmdExpand()
     if (!blocks || *blocks == 0)
         return;
     StartJob(std::make_unique<CExpandJob>(m_strCurDir, *blocks));
+}
+
+void CWindowCore::CmdCompact()
+{
+    if (RefuseWhenBusy() || !m_iso.IsImageWritable())
+        return;
+    StartJob(std::make_unique<CCompactJob>(m_strCurDir, true, false));
 }
 
 void CWindowCore::CmdApplyPatch()

@@ -116,6 +116,15 @@ const char16_t* const g_uiTexts[] = {
     u"%s\r\n要从镜像中删除吗？文件夹会连同其中的一切一起删除。",   // 100 remove them?
     u"重命名",                                                // 101 rename
     u"新名字（字母、数字、点、下划线；存为大写）：",          // 102 its prompt
+    u"整理ISO…",                                                  // 103 compact
+    u"ISO现在占 %lld 字节；截去最后一个已用块之后的部分后占 %lld 字节。\r\n"
+    u"先把 %d 个文件移到前面的空闲块中，可减到 %lld 字节。\r\n\r\n"
+    u"按扇区号而非文件名读取文件的游戏，在文件移动后可能无法运行。\r\n\r\n"
+    u"是：移动文件并截断。否：只截断。取消：不作改动。", // 104 ask
+    u"ISO现在占 %lld 字节；截去最后一个已用块之后的部分后占 %lld 字节。要截断吗？", // 105
+    u"ISO已在最后一个已用块处结束，也没有可以前移的文件：无可整理。", // 106 nothing
+    u"ISO原占 %lld 字节，现占 %lld 字节；移动了 %d 个文件。",    // 107 done
+    u"整理ISO失败",                                               // 108 failed
 };
 // The count the numbering declares is the table's own.
 static_assert(sizeof(g_uiTexts) / sizeof(g_uiTexts[0]) == kUiTextCount);

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t kUiTextCount = 103;
+constexpr uint32_t kUiTextCount = 109;
 constexpr uint32_t kUiTextSecondRange = 26;
 
 const char16_t* const* UiTextTable();
@@ -122,6 +122,14 @@ enum : uint32_t
     kUiTextAskDelete = 100,    // %s: the entries, one a line: remove them?
     kUiTextMenuRename = 101,   // the Rename command, and the title of its name box
     kUiTextRenamePrompt = 102, // its name box: what a name may hold
+    // Compacting the image.
+    kUiTextCompact = 103,        // the command, and the title of its boxes
+    kUiTextCompactAsk = 104,     // %lld bytes now, %lld after the cut, %d files, %lld after
+                                // moving them: move and cut (Yes), only cut (No) or nothing
+    kUiTextCompactAskCut = 105,  // %lld bytes now, %lld after the cut: cut it?
+    kUiTextCompactNothing = 106, // nothing to gain
+    kUiTextCompactDone = 107,    // %lld bytes before, %lld after, %d files moved
+    kUiTextCompactFailed = 108,  // before the failure's text
 };
 
 // String resources of the program.

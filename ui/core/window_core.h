@@ -109,6 +109,10 @@ public:
     // Dropped disk paths, into the current folder or into its folder a_strFolder.
     void CmdDrop(const std::vector<std::u16string>& a_paths, const std::string& a_strFolder = {});
     void CmdExpand();
+    // Finds what compacting would gain (a job), asks whether to move files (with the warning
+    // that a game reading a file by its sector number may break) or only cut, and compacts as
+    // a job.
+    void CmdCompact();
     void CmdApplyPatch();
     void CmdCreatePatch();
     // Asks for the game's new title and writes it into PSP_GAME/PARAM.SFO as a job.

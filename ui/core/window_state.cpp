@@ -34,6 +34,7 @@ bool CommandEnabled(const CoreWindowState& a_state, CoreCommand a_command,
         return bOpen && a_selection.m_nRows > 0;
     case CoreCommand::ApplyPatch:
     case CoreCommand::Expand:
+    case CoreCommand::Compact:
     case CoreCommand::AddFolder:
     case CoreCommand::AddFile:
     case CoreCommand::NewFolder:
@@ -59,6 +60,7 @@ bool CommandWrites(CoreCommand a_command)
     {
     case CoreCommand::ApplyPatch:
     case CoreCommand::Expand:
+    case CoreCommand::Compact:
     case CoreCommand::AddFolder:
     case CoreCommand::AddFile:
     case CoreCommand::Replace:

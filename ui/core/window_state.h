@@ -36,6 +36,7 @@ enum class CoreCommand
     Drop,
     CancelJob,
     ChangeTitle, // the game's title in PSP_GAME/PARAM.SFO
+    Compact,     // cut the image after its last used block, moving files down if asked
 };
 
 // What is selected in the list when a command is asked about.

@@ -212,11 +212,13 @@ void CZUNA_UMDDlg::OnStateChanged()
     m_listFiles->setEnabled(ListEnabled(state) || (!state.m_bBusy && m_bHadImage));
     m_pBtnUp->setEnabled(m_core.IsEnabled(CoreCommand::Up));
     m_pBtnExpand->setEnabled(m_core.IsEnabled(CoreCommand::Expand));
+    m_pBtnCompact->setEnabled(m_core.IsEnabled(CoreCommand::Compact));
     m_pBtnChangeTitle->setEnabled(m_core.IsEnabled(CoreCommand::ChangeTitle));
     m_pBtnApplyPatch->setEnabled(m_core.IsEnabled(CoreCommand::ApplyPatch));
     m_pBtnCreatePatch->setEnabled(m_core.IsEnabled(CoreCommand::CreatePatch));
     // A button the read-only image turns off says why.
     m_pBtnExpand->setToolTip(Q(m_core.DisabledReason(CoreCommand::Expand)));
+    m_pBtnCompact->setToolTip(Q(m_core.DisabledReason(CoreCommand::Compact)));
     m_pBtnApplyPatch->setToolTip(Q(m_core.DisabledReason(CoreCommand::ApplyPatch)));
     // The title names the open image and its mode.
     m_nTitleSuffix = m_core.TitleSuffix();

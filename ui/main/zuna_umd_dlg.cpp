@@ -97,6 +97,7 @@ void CZUNA_UMDDlg::CreateControls()
     m_pBtnApplyPatch = MakeButton(this, kObjApplyPatch, QStringLiteral("应用补丁"));
     m_pBtnCreatePatch = MakeButton(this, kObjCreatePatch, QStringLiteral("创建补丁"));
     m_pBtnExpand = MakeButton(this, kObjExpand, QStringLiteral("扩容ISO"));
+    m_pBtnCompact = MakeButton(this, kObjCompact, QStringLiteral("整理ISO…"));
     m_pBtnChangeTitle = MakeButton(this, kObjChangeTitle, QStringLiteral("修改游戏标题…"));
     m_pBtnAbout = MakeButton(this, kObjAbout, QStringLiteral("关于本软件"));
     m_pBtnLanguage = MakeButton(this, kObjLanguage, QStringLiteral("Language"));
@@ -165,7 +166,7 @@ void CZUNA_UMDDlg::CreateControls()
     const auto DluX = [&](int a_n) { return a_n * metrics.averageCharWidth() / 4; };
     const auto DluY = [&](int a_n) { return a_n * metrics.height() / 8; };
     for (QPushButton* pButton : {m_pBtnOpenIso, m_pBtnApplyPatch, m_pBtnCreatePatch, m_pBtnExpand,
-                                 m_pBtnAbout, m_pBtnLanguage})
+                                 m_pBtnCompact, m_pBtnAbout, m_pBtnLanguage})
         pButton->setMinimumWidth(DluX(50));
     // UP is a narrow button in front of the path box.
     m_pBtnUp->setFixedWidth(
@@ -193,6 +194,7 @@ void CZUNA_UMDDlg::CreateControls()
     pOpenRow->addWidget(m_pBtnRecent);
     m_pBtnRecent->setFixedHeight(m_pBtnOpenIso->sizeHint().height());
     pButtons->addLayout(pOpenRow, 0, 0);
+    pButtons->addWidget(m_pBtnCompact, 1, 0);
     pButtons->addWidget(m_pBtnApplyPatch, 0, 1);
     pButtons->addWidget(m_pBtnCreatePatch, 1, 1);
     pButtons->setColumnStretch(2, 1);
@@ -234,6 +236,7 @@ void CZUNA_UMDDlg::CreateControls()
     connect(m_pBtnApplyPatch, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnBnClickedApplyPatch);
     connect(m_pBtnCreatePatch, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnBnClickedCreatePatch);
     connect(m_pBtnExpand, &QPushButton::clicked, this, &CZUNA_UMDDlg::OnBnClickedExpand);
+    connect(m_pBtnCompact, &QPushButton::clicked, this, [this] { m_core.CmdCompact(); });
     connect(m_pBtnChangeTitle, &QPushButton::clicked, this,
             [this]
             {
@@ -373,6 +376,7 @@ void CZUNA_UMDDlg::ApplyUiTexts()
     m_pBtnApplyPatch->setText(UiText(kUiTextApplyPatch));
     m_pBtnCreatePatch->setText(UiText(kUiTextCreatePatch));
     m_pBtnExpand->setText(UiText(kUiTextExpand));
+    m_pBtnCompact->setText(UiText(kUiTextCompact));
     m_pBtnChangeTitle->setText(UiText(kUiTextChangeTitle));
     m_pBtnAbout->setText(UiText(kUiTextAbout));
     m_pBtnUp->setText(UiText(kUiTextUp));
@@ -508,6 +512,7 @@ void CZUNA_UMDDlg::SetImageState(bool a_bOpen, bool a_bWritable, uint32_t a_nTit
     m_listFiles->setEnabled(a_bOpen);
     m_pBtnUp->setEnabled(a_bOpen);
     m_pBtnExpand->setEnabled(a_bWritable);
+    m_pBtnCompact->setEnabled(a_bWritable);
     m_pBtnChangeTitle->setEnabled(m_core.IsEnabled(CoreCommand::ChangeTitle));
     m_pBtnApplyPatch->setEnabled(a_bWritable);
     m_pBtnCreatePatch->setEnabled(a_bOpen);

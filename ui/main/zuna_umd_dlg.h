@@ -53,6 +53,7 @@ inline constexpr char kObjInfo[] = "edit_info_1004";    // counts and free space
 inline constexpr char kObjAbout[] = "btn_about_1006";   // about box
 inline constexpr char kObjLanguage[] = "btn_lang_1007"; // language choice
 inline constexpr char kObjExpand[] = "btn_expand_1010"; // grow the image
+inline constexpr char kObjCompact[] = "btn_compact";    // cut the image, moving files if asked
 inline constexpr char kObjApplyPatch[] = "btn_apply_patch_1012";
 inline constexpr char kObjCreatePatch[] = "btn_create_patch_1013";
 inline constexpr char kObjProgress[] = "progress_1015";     // activity of a running task
@@ -256,6 +257,7 @@ private:
     QPushButton* m_pBtnApplyPatch = nullptr;
     QPushButton* m_pBtnCreatePatch = nullptr;
     QPushButton* m_pBtnExpand = nullptr;
+    QPushButton* m_pBtnCompact = nullptr;
     QPushButton* m_pBtnAbout = nullptr;
     QPushButton* m_pBtnLanguage = nullptr;
     QPushButton* m_pBtnUp = nullptr;

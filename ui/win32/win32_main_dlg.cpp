@@ -57,6 +57,7 @@ constexpr ButtonSpec kButtons[] = {
     {IDC_ZUNA_APPLY_PATCH, CoreCommand::ApplyPatch, kUiTextApplyPatch},
     {IDC_ZUNA_CREATE_PATCH, CoreCommand::CreatePatch, kUiTextCreatePatch},
     {IDC_ZUNA_EXPAND, CoreCommand::Expand, kUiTextExpand},
+    {IDC_ZUNA_COMPACT, CoreCommand::Compact, kUiTextCompact},
     {IDC_ZUNA_ABOUT, CoreCommand::About, kUiTextAbout},
     {IDC_ZUNA_LANGUAGE, CoreCommand::Language, kUiTextLanguageButton},
     {IDC_ZUNA_UP, CoreCommand::Up, kUiTextUp},
@@ -231,6 +232,7 @@ void CWin32MainDlg::OnInitDialog()
 
     m_layout.Attach(m_hDlg);
     m_layout.Add(IDC_ZUNA_EXPAND, kAnchorRight | kAnchorTop);
+    m_layout.Add(IDC_ZUNA_COMPACT, kAnchorRight | kAnchorTop);
     m_layout.Add(IDC_ZUNA_ABOUT, kAnchorRight | kAnchorTop);
     m_layout.Add(IDC_ZUNA_LANGUAGE, kAnchorRight | kAnchorTop);
     m_layout.Add(IDC_ZUNA_PATH, kAnchorLeft | kAnchorRight | kAnchorTop);
@@ -512,6 +514,9 @@ void CWin32MainDlg::OnCommand(int a_nId)
         break;
     case IDC_ZUNA_EXPAND:
         core.CmdExpand();
+        break;
+    case IDC_ZUNA_COMPACT:
+        core.CmdCompact();
         break;
     case IDC_ZUNA_ABOUT:
         ShowAbout();
